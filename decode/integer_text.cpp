@@ -1,0 +1,95 @@
+#include "integer_text.h"
+
+#include <cstddef>
+#include <limits>
+
+namespace jumptask {
+namespace {
+
+constexpr std::uint64_t hexadecimalLimit = 0x0FFF'FFFF'FFFF'FFFFu; // takes one more digit within 64 bits
+constexpr std::uint64_t decimalLimit = 922'337'203'685'477'580u;   // (2^63 - 1) / 10
+
+// The digit's worth in `base`, or -1 when the code unit is no digit of it.
+int DigitValue(CodeUnit unit, unsigned base) noexcept {
+    if (unit >= u'0' && unit <= u'9') {
+        return unit - u'0';
+    }
+    if (base == 16 && unit >= u'A' && unit <= u'F') {
+        return unit - u'A' + 10;
+    }
+    if (base == 16 && unit >= u'a' && unit <= u'f') {
+        return unit - u'a' + 10;
+    }
+    return -1;
+}
+
+} // namespace
+
+Int64Conversion TextToInt64(TextView text) noexcept {
+    // The text ends at its first U+0000; positions must fit the 32-bit error position.
+    std::size_t length = text.find(u'\0');
+    if (length == TextView::npos) {
+        length = text.size();
+    }
+    constexpr std::size_t longest = std::numeric_limits<std::int32_t>::max() - 1;
+    if (length > longest) {
+        length = longest;
+    }
+    // The code unit at 1-based position p; 0 stands for the end.
+    const auto at = [&](std::size_t p) noexcept -> CodeUnit { return p <= length ? text[p - 1] : u'\0'; };
+
+    std::size_t p = 1;
+    while (at(p) == u' ') {
+        ++p;
+    }
+
+    bool negative = false;
+    if (at(p) == u'-') {
+        negative = true;
+        ++p;
+    } else if (at(p) == u'+') {
+        ++p;
+    }
+
+    unsigned base = 10;
+    if (at(p) == u'$' || at(p) == u'x' || at(p) == u'X') {
+        base = 16;
+        p += 1;
+    } else if (at(p) == u'0' && (at(p + 1) == u'x' || at(p + 1) == u'X')) {
+        base = 16;
+        p += 2;
+    }
+    const std::uint64_t limit = base == 16 ? hexadecimalLimit : decimalLimit;
+
+    // Unsigned, so that every step wraps modulo 2^64 as the format requires.
+    std::uint64_t value = 0;
+    bool digitSeen = false;
+    for (int digit = DigitValue(at(p), base); digit >= 0; digit = DigitValue(at(p), base)) {
+        // Both limits lie below 2^63, so this also stops on a value whose signed reading is negative.
+        if (value > limit) {
+            break;
+        }
+        value = value * base + static_cast<unsigned>(digit);
+        ++p;
+        digitSeen = true;
+    }
+    if (negative) {
+        value = 0u - value;
+    }
+    const auto signedValue = static_cast<std::int64_t>(value);
+
+    // A decimal number whose sign came out wrong overflowed on its last digit: report that digit.
+    if (base == 10 && signedValue != 0 && (signedValue < 0) != negative) {
+        --p;
+    }
+
+    const bool accepted = digitSeen && at(p) == u'\0';
+    return {signedValue, accepted ? 0 : static_cast<std::int32_t>(p)};
+}
+
+std::int64_t TextToInt64Def(TextView text, std::int64_t fallback) noexcept {
+    const Int64Conversion conversion = TextToInt64(text);
+    return conversion.errorPosition == 0 ? conversion.value : fallback;
+}
+
+} // namespace jumptask
