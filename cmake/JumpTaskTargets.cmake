@@ -22,3 +22,13 @@ function(jumptask_project_target target)
     endif()
   endif()
 endfunction()
+
+# For code that calls the platform from noexcept functions: without this, each such call gets an
+# unwinding landing pad, and a static build carries the whole exception runtime (some 150 KiB) for it.
+function(jumptask_without_exceptions target)
+  if(MSVC)
+    target_compile_options(${target} PRIVATE /EHs-c-)
+  else()
+    target_compile_options(${target} PRIVATE -fno-exceptions)
+  endif()
+endfunction()

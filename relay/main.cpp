@@ -1,0 +1,5 @@
+#include "relay.h"
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+    jumptask::RunRelay();
+}

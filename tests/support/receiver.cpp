@@ -1,0 +1,80 @@
+#include "receiver.h"
+
+#include "relay/relay.h"
+
+
+namespace jumptask::testing {
+
+namespace {
+
+constexpr wchar_t className[] = L"jumptask.test.receiver";
+
+LRESULT CALLBACK ReceiverProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_COPYDATA) {
+        auto* state = reinterpret_cast<ReceiverState*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+        const auto* record = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+        const std::lock_guard lock{state->mutex};
+        state->received.push_back({wParam, record->dwData, record->cbData, reinterpret_cast<std::uintptr_t>(record->lpData)});
+        return TRUE;
+    }
+    if (message == WM_CLOSE) {
+        DestroyWindow(window);
+        PostQuitMessage(0);
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+void RegisterReceiverClass() {
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = ReceiverProcedure;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = className;
+    RegisterClassExW(&windowClass); // fails harmlessly once the class exists
+}
+
+void ReceiverThread(ReceiverState* state, Answering answering) {
+    state->window = CreateWindowExW(0, className, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr), nullptr);
+    SetWindowLongPtrW(state->window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(state));
+    SetEvent(state->ready);
+    if (answering == Answering::no) {
+        WaitForSingleObject(state->release, INFINITE);
+        DestroyWindow(state->window);
+        return;
+    }
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        DispatchMessageW(&message);
+    }
+}
+
+} // namespace
+
+Receiver StartReceiver(Answering answering) {
+    RegisterReceiverClass();
+    Receiver receiver;
+    receiver.relayMessage = RegisterWindowMessageW(relayMessageName);
+    receiver.state = std::make_unique<ReceiverState>();
+    receiver.state->thread = std::thread{ReceiverThread, receiver.state.get(), answering};
+    WaitForSingleObject(receiver.state->ready, INFINITE);
+    receiver.window = receiver.state->window;
+    return receiver;
+}
+
+std::vector<ReceivedCopyData> Received(const Receiver& receiver) {
+    const std::lock_guard lock{receiver.state->mutex};
+    return receiver.state->received;
+}
+
+void StopReceiver(Receiver& receiver) {
+    if (!receiver.state) {
+        return;
+    }
+    SetEvent(receiver.state->release);
+    PostMessageW(receiver.window, WM_CLOSE, 0, 0);
+    receiver.state->thread.join();
+    receiver.state.reset();
+}
+
+} // namespace jumptask::testing

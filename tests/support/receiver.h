@@ -1,0 +1,53 @@
+#pragma once
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace jumptask::testing {
+
+// One WM_COPYDATA as the receiving window got it.
+struct ReceivedCopyData {
+    WPARAM wParam = 0;
+    ULONG_PTR dwData = 0;
+    DWORD cbData = 0;
+    std::uintptr_t lpData = 0;
+};
+
+struct ReceiverState {
+    std::mutex mutex;
+    std::vector<ReceivedCopyData> received;
+    HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::thread thread;
+    HWND window = nullptr;
+    ReceiverState() = default;
+    ReceiverState(const ReceiverState&) = delete;
+    ReceiverState& operator=(const ReceiverState&) = delete;
+    ~ReceiverState() {
+        CloseHandle(ready);
+        CloseHandle(release);
+    }
+};
+
+
+// A message-only window on a thread of its own that records every WM_COPYDATA it gets. An
+// unanswering receiver owns its window but never handles a message until it is closed.
+struct Receiver {
+    HWND window = nullptr;
+    UINT relayMessage = 0; // the number the receiver itself registered for the relay message name
+    std::unique_ptr<ReceiverState> state;
+};
+
+enum class Answering { yes, no };
+
+Receiver StartReceiver(Answering answering);
+std::vector<ReceivedCopyData> Received(const Receiver& receiver);
+void StopReceiver(Receiver& receiver);
+
+} // namespace jumptask::testing
