@@ -1,0 +1,60 @@
+// A stand-in for the owning application: a window that waits for one task from the relay.
+// It prints its window handle, then what it received, each on a line of its own.
+#include "relay/relay.h"
+
+#include <cstdint>
+#include <cstdio>
+
+namespace {
+
+constexpr UINT_PTR giveUpTimer = 1;
+constexpr UINT giveUpMilliseconds = 60000;
+
+UINT relayMessage = 0;
+
+LRESULT CALLBACK ReceiverProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_COPYDATA && wParam == relayMessage) {
+        const auto* record = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+        std::printf("received task %lu (message 0x%04X, window 0x%08X)\n", static_cast<unsigned long>(record->dwData),
+                    static_cast<unsigned>(wParam), static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(window)));
+        std::fflush(stdout);
+        PostQuitMessage(0);
+        return TRUE;
+    }
+    if (message == WM_TIMER && wParam == giveUpTimer) {
+        std::printf("no task arrived within %u seconds\n", giveUpMilliseconds / 1000);
+        std::fflush(stdout);
+        PostQuitMessage(1);
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+} // namespace
+
+int wmain() {
+    relayMessage = RegisterWindowMessageW(jumptask::relayMessageName);
+
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = ReceiverProcedure;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = L"jumptask.sample.receiver";
+    RegisterClassExW(&windowClass);
+    const HWND window = CreateWindowExW(0, windowClass.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                        windowClass.hInstance, nullptr);
+    if (window == nullptr) {
+        std::fprintf(stderr, "could not create the receiving window\n");
+        return 2;
+    }
+    SetTimer(window, giveUpTimer, giveUpMilliseconds, nullptr);
+
+    std::printf("window 0x%08X\n", static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(window)));
+    std::fflush(stdout);
+
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        DispatchMessageW(&message);
+    }
+    return static_cast<int>(message.wParam);
+}
