@@ -1,21 +1,19 @@
 // A stand-in for the owning application: a window that waits for one task from the relay.
 // It prints its window handle, then what it received, each on a line of its own.
-#include "relay/relay.h"
+#include "owner/jump_task_owner.h"
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 
 namespace {
 
 constexpr UINT_PTR giveUpTimer = 1;
 constexpr UINT giveUpMilliseconds = 60000;
 
-UINT relayMessage = 0;
-
 LRESULT CALLBACK ReceiverProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_COPYDATA && wParam == relayMessage) {
-        const auto* record = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
-        std::printf("received task %lu (message 0x%04X, window 0x%08X)\n", static_cast<unsigned long>(record->dwData),
+    if (const std::optional<std::uint32_t> task = jumptask::ReadJumpTask(message, wParam, lParam)) {
+        std::printf("received task %lu (message 0x%04X, window 0x%08X)\n", static_cast<unsigned long>(*task),
                     static_cast<unsigned>(wParam), static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(window)));
         std::fflush(stdout);
         PostQuitMessage(0);
@@ -33,8 +31,6 @@ LRESULT CALLBACK ReceiverProcedure(HWND window, UINT message, WPARAM wParam, LPA
 } // namespace
 
 int wmain() {
-    relayMessage = RegisterWindowMessageW(jumptask::relayMessageName);
-
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof windowClass;
     windowClass.lpfnWndProc = ReceiverProcedure;

@@ -13,6 +13,13 @@ void RelayJumpTask(const JumpTaskRequest& request, UINT relayMessage) noexcept {
     const auto window = reinterpret_cast<HWND>(
         static_cast<std::uintptr_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(request.windowHandle))));
 
+    // The shell let the relay come forward, not the receiver; pass that right on, so that a task such
+    // as "open a window" can bring the owner's window to the front.
+    DWORD receiverProcess = 0;
+    if (GetWindowThreadProcessId(window, &receiverProcess) != 0) {
+        AllowSetForegroundWindow(receiverProcess);
+    }
+
     COPYDATASTRUCT record{};
     record.dwData = request.taskNumber;
     record.cbData = 0;

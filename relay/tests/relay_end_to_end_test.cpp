@@ -76,6 +76,7 @@ TEST_F(RelayToReceiver, DecodableArgumentDeliversExactlyOneMessage) {
         EXPECT_EQ(message.dwData, c.taskNumber) << Narrow(c.commandLine);
         EXPECT_EQ(message.cbData, 0u) << Narrow(c.commandLine);
         EXPECT_EQ(message.lpData, 0u) << Narrow(c.commandLine);
+        EXPECT_EQ(message.readTask, c.taskNumber) << Narrow(c.commandLine);
         delivered = received.size();
     }
 }

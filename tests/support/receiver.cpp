@@ -1,6 +1,6 @@
 #include "receiver.h"
 
-#include "relay/relay.h"
+#include "owner/jump_task_owner.h"
 
 
 namespace jumptask::testing {
@@ -14,7 +14,8 @@ LRESULT CALLBACK ReceiverProcedure(HWND window, UINT message, WPARAM wParam, LPA
         auto* state = reinterpret_cast<ReceiverState*>(GetWindowLongPtrW(window, GWLP_USERDATA));
         const auto* record = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
         const std::lock_guard lock{state->mutex};
-        state->received.push_back({wParam, record->dwData, record->cbData, reinterpret_cast<std::uintptr_t>(record->lpData)});
+        state->received.push_back({wParam, record->dwData, record->cbData, reinterpret_cast<std::uintptr_t>(record->lpData),
+                                   ReadJumpTask(message, wParam, lParam)});
         return TRUE;
     }
     if (message == WM_CLOSE) {
@@ -54,7 +55,7 @@ void ReceiverThread(ReceiverState* state, Answering answering) {
 Receiver StartReceiver(Answering answering) {
     RegisterReceiverClass();
     Receiver receiver;
-    receiver.relayMessage = RegisterWindowMessageW(relayMessageName);
+    receiver.relayMessage = JumpTaskMessage();
     receiver.state = std::make_unique<ReceiverState>();
     receiver.state->thread = std::thread{ReceiverThread, receiver.state.get(), answering};
     WaitForSingleObject(receiver.state->ready, INFINITE);

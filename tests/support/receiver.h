@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -17,6 +18,7 @@ struct ReceivedCopyData {
     ULONG_PTR dwData = 0;
     DWORD cbData = 0;
     std::uintptr_t lpData = 0;
+    std::optional<std::uint32_t> readTask; // what ReadJumpTask made of it
 };
 
 struct ReceiverState {

@@ -1,0 +1,49 @@
+#include "jump_task_argument.h"
+
+#include "decode/jump_task.h"
+
+namespace jumptask {
+namespace {
+
+void Append(JumpTaskArgument& argument, CodeUnit unit) noexcept {
+    argument.units[argument.length++] = unit;
+}
+
+// The digits of `value` in `base`, most significant first, without leading zeros.
+void AppendDigits(JumpTaskArgument& argument, std::uint32_t value, std::uint32_t base) noexcept {
+    constexpr CodeUnit digits[] = u"0123456789ABCDEF";
+    CodeUnit reversed[10];
+    std::size_t count = 0;
+    do {
+        reversed[count++] = digits[value % base];
+        value /= base;
+    } while (value != 0);
+    while (count > 0) {
+        Append(argument, reversed[--count]);
+    }
+}
+
+} // namespace
+
+TextView View(const JumpTaskArgument& argument) noexcept {
+    return TextView{argument.units, argument.length};
+}
+
+std::optional<JumpTaskArgument> FormatJumpTaskArgument(std::uint32_t taskNumber, std::uint64_t windowHandle) noexcept {
+    // The relay sends to the window named by the low 32 bits, so those are all that is written.
+    const auto window = static_cast<std::uint32_t>(windowHandle);
+    if (taskNumber == noTaskNumber || window == 0) {
+        return std::nullopt;
+    }
+    JumpTaskArgument argument;
+    for (const CodeUnit unit : jumpTaskMarker) {
+        Append(argument, unit);
+    }
+    AppendDigits(argument, taskNumber, 10);
+    Append(argument, jumpTaskSeparator);
+    AppendDigits(argument, window, 16);
+    argument.units[argument.length] = u'\0';
+    return argument;
+}
+
+} // namespace jumptask

@@ -1,0 +1,38 @@
+#include "jump_task_owner.h"
+
+#include "relay/relay.h"
+
+namespace jumptask {
+
+UINT JumpTaskMessage() noexcept {
+    static const UINT message = RegisterWindowMessageW(relayMessageName);
+    return message;
+}
+
+std::optional<JumpTaskArgument> FormatJumpTaskArgument(std::uint32_t taskNumber, HWND window) noexcept {
+    return FormatJumpTaskArgument(taskNumber, static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(window)));
+}
+
+const wchar_t* WideText(const JumpTaskArgument& argument) noexcept {
+    static_assert(sizeof(wchar_t) == sizeof(CodeUnit));
+    return reinterpret_cast<const wchar_t*>(argument.units);
+}
+
+std::optional<std::uint32_t> ReadJumpTask(UINT message, WPARAM wParam, LPARAM lParam) noexcept {
+    if (message != WM_COPYDATA || wParam != JumpTaskMessage() || lParam == 0) {
+        return std::nullopt;
+    }
+    const auto* record = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+    if (record->cbData != 0) {
+        return std::nullopt;
+    }
+    // The relay is a 32-bit program: in a 64-bit owner, a dwData beyond 32 bits did not come from it.
+    if constexpr (sizeof(record->dwData) > sizeof(std::uint32_t)) {
+        if (record->dwData > 0xFFFF'FFFFu) {
+            return std::nullopt;
+        }
+    }
+    return static_cast<std::uint32_t>(record->dwData);
+}
+
+} // namespace jumptask

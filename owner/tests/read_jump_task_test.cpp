@@ -1,0 +1,60 @@
+#include "owner/jump_task_owner.h"
+
+#include "relay/relay.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+
+namespace jumptask {
+namespace {
+
+TEST(JumpTaskMessage, IsTheRegisteredNumberOfTheRelayMessageName) {
+    EXPECT_EQ(JumpTaskMessage(), RegisterWindowMessageW(L"OLBA.JMPTASK"));
+    EXPECT_GE(JumpTaskMessage(), 0xC000u); // registered messages lie in 0xC000 to 0xFFFF
+    EXPECT_EQ(JumpTaskMessage(), JumpTaskMessage());
+}
+
+LPARAM Address(const COPYDATASTRUCT& record) {
+    return reinterpret_cast<LPARAM>(&record);
+}
+
+TEST(ReadJumpTask, GivesTheTaskOfTheRelayMessageOnly) {
+    COPYDATASTRUCT relayRecord{};
+    relayRecord.dwData = 4294967294u;
+    COPYDATASTRUCT withData{};
+    withData.dwData = 7;
+    withData.cbData = 4;
+    withData.lpData = &withData.dwData;
+    const WPARAM relay = JumpTaskMessage();
+
+    struct ReadCase {
+        const char* what;
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+        std::optional<std::uint32_t> task;
+    } const cases[] = {
+        {"the relay's message", WM_COPYDATA, relay, Address(relayRecord), 4294967294u},
+        {"another message", WM_USER, relay, Address(relayRecord), std::nullopt},
+        {"a WM_COPYDATA from a window", WM_COPYDATA, reinterpret_cast<WPARAM>(GetDesktopWindow()), Address(relayRecord), std::nullopt},
+        {"a WM_COPYDATA without sender", WM_COPYDATA, 0, Address(relayRecord), std::nullopt},
+        {"a WM_COPYDATA with a data block", WM_COPYDATA, relay, Address(withData), std::nullopt},
+        {"no record at all", WM_COPYDATA, relay, 0, std::nullopt},
+    };
+    for (const ReadCase& c : cases) {
+        EXPECT_EQ(ReadJumpTask(c.message, c.wParam, c.lParam), c.task) << c.what;
+    }
+}
+
+TEST(FormatJumpTaskArgument, TakesAWindowAndGivesWideText) {
+    const auto window = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(0x1A4));
+    const std::optional<JumpTaskArgument> argument = FormatJumpTaskArgument(7, window);
+    ASSERT_TRUE(argument.has_value());
+    EXPECT_STREQ(WideText(*argument), L"-JMPTASK:7$1A4");
+    EXPECT_FALSE(FormatJumpTaskArgument(7, static_cast<HWND>(nullptr)).has_value());
+}
+
+} // namespace
+} // namespace jumptask
