@@ -1,0 +1,50 @@
+#include "explanation.h"
+
+namespace jumptask {
+
+Explanation ExplainJumpTask(TextView argument, UpperCaseFunction upperCase) noexcept {
+    Explanation explanation;
+    explanation.argument = argument;
+    const std::optional<JumpTaskTexts> texts = SplitJumpTask(argument, upperCase);
+    if (!texts) {
+        return explanation;
+    }
+    explanation.marker = true;
+    explanation.taskText = texts->taskText;
+    explanation.task = TextToInt64(texts->taskText);
+    const std::optional<std::uint32_t> taskNumber = TaskNumberOf(texts->taskText);
+    explanation.taskNumber = taskNumber.value_or(noTaskNumber);
+
+    std::optional<std::int64_t> windowHandle;
+    if (texts->handleText) {
+        explanation.handleText = texts->handleText;
+        explanation.handle = TextToInt64(*texts->handleText);
+        windowHandle = WindowHandleOf(*texts->handleText);
+    }
+
+    if (!taskNumber) {
+        explanation.verdict = Verdict::noTaskNumber;
+    } else if (!windowHandle) {
+        explanation.verdict = Verdict::noWindowHandle;
+    } else {
+        explanation.verdict = Verdict::delivers;
+        explanation.request = JumpTaskRequest{*taskNumber, *windowHandle};
+    }
+    return explanation;
+}
+
+const char* VerdictName(Verdict verdict) noexcept {
+    switch (verdict) {
+    case Verdict::delivers:
+        return "delivers";
+    case Verdict::noMarker:
+        return "no marker";
+    case Verdict::noTaskNumber:
+        return "no task number";
+    case Verdict::noWindowHandle:
+        return "no window handle";
+    }
+    return "";
+}
+
+} // namespace jumptask

@@ -1,0 +1,152 @@
+#include "text_encoding.h"
+
+#include <cstdint>
+#include <cstdio>
+
+namespace jumptask {
+namespace {
+
+constexpr char16_t replacement = u'\xFFFD';
+
+bool IsHighSurrogate(char32_t unit) {
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+bool IsLowSurrogate(char32_t unit) {
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
+void AppendUtf8(std::string& out, char32_t scalar) {
+    if (scalar < 0x80) {
+        out += static_cast<char>(scalar);
+    } else if (scalar < 0x800) {
+        out += static_cast<char>(0xC0 | (scalar >> 6));
+        out += static_cast<char>(0x80 | (scalar & 0x3F));
+    } else if (scalar < 0x10000) {
+        out += static_cast<char>(0xE0 | (scalar >> 12));
+        out += static_cast<char>(0x80 | ((scalar >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (scalar & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (scalar >> 18));
+        out += static_cast<char>(0x80 | ((scalar >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((scalar >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (scalar & 0x3F));
+    }
+}
+
+void AppendEscape(std::string& out, const char* format, unsigned unit) {
+    char escape[12];
+    std::snprintf(escape, sizeof escape, format, unit);
+    out += escape;
+}
+
+int HexValue(char digit) {
+    if (digit >= '0' && digit <= '9') {
+        return digit - '0';
+    }
+    if (digit >= 'a' && digit <= 'f') {
+        return digit - 'a' + 10;
+    }
+    if (digit >= 'A' && digit <= 'F') {
+        return digit - 'A' + 10;
+    }
+    return -1;
+}
+
+} // namespace
+
+std::u16string Utf16FromUtf8(std::string_view utf8) {
+    std::u16string out;
+    std::size_t i = 0;
+    while (i < utf8.size()) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        if (lead < 0x80) {
+            out += static_cast<char16_t>(lead);
+            ++i;
+            continue;
+        }
+        const int trailing = lead >= 0xC2 && lead <= 0xDF ? 1 : lead >= 0xE0 && lead <= 0xEF ? 2
+                           : lead >= 0xF0 && lead <= 0xF4 ? 3 : 0;
+        if (trailing == 0 || i + static_cast<std::size_t>(trailing) >= utf8.size()) {
+            out += replacement;
+            ++i;
+            continue;
+        }
+        char32_t scalar = lead & (0x3F >> trailing);
+        bool wellFormed = true;
+        for (int k = 1; k <= trailing; ++k) {
+            const auto next = static_cast<unsigned char>(utf8[i + static_cast<std::size_t>(k)]);
+            if ((next & 0xC0) != 0x80) {
+                wellFormed = false;
+                break;
+            }
+            scalar = (scalar << 6) | (next & 0x3F);
+        }
+        constexpr char32_t smallest[] = {0, 0x80, 0x800, 0x10000}; // shorter forms are ill-formed
+        if (!wellFormed || scalar < smallest[trailing] || scalar > 0x10FFFF || IsHighSurrogate(scalar) ||
+            IsLowSurrogate(scalar)) {
+            out += replacement;
+            ++i;
+            continue;
+        }
+        if (scalar >= 0x10000) {
+            out += static_cast<char16_t>(0xD800 + ((scalar - 0x10000) >> 10));
+            out += static_cast<char16_t>(0xDC00 + ((scalar - 0x10000) & 0x3FF));
+        } else {
+            out += static_cast<char16_t>(scalar);
+        }
+        i += static_cast<std::size_t>(trailing) + 1;
+    }
+    return out;
+}
+
+std::string Visible(TextView text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char32_t unit = text[i];
+        if (IsHighSurrogate(unit) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
+            AppendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (text[i + 1] - 0xDC00));
+            ++i;
+        } else if (unit < 0x20 || (unit >= 0x7F && unit <= 0x9F) || IsHighSurrogate(unit) || IsLowSurrogate(unit)) {
+            AppendEscape(out, "<U+%04X>", static_cast<unsigned>(unit));
+        } else {
+            AppendUtf8(out, unit);
+        }
+    }
+    return out;
+}
+
+std::string JsonString(TextView text) {
+    std::string out = "\"";
+    for (const char16_t unit : text) {
+        if (unit == u'"' || unit == u'\\') {
+            out += '\\';
+            out += static_cast<char>(unit);
+        } else if (unit >= 0x20 && unit <= 0x7E) {
+            out += static_cast<char>(unit);
+        } else {
+            AppendEscape(out, "\\u%04x", unit);
+        }
+    }
+    return out + "\"";
+}
+
+std::optional<std::u16string> UnitsFromHex(std::string_view hex) {
+    if (hex.size() % 4 != 0) {
+        return std::nullopt;
+    }
+    std::u16string units;
+    for (std::size_t i = 0; i < hex.size(); i += 4) {
+        unsigned unit = 0;
+        for (std::size_t k = 0; k < 4; ++k) {
+            const int digit = HexValue(hex[i + k]);
+            if (digit < 0) {
+                return std::nullopt;
+            }
+            unit = unit * 16 + static_cast<unsigned>(digit);
+        }
+        units += static_cast<char16_t>(unit);
+    }
+    return units;
+}
+
+} // namespace jumptask
