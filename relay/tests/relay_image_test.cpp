@@ -1,0 +1,157 @@
+// The built program as a file: a 32-bit GUI program that needs nothing a stock Windows lacks, with
+// its version resource and manifest.
+#include "tests/support/launch.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace jumptask::testing {
+namespace {
+
+const std::wstring relayProgram = BesideThisProgram(L"jumptask-relay.exe");
+
+std::vector<unsigned char> ReadFile(const std::wstring& path) {
+    std::ifstream in{path.c_str(), std::ios::binary};
+    return {std::istreambuf_iterator<char>{in}, std::istreambuf_iterator<char>{}};
+}
+
+template <typename Record> std::optional<Record> RecordAt(const std::vector<unsigned char>& image, std::size_t offset) {
+    if (offset + sizeof(Record) > image.size()) {
+        return std::nullopt;
+    }
+    Record record;
+    std::memcpy(&record, image.data() + offset, sizeof record);
+    return record;
+}
+
+struct PortableExecutable {
+    IMAGE_FILE_HEADER file{};
+    IMAGE_OPTIONAL_HEADER32 optional{};
+    std::vector<IMAGE_SECTION_HEADER> sections;
+};
+
+std::optional<PortableExecutable> ReadHeaders(const std::vector<unsigned char>& image) {
+    const auto dos = RecordAt<IMAGE_DOS_HEADER>(image, 0);
+    if (!dos || dos->e_magic != IMAGE_DOS_SIGNATURE) {
+        return std::nullopt;
+    }
+    const auto nt = RecordAt<IMAGE_NT_HEADERS32>(image, static_cast<std::size_t>(dos->e_lfanew));
+    if (!nt || nt->Signature != IMAGE_NT_SIGNATURE) {
+        return std::nullopt;
+    }
+    PortableExecutable pe{nt->FileHeader, nt->OptionalHeader, {}};
+    const std::size_t sectionsAt = static_cast<std::size_t>(dos->e_lfanew) + offsetof(IMAGE_NT_HEADERS32, OptionalHeader) +
+                                   nt->FileHeader.SizeOfOptionalHeader;
+    for (unsigned i = 0; i < nt->FileHeader.NumberOfSections; ++i) {
+        const auto section = RecordAt<IMAGE_SECTION_HEADER>(image, sectionsAt + i * sizeof(IMAGE_SECTION_HEADER));
+        if (!section) {
+            return std::nullopt;
+        }
+        pe.sections.push_back(*section);
+    }
+    return pe;
+}
+
+std::optional<std::size_t> FileOffset(const PortableExecutable& pe, DWORD rva) {
+    for (const IMAGE_SECTION_HEADER& section : pe.sections) {
+        if (rva >= section.VirtualAddress && rva < section.VirtualAddress + section.SizeOfRawData) {
+            return section.PointerToRawData + (rva - section.VirtualAddress);
+        }
+    }
+    return std::nullopt;
+}
+
+// The names of the DLLs the image imports, in upper case.
+std::set<std::string> ImportedDlls(const std::vector<unsigned char>& image, const PortableExecutable& pe) {
+    std::set<std::string> names;
+    const IMAGE_DATA_DIRECTORY& imports = pe.optional.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    std::optional<std::size_t> at = FileOffset(pe, imports.VirtualAddress);
+    for (; at; at = *at + sizeof(IMAGE_IMPORT_DESCRIPTOR)) {
+        const auto descriptor = RecordAt<IMAGE_IMPORT_DESCRIPTOR>(image, *at);
+        if (!descriptor || descriptor->Name == 0) {
+            break;
+        }
+        std::string name;
+        for (std::optional<std::size_t> c = FileOffset(pe, descriptor->Name); c && *c < image.size() && image[*c] != 0; ++*c) {
+            name += static_cast<char>(std::toupper(image[*c]));
+        }
+        names.insert(name);
+    }
+    return names;
+}
+
+TEST(RelayImage, IsA32BitGuiProgramNeedingOnlyStockDlls) {
+    const std::vector<unsigned char> image = ReadFile(relayProgram);
+    const std::optional<PortableExecutable> pe = ReadHeaders(image);
+    ASSERT_TRUE(pe.has_value()) << "not a PE image";
+    EXPECT_EQ(pe->file.Machine, IMAGE_FILE_MACHINE_I386);
+    EXPECT_EQ(pe->optional.Magic, IMAGE_NT_OPTIONAL_HDR32_MAGIC);
+    EXPECT_EQ(pe->optional.Subsystem, IMAGE_SUBSYSTEM_WINDOWS_GUI);
+
+    const std::set<std::string> dlls = ImportedDlls(image, *pe);
+    EXPECT_TRUE(dlls.count("KERNEL32.DLL") == 1 && dlls.count("USER32.DLL") == 1);
+    for (const std::string& dll : dlls) {
+        EXPECT_TRUE(dll == "KERNEL32.DLL" || dll == "USER32.DLL" || dll == "MSVCRT.DLL") << "imports " << dll;
+    }
+    std::printf("jumptask-relay.exe: %zu bytes\n", image.size());
+}
+
+std::wstring VersionString(const std::vector<unsigned char>& block, const wchar_t* name) {
+    const std::wstring path = std::wstring{L"\\StringFileInfo\\040904B0\\"} + name;
+    void* value = nullptr;
+    UINT length = 0;
+    if (!VerQueryValueW(block.data(), path.c_str(), &value, &length) || length == 0) {
+        return L"";
+    }
+    return static_cast<const wchar_t*>(value);
+}
+
+TEST(RelayImage, CarriesTheProjectVersion) {
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeW(relayProgram.c_str(), &ignored);
+    ASSERT_GT(size, 0u) << "no version resource";
+    std::vector<unsigned char> block(size);
+    ASSERT_TRUE(GetFileVersionInfoW(relayProgram.c_str(), 0, size, block.data()));
+
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
+    EXPECT_EQ(HIWORD(fixed->dwFileVersionMS), JUMPTASK_VERSION_MAJOR);
+    EXPECT_EQ(LOWORD(fixed->dwFileVersionMS), JUMPTASK_VERSION_MINOR);
+    EXPECT_EQ(HIWORD(fixed->dwFileVersionLS), JUMPTASK_VERSION_PATCH);
+    EXPECT_EQ(fixed->dwProductVersionMS, fixed->dwFileVersionMS);
+    EXPECT_EQ(fixed->dwProductVersionLS, fixed->dwFileVersionLS);
+
+    EXPECT_EQ(VersionString(block, L"ProductName"), L"jump-task relay");
+    EXPECT_EQ(VersionString(block, L"FileVersion"), JUMPTASK_VERSION_TEXT);
+    EXPECT_EQ(VersionString(block, L"ProductVersion"), JUMPTASK_VERSION_TEXT);
+    EXPECT_EQ(VersionString(block, L"OriginalFilename"), L"jumptask-relay.exe");
+}
+
+TEST(RelayImage, EmbedsAnAsInvokerManifestForWindows7To11) {
+    const HMODULE module = LoadLibraryExW(relayProgram.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(module, nullptr);
+    const HRSRC resource = FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24)); // RT_MANIFEST
+    ASSERT_NE(resource, nullptr) << "no manifest";
+    const auto* text = static_cast<const char*>(LockResource(LoadResource(module, resource)));
+    const std::string manifest{text, SizeofResource(module, resource)};
+    FreeLibrary(module);
+
+    EXPECT_NE(manifest.find("level=\"asInvoker\""), std::string::npos);
+    const char* const windows[] = {"{35138b9a-5d96-4fbd-8e2d-a2440225f93a}", "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",
+                                   "{1f676c76-80e1-4239-95bb-83d0f6d0da78}", "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"};
+    for (const char* id : windows) {
+        EXPECT_NE(manifest.find(id), std::string::npos) << "no supportedOS " << id;
+    }
+}
+
+} // namespace
+} // namespace jumptask::testing
