@@ -36,7 +36,9 @@ Int64Conversion TextToInt64(TextView text) noexcept {
         length = longest;
     }
     // The code unit at 1-based position p; 0 stands for the end.
-    const auto at = [&](std::size_t p) noexcept -> CodeUnit { return p <= length ? text[p - 1] : u'\0'; };
+    const auto at = [&](std::size_t p) noexcept -> CodeUnit {
+        return p <= length ? text[p - 1] : u'\0';
+    };
 
     std::size_t p = 1;
     while (at(p) == u' ') {

@@ -31,8 +31,7 @@ std::optional<JumpTaskTexts> SplitJumpTask(TextView argument, UpperCaseFunction 
     if (separator == TextView::npos) {
         return JumpTaskTexts{rest, std::nullopt};
     }
-    return JumpTaskTexts{TextView{rest.data(), separator},
-                         TextView{rest.data() + separator, rest.size() - separator}};
+    return JumpTaskTexts{TextView{rest.data(), separator}, TextView{rest.data() + separator, rest.size() - separator}};
 }
 
 std::optional<std::uint32_t> TaskNumberOf(TextView taskText) noexcept {

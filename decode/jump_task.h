@@ -27,8 +27,8 @@ void UpperCaseAscii(CodeUnit* units, std::size_t count) noexcept;
 
 // The two texts of an argument that passed the marker test.
 struct JumpTaskTexts {
-    TextView taskText;                     // between the marker and the first "$"
-    std::optional<TextView> handleText;    // from the first "$" (kept in front) to the end; none without a "$"
+    TextView taskText;                  // between the marker and the first "$"
+    std::optional<TextView> handleText; // from the first "$" (kept in front) to the end; none without a "$"
 };
 
 // The marker test, letters compared after `upperCase`, then the split at the first "$".

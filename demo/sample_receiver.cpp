@@ -13,8 +13,10 @@ constexpr UINT giveUpMilliseconds = 60000;
 
 LRESULT CALLBACK ReceiverProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (const std::optional<std::uint32_t> task = jumptask::ReadJumpTask(message, wParam, lParam)) {
-        std::printf("received task %lu (message 0x%04X, window 0x%08X)\n", static_cast<unsigned long>(*task),
-                    static_cast<unsigned>(wParam), static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(window)));
+        std::printf("received task %lu (message 0x%04X, window 0x%08X)\n",
+                    static_cast<unsigned long>(*task),
+                    static_cast<unsigned>(wParam),
+                    static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(window)));
         std::fflush(stdout);
         PostQuitMessage(0);
         return TRUE;
@@ -37,8 +39,8 @@ int wmain() {
     windowClass.hInstance = GetModuleHandleW(nullptr);
     windowClass.lpszClassName = L"jumptask.sample.receiver";
     RegisterClassExW(&windowClass);
-    const HWND window = CreateWindowExW(0, windowClass.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                        windowClass.hInstance, nullptr);
+    const HWND window = CreateWindowExW(
+        0, windowClass.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, windowClass.hInstance, nullptr);
     if (window == nullptr) {
         std::fprintf(stderr, "could not create the receiving window\n");
         return 2;

@@ -33,8 +33,9 @@ std::wstring RelayBesideThisProgram() {
 IShellLinkW* MakeTaskLink(const Task& task, HWND window, const std::wstring& relay) {
     const std::optional<jumptask::JumpTaskArgument> argument = jumptask::FormatJumpTaskArgument(task.number, window);
     IShellLinkW* link = nullptr;
-    if (!argument || FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                                             reinterpret_cast<void**>(&link)))) {
+    if (!argument ||
+        FAILED(CoCreateInstance(
+            CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, reinterpret_cast<void**>(&link)))) {
         return nullptr;
     }
     link->SetPath(relay.c_str());
@@ -57,7 +58,10 @@ IShellLinkW* MakeTaskLink(const Task& task, HWND window, const std::wstring& rel
 // Replaces the application's Jump List tasks; the handle in each argument is this run's window.
 HRESULT BuildJumpList(HWND window) {
     ICustomDestinationList* list = nullptr;
-    HRESULT result = CoCreateInstance(CLSID_DestinationList, nullptr, CLSCTX_INPROC_SERVER, IID_ICustomDestinationList,
+    HRESULT result = CoCreateInstance(CLSID_DestinationList,
+                                      nullptr,
+                                      CLSCTX_INPROC_SERVER,
+                                      IID_ICustomDestinationList,
                                       reinterpret_cast<void**>(&list));
     if (FAILED(result)) {
         return result;
@@ -68,7 +72,10 @@ HRESULT BuildJumpList(HWND window) {
     if (SUCCEEDED(result)) {
         removed->Release();
         IObjectCollection* collection = nullptr;
-        result = CoCreateInstance(CLSID_EnumerableObjectCollection, nullptr, CLSCTX_INPROC_SERVER, IID_IObjectCollection,
+        result = CoCreateInstance(CLSID_EnumerableObjectCollection,
+                                  nullptr,
+                                  CLSCTX_INPROC_SERVER,
+                                  IID_IObjectCollection,
                                   reinterpret_cast<void**>(&collection));
         if (SUCCEEDED(result)) {
             const std::wstring relay = RelayBesideThisProgram();
@@ -104,7 +111,8 @@ const wchar_t* TitleOf(std::uint32_t number) {
 LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (const std::optional<std::uint32_t> task = jumptask::ReadJumpTask(message, wParam, lParam)) {
         wchar_t title[128];
-        std::swprintf(title, 128, L"Jump List example: task %lu, %ls", static_cast<unsigned long>(*task), TitleOf(*task));
+        std::swprintf(
+            title, 128, L"Jump List example: task %lu, %ls", static_cast<unsigned long>(*task), TitleOf(*task));
         SetWindowTextW(window, title);
         // The relay passed on its right to come forward.
         SetForegroundWindow(window);
@@ -138,8 +146,18 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
     windowClass.lpszClassName = L"jumptask.example";
     RegisterClassExW(&windowClass);
-    const HWND window = CreateWindowExW(0, windowClass.lpszClassName, L"Jump List example", WS_OVERLAPPEDWINDOW,
-                                        CW_USEDEFAULT, CW_USEDEFAULT, 480, 160, nullptr, nullptr, instance, nullptr);
+    const HWND window = CreateWindowExW(0,
+                                        windowClass.lpszClassName,
+                                        L"Jump List example",
+                                        WS_OVERLAPPEDWINDOW,
+                                        CW_USEDEFAULT,
+                                        CW_USEDEFAULT,
+                                        480,
+                                        160,
+                                        nullptr,
+                                        nullptr,
+                                        instance,
+                                        nullptr);
     if (window == nullptr) {
         CoUninitialize();
         return 1;

@@ -16,9 +16,9 @@ constexpr char usage[] = "usage: jumptask-explain [--json] [--units] [--command-
 
 struct Options {
     bool json = false;
-    bool units = false;        // texts are code units as four hexadecimal digits each
-    bool commandLine = false;  // texts are whole command lines, of which argument 1 is explained
-    bool fromInput = false;    // one text per line of standard input
+    bool units = false;       // texts are code units as four hexadecimal digits each
+    bool commandLine = false; // texts are whole command lines, of which argument 1 is explained
+    bool fromInput = false;   // one text per line of standard input
     bool help = false;
     std::optional<std::u16string> text;
 };
@@ -71,8 +71,8 @@ std::optional<std::u16string> TextOf(const Options& options, std::u16string writ
 }
 
 // Explains one text; true when the relay would send.
-bool ExplainOne(const Options& options, const std::u16string& text, bool first, std::ostream& output,
-                UpperCaseFunction upperCase) {
+bool ExplainOne(
+    const Options& options, const std::u16string& text, bool first, std::ostream& output, UpperCaseFunction upperCase) {
     ArgumentText argumentOne;
     TextView argument = text;
     if (options.commandLine) {
@@ -97,8 +97,11 @@ bool ExplainOne(const Options& options, const std::u16string& text, bool first, 
 
 } // namespace
 
-int RunExplain(const std::vector<std::u16string>& arguments, std::istream& input, std::ostream& output,
-               std::ostream& errors, UpperCaseFunction upperCase) {
+int RunExplain(const std::vector<std::u16string>& arguments,
+               std::istream& input,
+               std::ostream& output,
+               std::ostream& errors,
+               UpperCaseFunction upperCase) {
     const std::optional<Options> options = ParseOptions(arguments);
     if (!options) {
         errors << usage << '\n';

@@ -27,7 +27,8 @@ std::string Quoted(TextView text) {
 }
 
 // JSON fields of one conversion: text, value and error position, or nulls.
-std::string JsonConversion(const char* name, const std::optional<TextView>& text,
+std::string JsonConversion(const char* name,
+                           const std::optional<TextView>& text,
                            const std::optional<Int64Conversion>& conversion) {
     const std::string prefix = std::string{"\""} + name;
     if (!text || !conversion) {
@@ -103,8 +104,9 @@ std::string JsonReport(const Explanation& e) {
     json += "\"task_number\":" + (e.taskNumber ? Number(*e.taskNumber) : std::string{"null"}) + ",";
     json += JsonConversion("handle", e.handleText, e.handle) + ",";
     if (e.request) {
-        json += "\"request\":{\"task\":" + Number(e.request->taskNumber) + ",\"handle\":" +
-                Number(e.request->windowHandle) + ",\"window\":" + Number(LowBits(e.request->windowHandle)) + "},";
+        json += "\"request\":{\"task\":" + Number(e.request->taskNumber) +
+                ",\"handle\":" + Number(e.request->windowHandle) +
+                ",\"window\":" + Number(LowBits(e.request->windowHandle)) + "},";
     } else {
         json += "\"request\":null,";
     }

@@ -64,8 +64,10 @@ std::u16string Utf16FromUtf8(std::string_view utf8) {
             ++i;
             continue;
         }
-        const int trailing = lead >= 0xC2 && lead <= 0xDF ? 1 : lead >= 0xE0 && lead <= 0xEF ? 2
-                           : lead >= 0xF0 && lead <= 0xF4 ? 3 : 0;
+        const int trailing = lead >= 0xC2 && lead <= 0xDF   ? 1
+                             : lead >= 0xE0 && lead <= 0xEF ? 2
+                             : lead >= 0xF0 && lead <= 0xF4 ? 3
+                                                            : 0;
         if (trailing == 0 || i + static_cast<std::size_t>(trailing) >= utf8.size()) {
             out += replacement;
             ++i;

@@ -40,7 +40,8 @@ std::size_t ArgumentStart(const std::u16string& line, std::size_t position) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace jumptask;
     using fuzz::Check;
-    const std::u16string line = fuzz::UnitsFromBytes(data, size); // c_str() adds the final U+0000
+    std::u16string line = fuzz::UnitsFromBytes(data, size); // c_str() adds the final U+0000; not const, so
+                                                            // that a write through it would show
     const std::u16string before = line;
     const std::size_t end = std::min(line.find(u'\0'), line.size());
 

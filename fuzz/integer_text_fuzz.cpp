@@ -40,7 +40,8 @@ void CheckAgreement(const Int64Conversion& conversion, bool accepted, std::int64
 // "-?[0-9]+": std::from_chars for int64 accepts exactly the texts whose value fits.
 void CheckDecimal(const std::string& text, const Int64Conversion& conversion) {
     const std::size_t digits = text[0] == '-' ? 1 : 0;
-    if (text.size() == digits || !std::all_of(text.begin() + static_cast<std::ptrdiff_t>(digits), text.end(), IsDecimalDigit)) {
+    if (text.size() == digits ||
+        !std::all_of(text.begin() + static_cast<std::ptrdiff_t>(digits), text.end(), IsDecimalDigit)) {
         return;
     }
     std::int64_t value = 0;
@@ -60,13 +61,15 @@ void CheckHexadecimal(const std::string& text, const Int64Conversion& conversion
     } else {
         return;
     }
-    if (at == text.size() || !std::all_of(text.begin() + static_cast<std::ptrdiff_t>(at), text.end(), IsHexadecimalDigit)) {
+    if (at == text.size() ||
+        !std::all_of(text.begin() + static_cast<std::ptrdiff_t>(at), text.end(), IsHexadecimalDigit)) {
         return;
     }
     std::uint64_t pattern = 0;
     const std::from_chars_result result = std::from_chars(text.data() + at, text.data() + text.size(), pattern, 16);
     const std::uint64_t signedPattern = negative ? 0u - pattern : pattern;
-    CheckAgreement(conversion, result.ec == std::errc{} && result.ptr == text.data() + text.size(),
+    CheckAgreement(conversion,
+                   result.ec == std::errc{} && result.ptr == text.data() + text.size(),
                    static_cast<std::int64_t>(signedPattern));
 }
 
@@ -88,8 +91,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(upToEnd.value == conversion.value && upToEnd.errorPosition == conversion.errorPosition,
           "nothing after the first U+0000 is looked at");
 
-    for (const std::int64_t fallback : {std::int64_t{4294967295}, std::int64_t{0},
-                                     static_cast<std::int64_t>(static_cast<std::uint64_t>(conversion.value) + 1)}) {
+    for (const std::int64_t fallback : {std::int64_t{4294967295},
+                                        std::int64_t{0},
+                                        static_cast<std::int64_t>(static_cast<std::uint64_t>(conversion.value) + 1)}) {
         Check(TextToInt64Def(text, fallback) == (conversion.errorPosition == 0 ? conversion.value : fallback),
               "TextToInt64Def gives the value exactly when the error position is 0");
     }

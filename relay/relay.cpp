@@ -26,8 +26,13 @@ void RelayJumpTask(const JumpTaskRequest& request, UINT relayMessage) noexcept {
     record.lpData = nullptr;
     DWORD_PTR reply = 0;
     // wParam carries the relay message number where WM_COPYDATA usually carries the sender's window.
-    SendMessageTimeoutW(window, WM_COPYDATA, static_cast<WPARAM>(relayMessage), reinterpret_cast<LPARAM>(&record),
-                        SMTO_BLOCK, relayTimeoutMilliseconds, &reply);
+    SendMessageTimeoutW(window,
+                        WM_COPYDATA,
+                        static_cast<WPARAM>(relayMessage),
+                        reinterpret_cast<LPARAM>(&record),
+                        SMTO_BLOCK,
+                        relayTimeoutMilliseconds,
+                        &reply);
 }
 
 namespace {

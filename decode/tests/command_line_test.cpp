@@ -39,63 +39,64 @@ TEST_P(ArgumentOneCases, GivesArgumentOne) {
     EXPECT_EQ(Readable(Argument(GetParam().commandLine, 1)), Readable(GetParam().argument1));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Plain, ArgumentOneCases,
-    ::testing::Values(ArgumentCase{u"relay.exe -JMPTASK:1$A", u"-JMPTASK:1$A"},
-                      ArgumentCase{u"relay.exe -JMPTASK:1$A extra more", u"-JMPTASK:1$A"},
-                      ArgumentCase{u"  relay.exe   -JMPTASK:1$A  ", u"-JMPTASK:1$A"},
-                      ArgumentCase{u"relay.exe", u""},
-                      ArgumentCase{u"", u""},
-                      ArgumentCase{u"    ", u""},
-                      ArgumentCase{u"C:\\Apps\\re lay.exe -JMPTASK:7$1A4", u"lay.exe"}));
+INSTANTIATE_TEST_SUITE_P(Plain,
+                         ArgumentOneCases,
+                         ::testing::Values(ArgumentCase{u"relay.exe -JMPTASK:1$A", u"-JMPTASK:1$A"},
+                                           ArgumentCase{u"relay.exe -JMPTASK:1$A extra more", u"-JMPTASK:1$A"},
+                                           ArgumentCase{u"  relay.exe   -JMPTASK:1$A  ", u"-JMPTASK:1$A"},
+                                           ArgumentCase{u"relay.exe", u""},
+                                           ArgumentCase{u"", u""},
+                                           ArgumentCase{u"    ", u""},
+                                           ArgumentCase{u"C:\\Apps\\re lay.exe -JMPTASK:7$1A4", u"lay.exe"}));
 
-INSTANTIATE_TEST_SUITE_P(
-    Quotes, ArgumentOneCases,
-    ::testing::Values(ArgumentCase{u"\"C:\\Program Files\\x\\relay.exe\" -JMPTASK:1$A", u"-JMPTASK:1$A"},
-                      ArgumentCase{u"relay.exe \"-JMPTASK:1$A\"", u"-JMPTASK:1$A"},
-                      ArgumentCase{u"relay.exe \"-JMPTASK:1$A", u"-JMPTASK:1$A"},
-                      ArgumentCase{u"relay.exe -JMP\"TASK:1$\"A", u"-JMPTASK:1$A"},
-                      ArgumentCase{u"relay.exe -JMPTASK:\"1$A\" x", u"-JMPTASK:1$A"},
-                      ArgumentCase{u"relay.exe ab\"\"cd", u"abcd"},
-                      ArgumentCase{u"relay.exe \"x\"\"y\"", u"xy"},
-                      ArgumentCase{u"relay.exe \"a b\"c d", u"a bc"},
-                      ArgumentCase{u"relay.exe \" \" x", u" "},
-                      ArgumentCase{u"relay.exe \"a\tb\"", u"a\tb"},
-                      ArgumentCase{u"relay.exe x\"", u"x"},
-                      ArgumentCase{u"relay.exe \"unclosed arg", u"unclosed arg"},
-                      ArgumentCase{u"\"C:\\Apps\\relay.exe\"-JMPTASK:7$1A4", u""}));
+INSTANTIATE_TEST_SUITE_P(Quotes,
+                         ArgumentOneCases,
+                         ::testing::Values(ArgumentCase{u"\"C:\\Program Files\\x\\relay.exe\" -JMPTASK:1$A",
+                                                        u"-JMPTASK:1$A"},
+                                           ArgumentCase{u"relay.exe \"-JMPTASK:1$A\"", u"-JMPTASK:1$A"},
+                                           ArgumentCase{u"relay.exe \"-JMPTASK:1$A", u"-JMPTASK:1$A"},
+                                           ArgumentCase{u"relay.exe -JMP\"TASK:1$\"A", u"-JMPTASK:1$A"},
+                                           ArgumentCase{u"relay.exe -JMPTASK:\"1$A\" x", u"-JMPTASK:1$A"},
+                                           ArgumentCase{u"relay.exe ab\"\"cd", u"abcd"},
+                                           ArgumentCase{u"relay.exe \"x\"\"y\"", u"xy"},
+                                           ArgumentCase{u"relay.exe \"a b\"c d", u"a bc"},
+                                           ArgumentCase{u"relay.exe \" \" x", u" "},
+                                           ArgumentCase{u"relay.exe \"a\tb\"", u"a\tb"},
+                                           ArgumentCase{u"relay.exe x\"", u"x"},
+                                           ArgumentCase{u"relay.exe \"unclosed arg", u"unclosed arg"},
+                                           ArgumentCase{u"\"C:\\Apps\\relay.exe\"-JMPTASK:7$1A4", u""}));
 
-INSTANTIATE_TEST_SUITE_P(
-    EmptyPairs, ArgumentOneCases,
-    ::testing::Values(ArgumentCase{u"relay.exe \"\" -JMPTASK:1$A", u"-JMPTASK:1$A"},
-                      ArgumentCase{u"relay.exe \"\"\"-JMPTASK:1$A\"", u"-JMPTASK:1$A"},
-                      ArgumentCase{u"relay.exe \"\"\" arg", u" arg"},
-                      ArgumentCase{u"relay.exe \"\"", u""},
-                      ArgumentCase{u"relay.exe \"\" \"\" \"\"", u""},
-                      ArgumentCase{u"relay.exe \"\"\"\"\t\"\"x", u"x"},
-                      ArgumentCase{u"\"\" -JMPTASK:1$A", u""}));
+INSTANTIATE_TEST_SUITE_P(EmptyPairs,
+                         ArgumentOneCases,
+                         ::testing::Values(ArgumentCase{u"relay.exe \"\" -JMPTASK:1$A", u"-JMPTASK:1$A"},
+                                           ArgumentCase{u"relay.exe \"\"\"-JMPTASK:1$A\"", u"-JMPTASK:1$A"},
+                                           ArgumentCase{u"relay.exe \"\"\" arg", u" arg"},
+                                           ArgumentCase{u"relay.exe \"\"", u""},
+                                           ArgumentCase{u"relay.exe \"\" \"\" \"\"", u""},
+                                           ArgumentCase{u"relay.exe \"\"\"\"\t\"\"x", u"x"},
+                                           ArgumentCase{u"\"\" -JMPTASK:1$A", u""}));
 
 // The backslash is an ordinary character: it escapes nothing, not even a quote.
-INSTANTIATE_TEST_SUITE_P(
-    Backslashes, ArgumentOneCases,
-    ::testing::Values(ArgumentCase{u"relay.exe a\\\"b c", u"a\\b c"},
-                      ArgumentCase{u"relay.exe a\\\\\"b\" c", u"a\\\\b"},
-                      ArgumentCase{u"relay.exe \"a\\\" b", u"a\\"},
-                      ArgumentCase{u"relay.exe \\\\server\\share\\", u"\\\\server\\share\\"}));
+INSTANTIATE_TEST_SUITE_P(Backslashes,
+                         ArgumentOneCases,
+                         ::testing::Values(ArgumentCase{u"relay.exe a\\\"b c", u"a\\b c"},
+                                           ArgumentCase{u"relay.exe a\\\\\"b\" c", u"a\\\\b"},
+                                           ArgumentCase{u"relay.exe \"a\\\" b", u"a\\"},
+                                           ArgumentCase{u"relay.exe \\\\server\\share\\", u"\\\\server\\share\\"}));
 
-INSTANTIATE_TEST_SUITE_P(
-    OtherCodeUnits, ArgumentOneCases,
-    ::testing::Values(ArgumentCase{u"relay.exe\targ", u"arg"},
-                      ArgumentCase{u"relay.exe\rarg", u"arg"},
-                      ArgumentCase{u"relay.exe\narg", u"arg"},
-                      ArgumentCase{u"relay.exe\x01" u"arg", u"arg"},
-                      ArgumentCase{u"relay.exe\x1F" u"arg", u"arg"},
-                      ArgumentCase{u"relay.exe\u00A0" u"arg next", u"next"},
-                      ArgumentCase{u"relay.exe\u3000" u"arg next", u"next"},
-                      ArgumentCase{u"relay.exe \x7F" u"arg", u"\x7F" u"arg"},
-                      ArgumentCase{u"relay.exe \xD800 \xDFFF", u"\xD800"},
-                      ArgumentCase{u"relay.exe \xDC00\xD800" u"x", u"\xDC00\xD800" u"x"},
-                      ArgumentCase{u"relay.exe \xFFFF", u"\xFFFF"}));
+INSTANTIATE_TEST_SUITE_P(OtherCodeUnits,
+                         ArgumentOneCases,
+                         ::testing::Values(ArgumentCase{u"relay.exe\targ", u"arg"},
+                                           ArgumentCase{u"relay.exe\rarg", u"arg"},
+                                           ArgumentCase{u"relay.exe\narg", u"arg"},
+                                           ArgumentCase{u"relay.exe\u0001arg", u"arg"},
+                                           ArgumentCase{u"relay.exe\u001Farg", u"arg"},
+                                           ArgumentCase{u"relay.exe\u00A0arg next", u"next"},
+                                           ArgumentCase{u"relay.exe\u3000arg next", u"next"},
+                                           ArgumentCase{u"relay.exe \u007Farg", u"\u007Farg"},
+                                           ArgumentCase{u"relay.exe \xD800 \xDFFF", u"\xD800"},
+                                           ArgumentCase{u"relay.exe \xDC00\xD800x", u"\xDC00\xD800x"},
+                                           ArgumentCase{u"relay.exe \xFFFF", u"\xFFFF"}));
 
 // Every code unit from 1 to 32 separates arguments; every other one but the quote is ordinary.
 TEST(NextArgument, DelimitersAreExactlyCodeUnitsOneToThirtyTwo) {
@@ -148,12 +149,12 @@ TEST(NextArgument, MakesTheTextAtItsExactLength) {
 }
 
 TEST(NextArgument, LeavesTheCommandLineUnchanged) {
-    const std::u16string line = u"\"a b\" \"\" c\"d";
-    const std::u16string before = line;
+    constexpr TextView original = u"\"a b\" \"\" c\"d";
+    std::u16string line{original}; // not const: the scans must not write through it either
     for (std::int32_t index = -1; index <= 4; ++index) {
         GetArgument(line.c_str(), index);
     }
-    EXPECT_EQ(line, before);
+    EXPECT_EQ(line, original);
 }
 
 struct IndexCase {
@@ -162,8 +163,8 @@ struct IndexCase {
 };
 
 TEST(GetArgument, ByIndex) {
-    const IndexCase cases[] = {{0, u"relay.exe"}, {1, u"a"}, {2, u"b"}, {3, u""}, {1000, u""}, {-1, u""},
-                               {INT32_MIN, u""}, {INT32_MAX, u""}};
+    const IndexCase cases[] = {
+        {0, u"relay.exe"}, {1, u"a"}, {2, u"b"}, {3, u""}, {1000, u""}, {-1, u""}, {INT32_MIN, u""}, {INT32_MAX, u""}};
     for (const IndexCase& c : cases) {
         EXPECT_EQ(Argument(u"relay.exe a b", c.index), c.argument) << c.index;
     }

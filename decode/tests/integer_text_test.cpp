@@ -42,7 +42,8 @@ TEST_P(TextToInt64Cases, DefaultReplacesEveryRejectedValue) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EmptyAndBlanks, TextToInt64Cases,
+INSTANTIATE_TEST_SUITE_P(EmptyAndBlanks,
+                         TextToInt64Cases,
                          ::testing::Values(ConversionCase{u"", 0, 1},
                                            ConversionCase{u" 42", 42, 0},
                                            ConversionCase{u"   ", 0, 4},
@@ -52,7 +53,8 @@ INSTANTIATE_TEST_SUITE_P(EmptyAndBlanks, TextToInt64Cases,
                                            ConversionCase{u"1 ", 1, 2},
                                            ConversionCase{u"  7 8", 7, 4}));
 
-INSTANTIATE_TEST_SUITE_P(Sign, TextToInt64Cases,
+INSTANTIATE_TEST_SUITE_P(Sign,
+                         TextToInt64Cases,
                          ::testing::Values(ConversionCase{u"+5", 5, 0},
                                            ConversionCase{u"-1", -1, 0},
                                            ConversionCase{u"-0", 0, 0},
@@ -64,7 +66,8 @@ INSTANTIATE_TEST_SUITE_P(Sign, TextToInt64Cases,
                                            ConversionCase{u"- 5", 0, 2},
                                            ConversionCase{u"  -5", -5, 0}));
 
-INSTANTIATE_TEST_SUITE_P(DecimalDigits, TextToInt64Cases,
+INSTANTIATE_TEST_SUITE_P(DecimalDigits,
+                         TextToInt64Cases,
                          ::testing::Values(ConversionCase{u"0", 0, 0},
                                            ConversionCase{u"12a", 12, 3},
                                            ConversionCase{u"-12a", -12, 4},
@@ -77,7 +80,8 @@ INSTANTIATE_TEST_SUITE_P(DecimalDigits, TextToInt64Cases,
                                            ConversionCase{u"\u0661", 0, 1},
                                            ConversionCase{u"1\uFF12", 1, 2}));
 
-INSTANTIATE_TEST_SUITE_P(DecimalOverflow, TextToInt64Cases,
+INSTANTIATE_TEST_SUITE_P(DecimalOverflow,
+                         TextToInt64Cases,
                          ::testing::Values(ConversionCase{u"9223372036854775807", int64Max, 0},
                                            ConversionCase{u"9223372036854775808", int64Min, 19},
                                            ConversionCase{u"9223372036854775809", -9223372036854775807, 19},
@@ -93,7 +97,8 @@ INSTANTIATE_TEST_SUITE_P(DecimalOverflow, TextToInt64Cases,
                                            ConversionCase{u"  9223372036854775808", int64Min, 21},
                                            ConversionCase{u"922337203685477580", 922337203685477580, 0}));
 
-INSTANTIATE_TEST_SUITE_P(HexadecimalPrefix, TextToInt64Cases,
+INSTANTIATE_TEST_SUITE_P(HexadecimalPrefix,
+                         TextToInt64Cases,
                          ::testing::Values(ConversionCase{u"$", 0, 2},
                                            ConversionCase{u"$0", 0, 0},
                                            ConversionCase{u"$1A2B", 6699, 0},
@@ -115,7 +120,8 @@ INSTANTIATE_TEST_SUITE_P(HexadecimalPrefix, TextToInt64Cases,
                                            ConversionCase{u"$12G", 18, 4},
                                            ConversionCase{u"$FFFFFFFFG", 4294967295, 10}));
 
-INSTANTIATE_TEST_SUITE_P(HexadecimalSign, TextToInt64Cases,
+INSTANTIATE_TEST_SUITE_P(HexadecimalSign,
+                         TextToInt64Cases,
                          ::testing::Values(ConversionCase{u"+$10", 16, 0},
                                            ConversionCase{u"-0x10", -16, 0},
                                            ConversionCase{u"-x1F", -31, 0},
@@ -126,7 +132,8 @@ INSTANTIATE_TEST_SUITE_P(HexadecimalSign, TextToInt64Cases,
                                            ConversionCase{u"-$8000000000000000", int64Min, 0},
                                            ConversionCase{u"-$12G", -18, 5}));
 
-INSTANTIATE_TEST_SUITE_P(HexadecimalWidth, TextToInt64Cases,
+INSTANTIATE_TEST_SUITE_P(HexadecimalWidth,
+                         TextToInt64Cases,
                          ::testing::Values(ConversionCase{u"$100000000", 4294967296, 0},
                                            ConversionCase{u"$7FFFFFFFFFFFFFFF", int64Max, 0},
                                            ConversionCase{u"$8000000000000000", int64Min, 0},
@@ -140,21 +147,23 @@ INSTANTIATE_TEST_SUITE_P(HexadecimalWidth, TextToInt64Cases,
                                            ConversionCase{u"0x10000000000000000", 1152921504606846976, 19}));
 
 // A U+0000 ends the text wherever it stands; nothing after it is looked at.
-INSTANTIATE_TEST_SUITE_P(EmbeddedNul, TextToInt64Cases,
-                         ::testing::Values(ConversionCase{TextView{u"12\0" u"34", 5}, 12, 0},
-                                           ConversionCase{TextView{u"\0" u"5", 2}, 0, 1},
-                                           ConversionCase{TextView{u" \0" u"5", 3}, 0, 2},
-                                           ConversionCase{TextView{u"-\0" u"5", 3}, 0, 2},
-                                           ConversionCase{TextView{u"$\0" u"5", 3}, 0, 2},
-                                           ConversionCase{TextView{u"0\0" u"x5", 4}, 0, 0},
-                                           ConversionCase{TextView{u"12a\0" u"34", 6}, 12, 3}));
+INSTANTIATE_TEST_SUITE_P(EmbeddedNul,
+                         TextToInt64Cases,
+                         ::testing::Values(ConversionCase{TextView{u"12\u000034", 5}, 12, 0},
+                                           ConversionCase{TextView{u"\u00005", 2}, 0, 1},
+                                           ConversionCase{TextView{u" \u00005", 3}, 0, 2},
+                                           ConversionCase{TextView{u"-\u00005", 3}, 0, 2},
+                                           ConversionCase{TextView{u"$\u00005", 3}, 0, 2},
+                                           ConversionCase{TextView{u"0\u0000x5", 4}, 0, 0},
+                                           ConversionCase{TextView{u"12a\u000034", 6}, 12, 3}));
 
-INSTANTIATE_TEST_SUITE_P(OtherCodeUnits, TextToInt64Cases,
+INSTANTIATE_TEST_SUITE_P(OtherCodeUnits,
+                         TextToInt64Cases,
                          ::testing::Values(ConversionCase{u"\xD800", 0, 1},
                                            ConversionCase{u"1\xDC00", 1, 2},
                                            ConversionCase{u"$1\xFFFF", 1, 3},
                                            ConversionCase{u"\x0130", 0, 1}, // capital I with dot: no case folding
-                                           ConversionCase{u"\xFF58" u"1", 0, 1}));
+                                           ConversionCase{u"\uFF581", 0, 1}));
 
 // The view may be longer than the part that is read: the conversion never reads past its end.
 TEST(TextToInt64, ReadsOnlyWithinTheView) {

@@ -37,7 +37,8 @@ class DecodeJumpTaskCases : public ::testing::TestWithParam<DecodeCase> {};
 
 TEST_P(DecodeJumpTaskCases, GivesTheRequestOrNothing) {
     const DecodeCase& c = GetParam();
-    for (const UpperCaseFunction upperCase : {UpperCaseFunction{UpperCaseAscii}, UpperCaseFunction{PlatformUpperCase}}) {
+    for (const UpperCaseFunction upperCase :
+         {UpperCaseFunction{UpperCaseAscii}, UpperCaseFunction{PlatformUpperCase}}) {
         const std::optional<JumpTaskRequest> request = DecodeJumpTask(c.argument, upperCase);
         ASSERT_EQ(request.has_value(), c.request.has_value());
         if (request) {
@@ -47,7 +48,8 @@ TEST_P(DecodeJumpTaskCases, GivesTheRequestOrNothing) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Marker, DecodeJumpTaskCases,
+INSTANTIATE_TEST_SUITE_P(Marker,
+                         DecodeJumpTaskCases,
                          ::testing::Values(DecodeCase{u"-JMPTASK:7$1A4", Request(7, 0x1A4)},
                                            DecodeCase{u"-jmptask:7$1a4", Request(7, 0x1A4)},
                                            DecodeCase{u"-JmPtAsK:7$10", Request(7, 0x10)},
@@ -58,10 +60,11 @@ INSTANTIATE_TEST_SUITE_P(Marker, DecodeJumpTaskCases,
                                            DecodeCase{u"", nothing},
                                            DecodeCase{u"/JMPTASK:7$10", nothing},
                                            DecodeCase{u"-JMPTASK;7$10", nothing},
-                                           DecodeCase{u"-JMPTASK\uFF1A" u"7$10", nothing},
+                                           DecodeCase{u"-JMPTASK\uFF1A7$10", nothing},
                                            DecodeCase{u"-JMPTAS:7$10", nothing}));
 
-INSTANTIATE_TEST_SUITE_P(TaskNumber, DecodeJumpTaskCases,
+INSTANTIATE_TEST_SUITE_P(TaskNumber,
+                         DecodeJumpTaskCases,
                          ::testing::Values(DecodeCase{u"-JMPTASK:+7$10", Request(7, 0x10)},
                                            DecodeCase{u"-JMPTASK:x1F$10", Request(31, 0x10)},
                                            DecodeCase{u"-JMPTASK:0X1f$10", Request(31, 0x10)},
@@ -78,7 +81,8 @@ INSTANTIATE_TEST_SUITE_P(TaskNumber, DecodeJumpTaskCases,
                                            DecodeCase{u"-JMPTASK:9223372036854775808$10", nothing}));
 
 // Every task value whose low 32 bits are all ones stands for "no task", as does a rejected text.
-INSTANTIATE_TEST_SUITE_P(NoTaskSentinel, DecodeJumpTaskCases,
+INSTANTIATE_TEST_SUITE_P(NoTaskSentinel,
+                         DecodeJumpTaskCases,
                          ::testing::Values(DecodeCase{u"-JMPTASK:-1$10", nothing},
                                            DecodeCase{u"-JMPTASK:4294967295$10", nothing},
                                            DecodeCase{u"-JMPTASK:xFFFFFFFF$10", nothing},
@@ -88,7 +92,8 @@ INSTANTIATE_TEST_SUITE_P(NoTaskSentinel, DecodeJumpTaskCases,
                                            DecodeCase{u"-JMPTASK:9223372036854775807$10", nothing},
                                            DecodeCase{u"-JMPTASK:4294967295", nothing}));
 
-INSTANTIATE_TEST_SUITE_P(WindowHandle, DecodeJumpTaskCases,
+INSTANTIATE_TEST_SUITE_P(WindowHandle,
+                         DecodeJumpTaskCases,
                          ::testing::Values(DecodeCase{u"-JMPTASK:7", nothing},
                                            DecodeCase{u"-JMPTASK:7$", nothing},
                                            DecodeCase{u"-JMPTASK:7$0", nothing},
@@ -106,7 +111,8 @@ INSTANTIATE_TEST_SUITE_P(WindowHandle, DecodeJumpTaskCases,
                                            DecodeCase{u"-JMPTASK:7$1000001A4", Request(7, 0x1000001A4)}));
 
 // Sixteen significant hexadecimal digits fit, a seventeenth does not; leading zeros are free.
-INSTANTIATE_TEST_SUITE_P(HandleWidth, DecodeJumpTaskCases,
+INSTANTIATE_TEST_SUITE_P(HandleWidth,
+                         DecodeJumpTaskCases,
                          ::testing::Values(DecodeCase{u"-JMPTASK:7$FFFFFFFFFFFFFFFF", Request(7, -1)},
                                            DecodeCase{u"-JMPTASK:7$8000000000000000", Request(7, INT64_MIN)},
                                            DecodeCase{u"-JMPTASK:7$10000000000000000", nothing},

@@ -20,9 +20,9 @@ TEST(Utf16FromUtf8, DecodesWellFormedAndReplacesIllFormedSequences) {
         {"\xE3\x80\x80", u"\u3000"},
         {"\xF0\x9F\x98\x80", u"\xD83D\xDE00"},
         {std::string{"a\0b", 3}, std::u16string{u"a\0b", 3}},
-        {"\xC3", u"\xFFFD"},                    // cut short
-        {"\xC0\xAF", u"\xFFFD\xFFFD"},          // overlong
-        {"\xED\xA0\x80", u"\xFFFD\xFFFD\xFFFD"}, // an encoded surrogate
+        {"\xC3", u"\xFFFD"},                               // cut short
+        {"\xC0\xAF", u"\xFFFD\xFFFD"},                     // overlong
+        {"\xED\xA0\x80", u"\xFFFD\xFFFD\xFFFD"},           // an encoded surrogate
         {"\xF4\x90\x80\x80", u"\xFFFD\xFFFD\xFFFD\xFFFD"}, // beyond U+10FFFF
         {"\x80x", u"\xFFFDx"},
         {"\xE3\x80x", u"\xFFFD\xFFFDx"},

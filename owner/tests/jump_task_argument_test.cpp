@@ -59,9 +59,19 @@ TEST(FormatJumpTaskArgument, RefusesWhatTheRelayWouldNeverDeliver) {
 }
 
 TEST(FormatJumpTaskArgument, RoundTripsAtTheBoundaries) {
-    const std::uint32_t tasks[] = {0, 1, 9, 10, 99, 100, 2147483647u, 2147483648u, 999999999u, 1000000000u, 4294967294u};
-    const std::uint64_t windows[] = {1, 0xF, 0x10, 0x1A4, 0xFFFF, 0x10000, 0x7FFF'FFFF, 0x8000'0000, 0xFFFF'FFFF,
-                                     0x1'0000'0001u, 0xFFFF'FFFF'FFFF'FFFFu};
+    const std::uint32_t tasks[] = {
+        0, 1, 9, 10, 99, 100, 2147483647u, 2147483648u, 999999999u, 1000000000u, 4294967294u};
+    const std::uint64_t windows[] = {1,
+                                     0xF,
+                                     0x10,
+                                     0x1A4,
+                                     0xFFFF,
+                                     0x10000,
+                                     0x7FFF'FFFF,
+                                     0x8000'0000,
+                                     0xFFFF'FFFF,
+                                     0x1'0000'0001u,
+                                     0xFFFF'FFFF'FFFF'FFFFu};
     for (const std::uint32_t task : tasks) {
         for (const std::uint64_t window : windows) {
             ExpectRoundTrip(task, window);

@@ -38,7 +38,11 @@ TEST(ReadJumpTask, GivesTheTaskOfTheRelayMessageOnly) {
     } const cases[] = {
         {"the relay's message", WM_COPYDATA, relay, Address(relayRecord), 4294967294u},
         {"another message", WM_USER, relay, Address(relayRecord), std::nullopt},
-        {"a WM_COPYDATA from a window", WM_COPYDATA, reinterpret_cast<WPARAM>(GetDesktopWindow()), Address(relayRecord), std::nullopt},
+        {"a WM_COPYDATA from a window",
+         WM_COPYDATA,
+         reinterpret_cast<WPARAM>(GetDesktopWindow()),
+         Address(relayRecord),
+         std::nullopt},
         {"a WM_COPYDATA without sender", WM_COPYDATA, 0, Address(relayRecord), std::nullopt},
         {"a WM_COPYDATA with a data block", WM_COPYDATA, relay, Address(withData), std::nullopt},
         {"no record at all", WM_COPYDATA, relay, 0, std::nullopt},

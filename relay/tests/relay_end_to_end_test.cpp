@@ -92,11 +92,11 @@ TEST_F(RelayToReceiver, UndecodableArgumentSendsNothing) {
         L"relay.exe -JMPTASK:7${window}G",
         L"relay.exe -JMPTASK:7$100000000{window}",
         L"relay.exe /JMPTASK:7${window}",
-        L"relay.exe -JMPTASK:7 ${window}",       // argument 1 ends at the blank
-        L"relay.exe \"-JMPTASK:7 ${window}\"",   // a blank after the task number
-        L"relay.exe x -JMPTASK:7${window}",      // not argument 1
-        L"\"relay.exe\"-JMPTASK:7${window}",     // all of it is the program name
-        L"relay.exe -JMPTASK:7\\\"${window}",    // a backslash escapes nothing
+        L"relay.exe -JMPTASK:7 ${window}",     // argument 1 ends at the blank
+        L"relay.exe \"-JMPTASK:7 ${window}\"", // a blank after the task number
+        L"relay.exe x -JMPTASK:7${window}",    // not argument 1
+        L"\"relay.exe\"-JMPTASK:7${window}",   // all of it is the program name
+        L"relay.exe -JMPTASK:7\\\"${window}",  // a backslash escapes nothing
     };
     for (const wchar_t* commandLine : cases) {
         Run(commandLine);
@@ -148,7 +148,8 @@ protected:
 };
 
 TEST_F(RelayToUnansweringReceiver, GivesUpAfterTheTimeOut) {
-    const Launch launch = LaunchAndWait(relayProgram, CommandLineFor(L"relay.exe -JMPTASK:7${window}", receiver.window));
+    const Launch launch =
+        LaunchAndWait(relayProgram, CommandLineFor(L"relay.exe -JMPTASK:7${window}", receiver.window));
     ASSERT_TRUE(launch.started);
     EXPECT_EQ(launch.exitCode, 0u);
     EXPECT_GE(launch.seconds, 19.0);
@@ -160,7 +161,8 @@ TEST_F(RelayToUnansweringReceiver, OwnsNoWindowWhileItWaits) {
     ASSERT_GE(WindowsOf(GetCurrentProcessId()), 1);
     int mostWindows = -1;
     const Launch launch = LaunchAndWait(
-        relayProgram, CommandLineFor(L"relay.exe -JMPTASK:7${window}", receiver.window),
+        relayProgram,
+        CommandLineFor(L"relay.exe -JMPTASK:7${window}", receiver.window),
         [](DWORD processId, void* context) {
             // Looked at several times over the first seconds of the wait, so a slow start is covered.
             int& most = *static_cast<int*>(context);

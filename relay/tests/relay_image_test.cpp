@@ -48,8 +48,8 @@ std::optional<PortableExecutable> ReadHeaders(const std::vector<unsigned char>& 
         return std::nullopt;
     }
     PortableExecutable pe{nt->FileHeader, nt->OptionalHeader, {}};
-    const std::size_t sectionsAt = static_cast<std::size_t>(dos->e_lfanew) + offsetof(IMAGE_NT_HEADERS32, OptionalHeader) +
-                                   nt->FileHeader.SizeOfOptionalHeader;
+    const std::size_t sectionsAt = static_cast<std::size_t>(dos->e_lfanew) +
+                                   offsetof(IMAGE_NT_HEADERS32, OptionalHeader) + nt->FileHeader.SizeOfOptionalHeader;
     for (unsigned i = 0; i < nt->FileHeader.NumberOfSections; ++i) {
         const auto section = RecordAt<IMAGE_SECTION_HEADER>(image, sectionsAt + i * sizeof(IMAGE_SECTION_HEADER));
         if (!section) {
@@ -80,7 +80,8 @@ std::set<std::string> ImportedDlls(const std::vector<unsigned char>& image, cons
             break;
         }
         std::string name;
-        for (std::optional<std::size_t> c = FileOffset(pe, descriptor->Name); c && *c < image.size() && image[*c] != 0; ++*c) {
+        for (std::optional<std::size_t> c = FileOffset(pe, descriptor->Name); c && *c < image.size() && image[*c] != 0;
+             ++*c) {
             name += static_cast<char>(std::toupper(image[*c]));
         }
         names.insert(name);
@@ -146,8 +147,10 @@ TEST(RelayImage, EmbedsAnAsInvokerManifestForWindows7To11) {
     FreeLibrary(module);
 
     EXPECT_NE(manifest.find("level=\"asInvoker\""), std::string::npos);
-    const char* const windows[] = {"{35138b9a-5d96-4fbd-8e2d-a2440225f93a}", "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",
-                                   "{1f676c76-80e1-4239-95bb-83d0f6d0da78}", "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"};
+    const char* const windows[] = {"{35138b9a-5d96-4fbd-8e2d-a2440225f93a}",
+                                   "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",
+                                   "{1f676c76-80e1-4239-95bb-83d0f6d0da78}",
+                                   "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"};
     for (const char* id : windows) {
         EXPECT_NE(manifest.find(id), std::string::npos) << "no supportedOS " << id;
     }

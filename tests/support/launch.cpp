@@ -14,8 +14,10 @@ std::wstring BesideThisProgram(const wchar_t* fileName) {
     return beside + fileName;
 }
 
-Launch LaunchAndWait(const std::wstring& program, const std::wstring& commandLine,
-                     void (*whileRunning)(DWORD processId, void* context), void* context) {
+Launch LaunchAndWait(const std::wstring& program,
+                     const std::wstring& commandLine,
+                     void (*whileRunning)(DWORD processId, void* context),
+                     void* context) {
     std::vector<wchar_t> line(commandLine.begin(), commandLine.end());
     line.push_back(L'\0'); // CreateProcessW may write to the command line it is given
     STARTUPINFOW startup{};
@@ -25,8 +27,9 @@ Launch LaunchAndWait(const std::wstring& program, const std::wstring& commandLin
     LARGE_INTEGER frequency, start, end;
     QueryPerformanceFrequency(&frequency);
     QueryPerformanceCounter(&start);
-    launch.started = CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                                    &startup, &process) != FALSE;
+    launch.started =
+        CreateProcessW(
+            program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process) != FALSE;
     if (!launch.started) {
         return launch;
     }

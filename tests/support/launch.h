@@ -19,8 +19,10 @@ std::wstring BesideThisProgram(const wchar_t* fileName);
 
 // Starts `program` with exactly `commandLine` as its command line, waits for it to end.
 // `whileRunning` is called once, right after the start, with the new process's id.
-Launch LaunchAndWait(const std::wstring& program, const std::wstring& commandLine,
-                     void (*whileRunning)(DWORD processId, void* context) = nullptr, void* context = nullptr);
+Launch LaunchAndWait(const std::wstring& program,
+                     const std::wstring& commandLine,
+                     void (*whileRunning)(DWORD processId, void* context) = nullptr,
+                     void* context = nullptr);
 
 // The handle as eight upper-case hexadecimal digits.
 std::wstring HexHandle(HWND window);

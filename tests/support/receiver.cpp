@@ -2,7 +2,6 @@
 
 #include "owner/jump_task_owner.h"
 
-
 namespace jumptask::testing {
 
 namespace {
@@ -14,7 +13,10 @@ LRESULT CALLBACK ReceiverProcedure(HWND window, UINT message, WPARAM wParam, LPA
         auto* state = reinterpret_cast<ReceiverState*>(GetWindowLongPtrW(window, GWLP_USERDATA));
         const auto* record = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
         const std::lock_guard lock{state->mutex};
-        state->received.push_back({wParam, record->dwData, record->cbData, reinterpret_cast<std::uintptr_t>(record->lpData),
+        state->received.push_back({wParam,
+                                   record->dwData,
+                                   record->cbData,
+                                   reinterpret_cast<std::uintptr_t>(record->lpData),
                                    ReadJumpTask(message, wParam, lParam)});
         return TRUE;
     }
@@ -36,7 +38,8 @@ void RegisterReceiverClass() {
 }
 
 void ReceiverThread(ReceiverState* state, Answering answering) {
-    state->window = CreateWindowExW(0, className, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr), nullptr);
+    state->window =
+        CreateWindowExW(0, className, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr), nullptr);
     SetWindowLongPtrW(state->window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(state));
     SetEvent(state->ready);
     if (answering == Answering::no) {

@@ -37,7 +37,6 @@ struct ReceiverState {
     }
 };
 
-
 // A message-only window on a thread of its own that records every WM_COPYDATA it gets. An
 // unanswering receiver owns its window but never handles a message until it is closed.
 struct Receiver {
