@@ -11,14 +11,14 @@ constexpr std::uint64_t decimalLimit = 922'337'203'685'477'580u;   // (2^63 - 1)
 
 // The digit's worth in `base`, or -1 when the code unit is no digit of it.
 int DigitValue(CodeUnit unit, unsigned base) noexcept {
-    if (unit >= u'0' && unit <= u'9') {
-        return unit - u'0';
+    const unsigned decimal = static_cast<unsigned>(unit) - u'0';
+    if (decimal < 10) {
+        return static_cast<int>(decimal);
     }
-    if (base == 16 && unit >= u'A' && unit <= u'F') {
-        return unit - u'A' + 10;
-    }
-    if (base == 16 && unit >= u'a' && unit <= u'f') {
-        return unit - u'a' + 10;
+    // Setting bit 5 turns A-F into a-f and no other code unit into a-f.
+    const unsigned letter = (static_cast<unsigned>(unit) | 0x20u) - u'a';
+    if (base == 16 && letter < 6) {
+        return static_cast<int>(letter) + 10;
     }
     return -1;
 }
@@ -26,15 +26,10 @@ int DigitValue(CodeUnit unit, unsigned base) noexcept {
 } // namespace
 
 Int64Conversion TextToInt64(TextView text) noexcept {
-    // The text ends at its first U+0000; positions must fit the 32-bit error position.
-    std::size_t length = text.find(u'\0');
-    if (length == TextView::npos) {
-        length = text.size();
-    }
+    // Positions must fit the 32-bit error position. A U+0000 needs no search: it reads as the end,
+    // and every step stops there, so nothing after it is looked at.
     constexpr std::size_t longest = std::numeric_limits<std::int32_t>::max() - 1;
-    if (length > longest) {
-        length = longest;
-    }
+    const std::size_t length = text.size() < longest ? text.size() : longest;
     // The code unit at 1-based position p; 0 stands for the end.
     const auto at = [&](std::size_t p) noexcept -> CodeUnit {
         return p <= length ? text[p - 1] : u'\0';

@@ -1,0 +1,117 @@
+// TextToInt64 against std::from_chars over the same digits, and GetArgument over long command lines.
+// Besides the usual table, prints the ratio of each pair measured in this run.
+#include "decode/command_line.h"
+#include "decode/integer_text.h"
+
+#include <benchmark/benchmark.h>
+
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace jumptask;
+
+struct DigitCase {
+    const char* name;
+    std::u16string text;   // as TextToInt64 reads it, prefix included
+    std::string digits;    // as std::from_chars reads it
+    int base;
+};
+
+const std::vector<DigitCase> digitCases = {
+    {"decimal short", u"7", "7", 10},
+    {"decimal 10 digits", u"4294967295", "4294967295", 10},
+    {"decimal 19 digits", u"9223372036854775807", "9223372036854775807", 10},
+    {"hexadecimal 8 digits", u"$1A2B3C4D", "1A2B3C4D", 16},
+    {"hexadecimal 16 digits", u"$0123456789ABCDEF", "0123456789ABCDEF", 16},
+};
+
+void ConvertWithTextToInt64(benchmark::State& state, const DigitCase& c) {
+    for (auto _ : state) {
+        TextView text = c.text;
+        benchmark::DoNotOptimize(text);
+        benchmark::DoNotOptimize(TextToInt64(text));
+    }
+}
+
+void ConvertWithFromChars(benchmark::State& state, const DigitCase& c) {
+    for (auto _ : state) {
+        const char* digits = c.digits.data();
+        benchmark::DoNotOptimize(digits);
+        std::uint64_t value = 0;
+        benchmark::DoNotOptimize(std::from_chars(digits, digits + c.digits.size(), value, c.base));
+        benchmark::DoNotOptimize(value);
+    }
+}
+
+// "relay.exe " and a quoted argument 1 of mixed text, `units` code units in all before the U+0000.
+std::u16string CommandLineOf(std::size_t units) {
+    std::u16string line = u"relay.exe \"";
+    const std::u16string filler = u"-JMPTASK:7$1A4 \"pieces\" of\targument ";
+    while (line.size() < units - 1) {
+        line += filler[line.size() % filler.size()] == u'"' ? u'x' : filler[line.size() % filler.size()];
+    }
+    return line + u'"';
+}
+
+void ExtractArgumentOne(benchmark::State& state) {
+    const std::u16string line = CommandLineOf(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) {
+        const ArgumentText argument = GetArgument(line.c_str(), 1);
+        benchmark::DoNotOptimize(argument.units.get());
+    }
+    state.counters["per code unit"] = benchmark::Counter(static_cast<double>(line.size()),
+                                                         benchmark::Counter::kIsIterationInvariantRate |
+                                                             benchmark::Counter::kInvert);
+}
+
+// The console table, then the ratios of the pairs.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    RatioReporter() : ConsoleReporter(OO_Tabular) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
+                nanoseconds[run.benchmark_name()] = run.GetAdjustedRealTime();
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        std::printf("\nTextToInt64 / std::from_chars, time per conversion:\n");
+        for (const DigitCase& c : digitCases) {
+            const double ours = nanoseconds[std::string{"TextToInt64/"} + c.name];
+            const double theirs = nanoseconds[std::string{"from_chars/"} + c.name];
+            if (theirs > 0) {
+                std::printf("  %-24s %6.2f ns / %6.2f ns = %.2f\n", c.name, ours, theirs, ours / theirs);
+            }
+        }
+    }
+
+private:
+    std::map<std::string, double> nanoseconds;
+};
+
+} // namespace
+
+int main(int count, char** arguments) {
+    for (const DigitCase& c : digitCases) {
+        benchmark::RegisterBenchmark((std::string{"TextToInt64/"} + c.name).c_str(), ConvertWithTextToInt64, c);
+        benchmark::RegisterBenchmark((std::string{"from_chars/"} + c.name).c_str(), ConvertWithFromChars, c);
+    }
+    benchmark::RegisterBenchmark("GetArgument", ExtractArgumentOne)->Arg(1024)->Arg(8192)->Arg(32767);
+
+    benchmark::Initialize(&count, arguments);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
