@@ -18,8 +18,8 @@ using namespace jumptask;
 
 struct DigitCase {
     const char* name;
-    std::u16string text;   // as TextToInt64 reads it, prefix included
-    std::string digits;    // as std::from_chars reads it
+    std::u16string text; // as TextToInt64 reads it, prefix included
+    std::string digits;  // as std::from_chars reads it
     int base;
 };
 
@@ -33,6 +33,7 @@ const std::vector<DigitCase> digitCases = {
 
 void ConvertWithTextToInt64(benchmark::State& state, const DigitCase& c) {
     for (auto _ : state) {
+        static_cast<void>(_);
         TextView text = c.text;
         benchmark::DoNotOptimize(text);
         benchmark::DoNotOptimize(TextToInt64(text));
@@ -41,6 +42,7 @@ void ConvertWithTextToInt64(benchmark::State& state, const DigitCase& c) {
 
 void ConvertWithFromChars(benchmark::State& state, const DigitCase& c) {
     for (auto _ : state) {
+        static_cast<void>(_);
         const char* digits = c.digits.data();
         benchmark::DoNotOptimize(digits);
         std::uint64_t value = 0;
@@ -62,12 +64,12 @@ std::u16string CommandLineOf(std::size_t units) {
 void ExtractArgumentOne(benchmark::State& state) {
     const std::u16string line = CommandLineOf(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state) {
+        static_cast<void>(_);
         const ArgumentText argument = GetArgument(line.c_str(), 1);
         benchmark::DoNotOptimize(argument.units.get());
     }
-    state.counters["per code unit"] = benchmark::Counter(static_cast<double>(line.size()),
-                                                         benchmark::Counter::kIsIterationInvariantRate |
-                                                             benchmark::Counter::kInvert);
+    state.counters["per code unit"] = benchmark::Counter(
+        static_cast<double>(line.size()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // The console table, then the ratios of the pairs.
