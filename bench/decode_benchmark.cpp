@@ -31,22 +31,22 @@ const std::vector<DigitCase> digitCases = {
     {"hexadecimal 16 digits", u"$0123456789ABCDEF", "0123456789ABCDEF", 16},
 };
 
-void ConvertWithTextToInt64(benchmark::State& state, const DigitCase& c) {
+void ConvertWithTextToInt64(benchmark::State& state, const DigitCase& row) {
     for (auto _ : state) {
         static_cast<void>(_);
-        TextView text = c.text;
+        TextView text = row.text;
         benchmark::DoNotOptimize(text);
         benchmark::DoNotOptimize(TextToInt64(text));
     }
 }
 
-void ConvertWithFromChars(benchmark::State& state, const DigitCase& c) {
+void ConvertWithFromChars(benchmark::State& state, const DigitCase& row) {
     for (auto _ : state) {
         static_cast<void>(_);
-        const char* digits = c.digits.data();
+        const char* digits = row.digits.data();
         benchmark::DoNotOptimize(digits);
         std::uint64_t value = 0;
-        benchmark::DoNotOptimize(std::from_chars(digits, digits + c.digits.size(), value, c.base));
+        benchmark::DoNotOptimize(std::from_chars(digits, digits + row.digits.size(), value, row.base));
         benchmark::DoNotOptimize(value);
     }
 }
@@ -89,11 +89,11 @@ public:
     void Finalize() override {
         ConsoleReporter::Finalize();
         std::printf("\nTextToInt64 / std::from_chars, time per conversion:\n");
-        for (const DigitCase& c : digitCases) {
-            const double ours = nanoseconds[std::string{"TextToInt64/"} + c.name];
-            const double theirs = nanoseconds[std::string{"from_chars/"} + c.name];
+        for (const DigitCase& row : digitCases) {
+            const double ours = nanoseconds[std::string{"TextToInt64/"} + row.name];
+            const double theirs = nanoseconds[std::string{"from_chars/"} + row.name];
             if (theirs > 0) {
-                std::printf("  %-24s %6.2f ns / %6.2f ns = %.2f\n", c.name, ours, theirs, ours / theirs);
+                std::printf("  %-24s %6.2f ns / %6.2f ns = %.2f\n", row.name, ours, theirs, ours / theirs);
             }
         }
     }
@@ -105,9 +105,9 @@ private:
 } // namespace
 
 int main(int count, char** arguments) {
-    for (const DigitCase& c : digitCases) {
-        benchmark::RegisterBenchmark((std::string{"TextToInt64/"} + c.name).c_str(), ConvertWithTextToInt64, c);
-        benchmark::RegisterBenchmark((std::string{"from_chars/"} + c.name).c_str(), ConvertWithFromChars, c);
+    for (const DigitCase& row : digitCases) {
+        benchmark::RegisterBenchmark((std::string{"TextToInt64/"} + row.name).c_str(), ConvertWithTextToInt64, row);
+        benchmark::RegisterBenchmark((std::string{"from_chars/"} + row.name).c_str(), ConvertWithFromChars, row);
     }
     benchmark::RegisterBenchmark("GetArgument", ExtractArgumentOne)->Arg(1024)->Arg(8192)->Arg(32767);
 

@@ -38,58 +38,58 @@ std::string JsonConversion(const char* name,
            prefix + "_error\":" + Number(conversion->errorPosition);
 }
 
-std::string TaskLine(const Explanation& e) {
-    if (e.task->errorPosition != 0) {
-        return Quoted(*e.taskText) + " stops at character " + Number(e.task->errorPosition);
+std::string TaskLine(const Explanation& explanation) {
+    if (explanation.task->errorPosition != 0) {
+        return Quoted(*explanation.taskText) + " stops at character " + Number(explanation.task->errorPosition);
     }
-    std::string line = Quoted(*e.taskText) + " is " + Number(e.task->value);
-    if (static_cast<std::int64_t>(*e.taskNumber) != e.task->value) {
-        line += ", low 32 bits " + Number(*e.taskNumber);
+    std::string line = Quoted(*explanation.taskText) + " is " + Number(explanation.task->value);
+    if (static_cast<std::int64_t>(*explanation.taskNumber) != explanation.task->value) {
+        line += ", low 32 bits " + Number(*explanation.taskNumber);
     }
-    if (*e.taskNumber == noTaskNumber) {
+    if (*explanation.taskNumber == noTaskNumber) {
         line += ": the number that means no task";
     }
     return line;
 }
 
-std::string HandleLine(const Explanation& e) {
-    if (!e.handleText) {
+std::string HandleLine(const Explanation& explanation) {
+    if (!explanation.handleText) {
         return "none: no '$' follows the task number";
     }
-    if (e.handle->errorPosition != 0) {
-        return Quoted(*e.handleText) + " stops at character " + Number(e.handle->errorPosition);
+    if (explanation.handle->errorPosition != 0) {
+        return Quoted(*explanation.handleText) + " stops at character " + Number(explanation.handle->errorPosition);
     }
-    if (e.handle->value == 0) {
-        return Quoted(*e.handleText) + " is 0: no window";
+    if (explanation.handle->value == 0) {
+        return Quoted(*explanation.handleText) + " is 0: no window";
     }
-    return Quoted(*e.handleText) + " is " + Number(e.handle->value) + ", the window " +
-           Hexadecimal(LowBits(e.handle->value), 8);
+    return Quoted(*explanation.handleText) + " is " + Number(explanation.handle->value) + ", the window " +
+           Hexadecimal(LowBits(explanation.handle->value), 8);
 }
 
-std::string VerdictLine(const Explanation& e) {
-    switch (e.verdict) {
+std::string VerdictLine(const Explanation& explanation) {
+    switch (explanation.verdict) {
     case Verdict::delivers:
-        return "the relay sends task " + Number(e.request->taskNumber) + " to the window " +
-               Hexadecimal(LowBits(e.request->windowHandle), 8);
+        return "the relay sends task " + Number(explanation.request->taskNumber) + " to the window " +
+               Hexadecimal(LowBits(explanation.request->windowHandle), 8);
     case Verdict::noMarker:
         return "nothing is sent: argument 1 does not begin with -JMPTASK:";
     case Verdict::noTaskNumber:
-        if (e.taskText->empty()) {
+        if (explanation.taskText->empty()) {
             return "nothing is sent: the task number text is empty";
         }
-        if (e.task->errorPosition != 0) {
-            return "nothing is sent: the task number text " + Quoted(*e.taskText) + " stops at character " +
-                   Number(e.task->errorPosition);
+        if (explanation.task->errorPosition != 0) {
+            return "nothing is sent: the task number text " + Quoted(*explanation.taskText) + " stops at character " +
+                   Number(explanation.task->errorPosition);
         }
-        return "nothing is sent: the task number " + Quoted(*e.taskText) +
+        return "nothing is sent: the task number " + Quoted(*explanation.taskText) +
                " has all ones in its low 32 bits (4294967295), the number that means no task";
     case Verdict::noWindowHandle:
-        if (!e.handleText) {
+        if (!explanation.handleText) {
             return "nothing is sent: no '$' and window handle follow the task number";
         }
-        if (e.handle->errorPosition != 0) {
-            return "nothing is sent: the window handle text " + Quoted(*e.handleText) + " stops at character " +
-                   Number(e.handle->errorPosition);
+        if (explanation.handle->errorPosition != 0) {
+            return "nothing is sent: the window handle text " + Quoted(*explanation.handleText) +
+                   " stops at character " + Number(explanation.handle->errorPosition);
         }
         return "nothing is sent: the window handle is 0";
     }
@@ -98,31 +98,32 @@ std::string VerdictLine(const Explanation& e) {
 
 } // namespace
 
-std::string JsonReport(const Explanation& e) {
-    std::string json = "{\"argument\":" + JsonString(e.argument) + ",\"marker\":" + (e.marker ? "true" : "false") + ",";
-    json += JsonConversion("task", e.taskText, e.task) + ",";
-    json += "\"task_number\":" + (e.taskNumber ? Number(*e.taskNumber) : std::string{"null"}) + ",";
-    json += JsonConversion("handle", e.handleText, e.handle) + ",";
-    if (e.request) {
-        json += "\"request\":{\"task\":" + Number(e.request->taskNumber) +
-                ",\"handle\":" + Number(e.request->windowHandle) +
-                ",\"window\":" + Number(LowBits(e.request->windowHandle)) + "},";
+std::string JsonReport(const Explanation& explanation) {
+    std::string json = "{\"argument\":" + JsonString(explanation.argument) +
+                       ",\"marker\":" + (explanation.marker ? "true" : "false") + ",";
+    json += JsonConversion("task", explanation.taskText, explanation.task) + ",";
+    json += "\"task_number\":" + (explanation.taskNumber ? Number(*explanation.taskNumber) : std::string{"null"}) + ",";
+    json += JsonConversion("handle", explanation.handleText, explanation.handle) + ",";
+    if (explanation.request) {
+        json += "\"request\":{\"task\":" + Number(explanation.request->taskNumber) +
+                ",\"handle\":" + Number(explanation.request->windowHandle) +
+                ",\"window\":" + Number(LowBits(explanation.request->windowHandle)) + "},";
     } else {
         json += "\"request\":null,";
     }
-    return json + "\"verdict\":\"" + VerdictName(e.verdict) + "\"}";
+    return json + "\"verdict\":\"" + VerdictName(explanation.verdict) + "\"}";
 }
 
-std::string ReadableReport(const Explanation& e) {
-    std::string report = "argument 1:  " + Visible(e.argument) + "\n";
-    if (!e.marker) {
+std::string ReadableReport(const Explanation& explanation) {
+    std::string report = "argument 1:  " + Visible(explanation.argument) + "\n";
+    if (!explanation.marker) {
         report += "marker:      missing (-JMPTASK: in any letter case must begin the argument)\n";
     } else {
         report += "marker:      -JMPTASK: found\n";
-        report += "task number: " + TaskLine(e) + "\n";
-        report += "window:      " + HandleLine(e) + "\n";
+        report += "task number: " + TaskLine(explanation) + "\n";
+        report += "window:      " + HandleLine(explanation) + "\n";
     }
-    return report + "verdict:     " + VerdictLine(e) + "\n";
+    return report + "verdict:     " + VerdictLine(explanation) + "\n";
 }
 
 } // namespace jumptask

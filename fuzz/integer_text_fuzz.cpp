@@ -11,11 +11,12 @@
 namespace jumptask::fuzz {
 namespace {
 
-bool IsDecimalDigit(char c) {
-    return c >= '0' && c <= '9';
+bool IsDecimalDigit(char character) {
+    return character >= '0' && character <= '9';
 }
-bool IsHexadecimalDigit(char c) {
-    return IsDecimalDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+bool IsHexadecimalDigit(char character) {
+    return IsDecimalDigit(character) || (character >= 'a' && character <= 'f') ||
+           (character >= 'A' && character <= 'F');
 }
 
 // The text as ASCII, when it is nothing else and holds no U+0000.

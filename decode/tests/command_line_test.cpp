@@ -29,8 +29,8 @@ struct ArgumentCase {
     TextView argument1;
 };
 
-std::ostream& operator<<(std::ostream& out, const ArgumentCase& c) {
-    return out << '[' << Readable(c.commandLine) << "] -> [" << Readable(c.argument1) << ']';
+std::ostream& operator<<(std::ostream& out, const ArgumentCase& row) {
+    return out << '[' << Readable(row.commandLine) << "] -> [" << Readable(row.argument1) << ']';
 }
 
 class ArgumentOneCases : public ::testing::TestWithParam<ArgumentCase> {};
@@ -165,8 +165,8 @@ struct IndexCase {
 TEST(GetArgument, ByIndex) {
     const IndexCase cases[] = {
         {0, u"relay.exe"}, {1, u"a"}, {2, u"b"}, {3, u""}, {1000, u""}, {-1, u""}, {INT32_MIN, u""}, {INT32_MAX, u""}};
-    for (const IndexCase& c : cases) {
-        EXPECT_EQ(Argument(u"relay.exe a b", c.index), c.argument) << c.index;
+    for (const IndexCase& row : cases) {
+        EXPECT_EQ(Argument(u"relay.exe a b", row.index), row.argument) << row.index;
     }
 }
 

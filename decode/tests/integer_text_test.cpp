@@ -19,8 +19,8 @@ struct ConversionCase {
     std::int32_t errorPosition;
 };
 
-std::ostream& operator<<(std::ostream& out, const ConversionCase& c) {
-    return out << '"' << Readable(c.text) << "\" -> " << c.value << " @" << c.errorPosition;
+std::ostream& operator<<(std::ostream& out, const ConversionCase& row) {
+    return out << '"' << Readable(row.text) << "\" -> " << row.value << " @" << row.errorPosition;
 }
 
 constexpr std::int64_t int64Max = std::numeric_limits<std::int64_t>::max();
@@ -29,16 +29,16 @@ constexpr std::int64_t int64Min = std::numeric_limits<std::int64_t>::min();
 class TextToInt64Cases : public ::testing::TestWithParam<ConversionCase> {};
 
 TEST_P(TextToInt64Cases, GivesValueAndErrorPosition) {
-    const ConversionCase& c = GetParam();
-    const Int64Conversion conversion = TextToInt64(c.text);
-    EXPECT_EQ(conversion.value, c.value);
-    EXPECT_EQ(conversion.errorPosition, c.errorPosition);
+    const ConversionCase& row = GetParam();
+    const Int64Conversion conversion = TextToInt64(row.text);
+    EXPECT_EQ(conversion.value, row.value);
+    EXPECT_EQ(conversion.errorPosition, row.errorPosition);
 }
 
 TEST_P(TextToInt64Cases, DefaultReplacesEveryRejectedValue) {
-    const ConversionCase& c = GetParam();
+    const ConversionCase& row = GetParam();
     for (const std::int64_t fallback : {std::int64_t{4294967295}, std::int64_t{0}, std::int64_t{-77}}) {
-        EXPECT_EQ(TextToInt64Def(c.text, fallback), c.errorPosition == 0 ? c.value : fallback) << fallback;
+        EXPECT_EQ(TextToInt64Def(row.text, fallback), row.errorPosition == 0 ? row.value : fallback) << fallback;
     }
 }
 

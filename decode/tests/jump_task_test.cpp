@@ -19,12 +19,12 @@ struct DecodeCase {
     std::optional<JumpTaskRequest> request;
 };
 
-std::ostream& operator<<(std::ostream& out, const DecodeCase& c) {
-    out << '"' << Readable(c.argument) << "\" -> ";
-    if (!c.request) {
+std::ostream& operator<<(std::ostream& out, const DecodeCase& row) {
+    out << '"' << Readable(row.argument) << "\" -> ";
+    if (!row.request) {
         return out << "nothing";
     }
-    return out << "task " << c.request->taskNumber << ", handle " << c.request->windowHandle;
+    return out << "task " << row.request->taskNumber << ", handle " << row.request->windowHandle;
 }
 
 constexpr std::optional<JumpTaskRequest> Request(std::uint32_t task, std::int64_t handle) {
@@ -36,14 +36,14 @@ constexpr std::optional<JumpTaskRequest> nothing = std::nullopt;
 class DecodeJumpTaskCases : public ::testing::TestWithParam<DecodeCase> {};
 
 TEST_P(DecodeJumpTaskCases, GivesTheRequestOrNothing) {
-    const DecodeCase& c = GetParam();
+    const DecodeCase& row = GetParam();
     for (const UpperCaseFunction upperCase :
          {UpperCaseFunction{UpperCaseAscii}, UpperCaseFunction{PlatformUpperCase}}) {
-        const std::optional<JumpTaskRequest> request = DecodeJumpTask(c.argument, upperCase);
-        ASSERT_EQ(request.has_value(), c.request.has_value());
+        const std::optional<JumpTaskRequest> request = DecodeJumpTask(row.argument, upperCase);
+        ASSERT_EQ(request.has_value(), row.request.has_value());
         if (request) {
-            EXPECT_EQ(request->taskNumber, c.request->taskNumber);
-            EXPECT_EQ(request->windowHandle, c.request->windowHandle);
+            EXPECT_EQ(request->taskNumber, row.request->taskNumber);
+            EXPECT_EQ(request->windowHandle, row.request->windowHandle);
         }
     }
 }

@@ -97,10 +97,10 @@ TEST(Explain, JsonOfArgumentsAndCommandLines) {
          R"({"argument":"-JMPTASK:\"\\\u00e9$1","marker":true,"task_text":"\"\\\u00e9","task_value":0,"task_error":1,)"
          R"("task_number":4294967295,"handle_text":"$1","handle_value":1,"handle_error":0,"request":null,"verdict":"no task number"})"},
     };
-    for (const JsonCase& c : cases) {
-        const ExplainRun run = Explain(c.arguments);
-        EXPECT_EQ(run.output, std::string{c.json} + "\n");
-        EXPECT_EQ(run.status, c.status) << c.json;
+    for (const JsonCase& row : cases) {
+        const ExplainRun run = Explain(row.arguments);
+        EXPECT_EQ(run.output, std::string{row.json} + "\n");
+        EXPECT_EQ(run.status, row.status) << row.json;
         EXPECT_EQ(run.errors, "");
     }
 }
@@ -208,9 +208,9 @@ TEST(Explain, ReadableReportOfEachVerdict) {
          "window:      '$0x1A4' stops at character 3\n"
          "verdict:     nothing is sent: the window handle text '$0x1A4' stops at character 3\n"},
     };
-    for (const ReadableCase& c : cases) {
-        const ExplainRun run = Explain({c.argument});
-        EXPECT_EQ(run.output, c.report);
+    for (const ReadableCase& row : cases) {
+        const ExplainRun run = Explain({row.argument});
+        EXPECT_EQ(run.output, row.report);
     }
 }
 

@@ -27,8 +27,8 @@ TEST(Utf16FromUtf8, DecodesWellFormedAndReplacesIllFormedSequences) {
         {"\x80x", u"\xFFFDx"},
         {"\xE3\x80x", u"\xFFFD\xFFFDx"},
     };
-    for (const Utf8Case& c : cases) {
-        EXPECT_EQ(Utf16FromUtf8(c.utf8), c.utf16) << c.utf8;
+    for (const Utf8Case& row : cases) {
+        EXPECT_EQ(Utf16FromUtf8(row.utf8), row.utf16) << row.utf8;
     }
 }
 

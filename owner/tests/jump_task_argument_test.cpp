@@ -44,10 +44,10 @@ TEST(FormatJumpTaskArgument, SpellsTheTaskInDecimalAndTheWindowInHexadecimal) {
         {3, 0xFFFF'FFFF'8000'1234u, "-JMPTASK:3$80001234"},
         {4, 0x1'0000'0010u, "-JMPTASK:4$10"},
     };
-    for (const FormatCase& c : cases) {
-        const std::optional<JumpTaskArgument> argument = FormatJumpTaskArgument(c.taskNumber, c.windowHandle);
-        ASSERT_TRUE(argument.has_value()) << c.text;
-        EXPECT_EQ(Narrow(View(*argument)), c.text);
+    for (const FormatCase& row : cases) {
+        const std::optional<JumpTaskArgument> argument = FormatJumpTaskArgument(row.taskNumber, row.windowHandle);
+        ASSERT_TRUE(argument.has_value()) << row.text;
+        EXPECT_EQ(Narrow(View(*argument)), row.text);
     }
 }
 

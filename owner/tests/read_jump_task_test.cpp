@@ -47,8 +47,8 @@ TEST(ReadJumpTask, GivesTheTaskOfTheRelayMessageOnly) {
         {"a WM_COPYDATA with a data block", WM_COPYDATA, relay, Address(withData), std::nullopt},
         {"no record at all", WM_COPYDATA, relay, 0, std::nullopt},
     };
-    for (const ReadCase& c : cases) {
-        EXPECT_EQ(ReadJumpTask(c.message, c.wParam, c.lParam), c.task) << c.what;
+    for (const ReadCase& row : cases) {
+        EXPECT_EQ(ReadJumpTask(row.message, row.wParam, row.lParam), row.task) << row.what;
     }
 }
 

@@ -67,16 +67,16 @@ TEST_F(RelayToReceiver, DecodableArgumentDeliversExactlyOneMessage) {
         {L"relay.exe -JMPTASK:13$FFFFFFFF{window}", 13},
     };
     std::size_t delivered = 0;
-    for (const DeliveryCase& c : cases) {
-        Run(c.commandLine);
+    for (const DeliveryCase& row : cases) {
+        Run(row.commandLine);
         const std::vector<ReceivedCopyData> received = Received(receiver);
-        ASSERT_EQ(received.size(), delivered + 1) << Narrow(c.commandLine);
+        ASSERT_EQ(received.size(), delivered + 1) << Narrow(row.commandLine);
         const ReceivedCopyData& message = received.back();
-        EXPECT_EQ(message.wParam, receiver.relayMessage) << Narrow(c.commandLine);
-        EXPECT_EQ(message.dwData, c.taskNumber) << Narrow(c.commandLine);
-        EXPECT_EQ(message.cbData, 0u) << Narrow(c.commandLine);
-        EXPECT_EQ(message.lpData, 0u) << Narrow(c.commandLine);
-        EXPECT_EQ(message.readTask, c.taskNumber) << Narrow(c.commandLine);
+        EXPECT_EQ(message.wParam, receiver.relayMessage) << Narrow(row.commandLine);
+        EXPECT_EQ(message.dwData, row.taskNumber) << Narrow(row.commandLine);
+        EXPECT_EQ(message.cbData, 0u) << Narrow(row.commandLine);
+        EXPECT_EQ(message.lpData, 0u) << Narrow(row.commandLine);
+        EXPECT_EQ(message.readTask, row.taskNumber) << Narrow(row.commandLine);
         delivered = received.size();
     }
 }

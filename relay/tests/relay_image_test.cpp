@@ -39,50 +39,53 @@ struct PortableExecutable {
 };
 
 std::optional<PortableExecutable> ReadHeaders(const std::vector<unsigned char>& image) {
-    const auto dos = RecordAt<IMAGE_DOS_HEADER>(image, 0);
-    if (!dos || dos->e_magic != IMAGE_DOS_SIGNATURE) {
+    const auto dosHeader = RecordAt<IMAGE_DOS_HEADER>(image, 0);
+    if (!dosHeader || dosHeader->e_magic != IMAGE_DOS_SIGNATURE) {
         return std::nullopt;
     }
-    const auto nt = RecordAt<IMAGE_NT_HEADERS32>(image, static_cast<std::size_t>(dos->e_lfanew));
-    if (!nt || nt->Signature != IMAGE_NT_SIGNATURE) {
+    const auto ntHeaders = RecordAt<IMAGE_NT_HEADERS32>(image, static_cast<std::size_t>(dosHeader->e_lfanew));
+    if (!ntHeaders || ntHeaders->Signature != IMAGE_NT_SIGNATURE) {
         return std::nullopt;
     }
-    PortableExecutable pe{nt->FileHeader, nt->OptionalHeader, {}};
-    const std::size_t sectionsAt = static_cast<std::size_t>(dos->e_lfanew) +
-                                   offsetof(IMAGE_NT_HEADERS32, OptionalHeader) + nt->FileHeader.SizeOfOptionalHeader;
-    for (unsigned i = 0; i < nt->FileHeader.NumberOfSections; ++i) {
+    PortableExecutable headers{ntHeaders->FileHeader, ntHeaders->OptionalHeader, {}};
+    const std::size_t sectionsAt = static_cast<std::size_t>(dosHeader->e_lfanew) +
+                                   offsetof(IMAGE_NT_HEADERS32, OptionalHeader) +
+                                   ntHeaders->FileHeader.SizeOfOptionalHeader;
+    for (unsigned i = 0; i < ntHeaders->FileHeader.NumberOfSections; ++i) {
         const auto section = RecordAt<IMAGE_SECTION_HEADER>(image, sectionsAt + i * sizeof(IMAGE_SECTION_HEADER));
         if (!section) {
             return std::nullopt;
         }
-        pe.sections.push_back(*section);
+        headers.sections.push_back(*section);
     }
-    return pe;
+    return headers;
 }
 
-std::optional<std::size_t> FileOffset(const PortableExecutable& pe, DWORD rva) {
-    for (const IMAGE_SECTION_HEADER& section : pe.sections) {
-        if (rva >= section.VirtualAddress && rva < section.VirtualAddress + section.SizeOfRawData) {
-            return section.PointerToRawData + (rva - section.VirtualAddress);
+std::optional<std::size_t> FileOffset(const PortableExecutable& headers, DWORD relativeAddress) {
+    for (const IMAGE_SECTION_HEADER& section : headers.sections) {
+        if (relativeAddress >= section.VirtualAddress &&
+            relativeAddress < section.VirtualAddress + section.SizeOfRawData) {
+            return section.PointerToRawData + (relativeAddress - section.VirtualAddress);
         }
     }
     return std::nullopt;
 }
 
 // The names of the DLLs the image imports, in upper case.
-std::set<std::string> ImportedDlls(const std::vector<unsigned char>& image, const PortableExecutable& pe) {
+std::set<std::string> ImportedDlls(const std::vector<unsigned char>& image, const PortableExecutable& headers) {
     std::set<std::string> names;
-    const IMAGE_DATA_DIRECTORY& imports = pe.optional.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-    std::optional<std::size_t> at = FileOffset(pe, imports.VirtualAddress);
+    const IMAGE_DATA_DIRECTORY& imports = headers.optional.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    std::optional<std::size_t> at = FileOffset(headers, imports.VirtualAddress);
     for (; at; at = *at + sizeof(IMAGE_IMPORT_DESCRIPTOR)) {
         const auto descriptor = RecordAt<IMAGE_IMPORT_DESCRIPTOR>(image, *at);
         if (!descriptor || descriptor->Name == 0) {
             break;
         }
         std::string name;
-        for (std::optional<std::size_t> c = FileOffset(pe, descriptor->Name); c && *c < image.size() && image[*c] != 0;
-             ++*c) {
-            name += static_cast<char>(std::toupper(image[*c]));
+        for (std::optional<std::size_t> letter = FileOffset(headers, descriptor->Name);
+             letter && *letter < image.size() && image[*letter] != 0;
+             ++*letter) {
+            name += static_cast<char>(std::toupper(image[*letter]));
         }
         names.insert(name);
     }
@@ -91,13 +94,13 @@ std::set<std::string> ImportedDlls(const std::vector<unsigned char>& image, cons
 
 TEST(RelayImage, IsA32BitGuiProgramNeedingOnlyStockDlls) {
     const std::vector<unsigned char> image = ReadFile(relayProgram);
-    const std::optional<PortableExecutable> pe = ReadHeaders(image);
-    ASSERT_TRUE(pe.has_value()) << "not a PE image";
-    EXPECT_EQ(pe->file.Machine, IMAGE_FILE_MACHINE_I386);
-    EXPECT_EQ(pe->optional.Magic, IMAGE_NT_OPTIONAL_HDR32_MAGIC);
-    EXPECT_EQ(pe->optional.Subsystem, IMAGE_SUBSYSTEM_WINDOWS_GUI);
+    const std::optional<PortableExecutable> headers = ReadHeaders(image);
+    ASSERT_TRUE(headers.has_value()) << "not a PE image";
+    EXPECT_EQ(headers->file.Machine, IMAGE_FILE_MACHINE_I386);
+    EXPECT_EQ(headers->optional.Magic, IMAGE_NT_OPTIONAL_HDR32_MAGIC);
+    EXPECT_EQ(headers->optional.Subsystem, IMAGE_SUBSYSTEM_WINDOWS_GUI);
 
-    const std::set<std::string> dlls = ImportedDlls(image, *pe);
+    const std::set<std::string> dlls = ImportedDlls(image, *headers);
     EXPECT_TRUE(dlls.count("KERNEL32.DLL") == 1 && dlls.count("USER32.DLL") == 1);
     for (const std::string& dll : dlls) {
         EXPECT_TRUE(dll == "KERNEL32.DLL" || dll == "USER32.DLL" || dll == "MSVCRT.DLL") << "imports " << dll;
