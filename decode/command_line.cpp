@@ -25,20 +25,20 @@ Walk WalkArgument(const CodeUnit* commandLine, std::size_t start, CodeUnit* out)
         }
         ++walk.count;
     };
-    std::size_t& p = walk.end;
-    while (commandLine[p] > 32) {
-        if (commandLine[p] != quote) {
-            take(commandLine[p]);
-            ++p;
+    std::size_t& at = walk.end;
+    while (commandLine[at] > 32) {
+        if (commandLine[at] != quote) {
+            take(commandLine[at]);
+            ++at;
             continue;
         }
-        ++p; // the opening quote
-        while (commandLine[p] != u'\0' && commandLine[p] != quote) {
-            take(commandLine[p]);
-            ++p;
+        ++at; // the opening quote
+        while (commandLine[at] != u'\0' && commandLine[at] != quote) {
+            take(commandLine[at]);
+            ++at;
         }
-        if (commandLine[p] == quote) {
-            ++p; // the closing quote; what follows directly still belongs to this argument
+        if (commandLine[at] == quote) {
+            ++at; // the closing quote; what follows directly still belongs to this argument
         }
     }
     return walk;
@@ -51,18 +51,18 @@ TextView View(const ArgumentText& argument) noexcept {
 }
 
 ArgumentScan NextArgument(const CodeUnit* commandLine, std::size_t position) noexcept {
-    std::size_t p = position;
+    std::size_t start = position;
     for (;;) {
-        if (IsDelimiter(commandLine[p])) {
-            p += 1;
-        } else if (commandLine[p] == quote && commandLine[p + 1] == quote) {
-            p += 2; // an empty pair of quotes is no argument
+        if (IsDelimiter(commandLine[start])) {
+            start += 1;
+        } else if (commandLine[start] == quote && commandLine[start + 1] == quote) {
+            start += 2; // an empty pair of quotes is no argument
         } else {
             break;
         }
     }
 
-    const Walk measured = WalkArgument(commandLine, p, nullptr);
+    const Walk measured = WalkArgument(commandLine, start, nullptr);
     ArgumentScan scan{{}, measured.end};
     if (measured.count == 0) {
         return scan;
@@ -71,7 +71,7 @@ ArgumentScan NextArgument(const CodeUnit* commandLine, std::size_t position) noe
     if (scan.text.units == nullptr) {
         return scan; // out of memory: the argument reads as absent
     }
-    WalkArgument(commandLine, p, scan.text.units.get());
+    WalkArgument(commandLine, start, scan.text.units.get());
     scan.text.length = measured.count;
     return scan;
 }

@@ -30,44 +30,44 @@ Int64Conversion TextToInt64(TextView text) noexcept {
     // and every step stops there, so nothing after it is looked at.
     constexpr std::size_t longest = std::numeric_limits<std::int32_t>::max() - 1;
     const std::size_t length = text.size() < longest ? text.size() : longest;
-    // The code unit at 1-based position p; 0 stands for the end.
-    const auto at = [&](std::size_t p) noexcept -> CodeUnit {
-        return p <= length ? text[p - 1] : u'\0';
+    // The code unit at a 1-based position; 0 stands for the end.
+    const auto at = [&](std::size_t place) noexcept -> CodeUnit {
+        return place <= length ? text[place - 1] : u'\0';
     };
 
-    std::size_t p = 1;
-    while (at(p) == u' ') {
-        ++p;
+    std::size_t position = 1;
+    while (at(position) == u' ') {
+        ++position;
     }
 
     bool negative = false;
-    if (at(p) == u'-') {
+    if (at(position) == u'-') {
         negative = true;
-        ++p;
-    } else if (at(p) == u'+') {
-        ++p;
+        ++position;
+    } else if (at(position) == u'+') {
+        ++position;
     }
 
     unsigned base = 10;
-    if (at(p) == u'$' || at(p) == u'x' || at(p) == u'X') {
+    if (at(position) == u'$' || at(position) == u'x' || at(position) == u'X') {
         base = 16;
-        p += 1;
-    } else if (at(p) == u'0' && (at(p + 1) == u'x' || at(p + 1) == u'X')) {
+        position += 1;
+    } else if (at(position) == u'0' && (at(position + 1) == u'x' || at(position + 1) == u'X')) {
         base = 16;
-        p += 2;
+        position += 2;
     }
     const std::uint64_t limit = base == 16 ? hexadecimalLimit : decimalLimit;
 
     // Unsigned, so that every step wraps modulo 2^64 as the format requires.
     std::uint64_t value = 0;
     bool digitSeen = false;
-    for (int digit = DigitValue(at(p), base); digit >= 0; digit = DigitValue(at(p), base)) {
+    for (int digit = DigitValue(at(position), base); digit >= 0; digit = DigitValue(at(position), base)) {
         // Both limits lie below 2^63, so this also stops on a value whose signed reading is negative.
         if (value > limit) {
             break;
         }
         value = value * base + static_cast<unsigned>(digit);
-        ++p;
+        ++position;
         digitSeen = true;
     }
     if (negative) {
@@ -77,11 +77,11 @@ Int64Conversion TextToInt64(TextView text) noexcept {
 
     // A decimal number whose sign came out wrong overflowed on its last digit: report that digit.
     if (base == 10 && signedValue != 0 && (signedValue < 0) != negative) {
-        --p;
+        --position;
     }
 
-    const bool accepted = digitSeen && at(p) == u'\0';
-    return {signedValue, accepted ? 0 : static_cast<std::int32_t>(p)};
+    const bool accepted = digitSeen && at(position) == u'\0';
+    return {signedValue, accepted ? 0 : static_cast<std::int32_t>(position)};
 }
 
 std::int64_t TextToInt64Def(TextView text, std::int64_t fallback) noexcept {

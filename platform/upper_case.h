@@ -1,6 +1,8 @@
 #pragma once
 
-#include "decode/jump_task.h"
+#include "decode/text.h"
+
+#include <cstddef>
 
 namespace jumptask {
 
