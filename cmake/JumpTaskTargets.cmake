@@ -32,3 +32,20 @@ function(jumptask_without_exceptions target)
     target_compile_options(${target} PRIVATE -fno-exceptions)
   endif()
 endfunction()
+
+# A program whose entry point is wmain or wWinMain: mingw-w64 needs -municode to link it.
+function(jumptask_wide_entry target)
+  if(MINGW)
+    target_link_options(${target} PRIVATE -municode)
+  endif()
+endfunction()
+
+# Built as the shipped relay is: wide entry, no exception runtime, symbols stripped outside Debug.
+# The benchmark's comparison programs use it too, so that they differ from the relay in code alone.
+function(jumptask_lean_program target)
+  jumptask_wide_entry(${target})
+  jumptask_without_exceptions(${target})
+  if(MINGW)
+    target_link_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-s>)
+  endif()
+endfunction()
