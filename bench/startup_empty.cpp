@@ -1,7 +1,6 @@
-// Process start and exit alone, for comparison.
-#define WIN32_LEAN_AND_MEAN
+// Process start and exit alone, with no C runtime, for comparison.
 #include <windows.h>
 
-int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+extern "C" void ProgramEntry() noexcept {
     ExitProcess(0);
 }

@@ -1,9 +1,8 @@
-// The least a relay run can do: register the name and send the same message to the same window as
-// the measured relay run, from hard-coded values.
-#define WIN32_LEAN_AND_MEAN
+// The least a relay run can do: no C runtime, register the name and send the same message to the same
+// window as the measured relay run, from hard-coded values, then end the process.
 #include <windows.h>
 
-int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+extern "C" void ProgramEntry() noexcept {
     const UINT message = RegisterWindowMessageW(L"OLBA.JMPTASK");
     COPYDATASTRUCT record{};
     record.dwData = 7;

@@ -6,6 +6,8 @@ if(JUMPTASK_SANITIZE)
   else()
     add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
     add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
+    # The standard library's own checks (bounds of operator[], front() of an empty string and the like).
+    add_compile_definitions(_GLIBCXX_ASSERTIONS)
   endif()
 endif()
 
@@ -16,7 +18,7 @@ function(jumptask_project_target target)
       target_compile_options(${target} PRIVATE /WX)
     endif()
   else()
-    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion -Wshadow)
     if(JUMPTASK_WARNINGS_AS_ERRORS)
       target_compile_options(${target} PRIVATE -Werror)
     endif()
@@ -33,6 +35,18 @@ function(jumptask_without_exceptions target)
   endif()
 endfunction()
 
+# For code that goes into the relay, which has no C runtime: no exceptions, no unwind tables (nothing
+# unwinds through this code), no stack protector (its cookie lives in the C runtime). The decoding
+# library is built this way for every program, so that the tests run the very code the relay runs.
+function(jumptask_relay_code target)
+  jumptask_without_exceptions(${target})
+  if(MSVC)
+    target_compile_options(${target} PRIVATE /GS-)
+  else()
+    target_compile_options(${target} PRIVATE -fno-stack-protector -fno-asynchronous-unwind-tables -fno-unwind-tables)
+  endif()
+endfunction()
+
 # A program whose entry point is wmain or wWinMain: mingw-w64 needs -municode to link it.
 function(jumptask_wide_entry target)
   if(MINGW)
@@ -40,12 +54,41 @@ function(jumptask_wide_entry target)
   endif()
 endfunction()
 
-# Built as the shipped relay is: wide entry, no exception runtime, symbols stripped outside Debug.
-# The benchmark's comparison programs use it too, so that they differ from the relay in code alone.
+# A program with the C runtime, built as the relay was before it had none: wide entry, no exception
+# runtime, symbols stripped outside Debug. The benchmark's floor with the C runtime uses it.
 function(jumptask_lean_program target)
   jumptask_wide_entry(${target})
   jumptask_without_exceptions(${target})
   if(MINGW)
     target_link_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-s>)
+  endif()
+endfunction()
+
+# jumptask_without_c_runtime(TARGET ENTRY NAME): a program that starts at the function NAME (extern
+# "C", no arguments, ends the process itself) and links nothing but the Windows DLLs it names, with no
+# C runtime, no exceptions, no security cookie and no static constructors. Also: NO_SEH (nothing in it
+# registers a structured exception handler), DYNAMIC_BASE with relocations, NX_COMPAT, and no link
+# time stamp, so that the same sources give the same bytes. The relay and the benchmark's floors
+# without the C runtime are built with it.
+function(jumptask_without_c_runtime target)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "ENTRY" "")
+  jumptask_relay_code(${target})
+  target_link_libraries(${target} PRIVATE kernel32)
+  if(MSVC)
+    # Stated for MSVC builds, which this project does not make itself: no default libraries, the
+    # entry point, no buffer security check (jumptask_relay_code), no run-time checks, and an image
+    # that does not change from build to build.
+    target_compile_options(${target} PRIVATE /Zl $<$<CONFIG:Debug>:/RTC->)
+    target_link_options(${target} PRIVATE
+      /NODEFAULTLIB /ENTRY:${arg_ENTRY} /SAFESEH /DYNAMICBASE /NXCOMPAT /Brepro)
+  else()
+    set(entry ${arg_ENTRY})
+    if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+      set(entry _${arg_ENTRY}) # 32-bit symbols carry a leading underscore
+    endif()
+    target_link_options(${target} PRIVATE
+      -nostdlib -Wl,--entry=${entry} -Wl,--gc-sections
+      -Wl,--no-seh -Wl,--dynamicbase -Wl,--nxcompat -Wl,--no-insert-timestamp
+      $<$<NOT:$<CONFIG:Debug>>:-s>)
   endif()
 endfunction()

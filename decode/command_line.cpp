@@ -50,7 +50,7 @@ TextView View(const ArgumentText& argument) noexcept {
     return argument.length == 0 ? TextView{} : TextView{argument.units.get(), argument.length};
 }
 
-ArgumentScan NextArgument(const CodeUnit* commandLine, std::size_t position) noexcept {
+ArgumentScan NextArgument(const CodeUnit* commandLine, std::size_t position, ArgumentStorage storage) noexcept {
     std::size_t start = position;
     for (;;) {
         if (IsDelimiter(commandLine[start])) {
@@ -67,20 +67,21 @@ ArgumentScan NextArgument(const CodeUnit* commandLine, std::size_t position) noe
     if (measured.count == 0) {
         return scan;
     }
-    scan.text.units.reset(static_cast<CodeUnit*>(std::malloc(measured.count * sizeof(CodeUnit))));
+    scan.text.units =
+        std::unique_ptr<CodeUnit[], ReleaseUnits>{storage.allocate(measured.count), ReleaseUnits{storage.release}};
     if (scan.text.units == nullptr) {
-        return scan; // out of memory: the argument reads as absent
+        return scan; // no storage: the argument reads as absent
     }
     WalkArgument(commandLine, start, scan.text.units.get());
     scan.text.length = measured.count;
     return scan;
 }
 
-ArgumentText GetArgument(const CodeUnit* commandLine, std::int32_t index) noexcept {
+ArgumentText GetArgument(const CodeUnit* commandLine, std::int32_t index, ArgumentStorage storage) noexcept {
     std::int32_t remaining = index;
     std::size_t position = 0;
     for (;;) {
-        ArgumentScan scan = NextArgument(commandLine, position);
+        ArgumentScan scan = NextArgument(commandLine, position, storage);
         position = scan.position;
         if (remaining == 0 || scan.text.length == 0) {
             return std::move(scan.text);

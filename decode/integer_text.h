@@ -1,6 +1,6 @@
 #pragma once
 
-#include "text.h"
+#include "jumptask/text.h"
 
 #include <cstdint>
 

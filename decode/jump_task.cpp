@@ -36,9 +36,9 @@ std::optional<JumpTaskTexts> SplitJumpTask(TextView argument, UpperCaseFunction 
 
 std::optional<std::uint32_t> TaskNumberOf(TextView taskText) noexcept {
     // The default's high half is 0: it is 4294967295, not -1.
-    const std::int64_t value = TextToInt64Def(taskText, std::int64_t{noTaskNumber});
+    const std::int64_t value = TextToInt64Def(taskText, std::int64_t{noTaskSentinel});
     const auto taskNumber = static_cast<std::uint32_t>(static_cast<std::uint64_t>(value));
-    if (taskNumber == noTaskNumber) {
+    if (taskNumber == noTaskSentinel) {
         return std::nullopt;
     }
     return taskNumber;

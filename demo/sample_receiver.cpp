@@ -1,6 +1,6 @@
 // A stand-in for the owning application: a window that waits for one task from the relay.
 // It prints its window handle, then what it received, each on a line of its own.
-#include "owner/jump_task_owner.h"
+#include "jumptask/owner.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,6 +1,6 @@
 // An owning application in miniature: a window that puts three tasks in its Jump List, each of which
 // starts jumptask-relay.exe (next to this program) to hand the task number back to this window.
-#include "owner/jump_task_owner.h"
+#include "jumptask/owner.h"
 
 #include <objbase.h>
 #include <propkey.h>

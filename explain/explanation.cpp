@@ -13,7 +13,7 @@ Explanation ExplainJumpTask(TextView argument, UpperCaseFunction upperCase) noex
     explanation.taskText = texts->taskText;
     explanation.task = TextToInt64(texts->taskText);
     const std::optional<std::uint32_t> taskNumber = TaskNumberOf(texts->taskText);
-    explanation.taskNumber = taskNumber.value_or(noTaskNumber);
+    explanation.taskNumber = taskNumber.value_or(noTaskSentinel);
 
     std::optional<std::int64_t> windowHandle;
     if (texts->handleText) {

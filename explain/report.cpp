@@ -1,5 +1,6 @@
 #include "report.h"
 
+#include "jumptask/protocol.h"
 #include "text_encoding.h"
 
 #include <cstdint>
@@ -16,10 +17,6 @@ std::string Hexadecimal(std::uint64_t value, int width) {
     char digits[24];
     std::snprintf(digits, sizeof digits, "0x%0*llX", width, static_cast<unsigned long long>(value));
     return digits;
-}
-
-std::uint32_t LowBits(std::int64_t value) {
-    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(value));
 }
 
 std::string Quoted(TextView text) {
@@ -46,7 +43,7 @@ std::string TaskLine(const Explanation& explanation) {
     if (static_cast<std::int64_t>(*explanation.taskNumber) != explanation.task->value) {
         line += ", low 32 bits " + Number(*explanation.taskNumber);
     }
-    if (*explanation.taskNumber == noTaskNumber) {
+    if (*explanation.taskNumber == noTaskSentinel) {
         line += ": the number that means no task";
     }
     return line;
@@ -63,14 +60,14 @@ std::string HandleLine(const Explanation& explanation) {
         return Quoted(*explanation.handleText) + " is 0: no window";
     }
     return Quoted(*explanation.handleText) + " is " + Number(explanation.handle->value) + ", the window " +
-           Hexadecimal(LowBits(explanation.handle->value), 8);
+           Hexadecimal(TargetWindowOf(explanation.handle->value), 8);
 }
 
 std::string VerdictLine(const Explanation& explanation) {
     switch (explanation.verdict) {
     case Verdict::delivers:
         return "the relay sends task " + Number(explanation.request->taskNumber) + " to the window " +
-               Hexadecimal(LowBits(explanation.request->windowHandle), 8);
+               Hexadecimal(TargetWindowOf(explanation.request->windowHandle), 8);
     case Verdict::noMarker:
         return "nothing is sent: argument 1 does not begin with -JMPTASK:";
     case Verdict::noTaskNumber:
@@ -107,7 +104,7 @@ std::string JsonReport(const Explanation& explanation) {
     if (explanation.request) {
         json += "\"request\":{\"task\":" + Number(explanation.request->taskNumber) +
                 ",\"handle\":" + Number(explanation.request->windowHandle) +
-                ",\"window\":" + Number(LowBits(explanation.request->windowHandle)) + "},";
+                ",\"window\":" + Number(TargetWindowOf(explanation.request->windowHandle)) + "},";
     } else {
         json += "\"request\":null,";
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "decode/text.h"
+#include "jumptask/text.h"
 
 #include <optional>
 #include <string>

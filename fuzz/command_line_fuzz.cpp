@@ -29,7 +29,7 @@ std::size_t QuotedDelimiters(const std::u16string& line, std::size_t start, std:
 // Where the argument scanned from `position` begins: past delimiters and empty pairs of quotes.
 std::size_t ArgumentStart(const std::u16string& line, std::size_t position) {
     while (IsDelimiter(line[position]) || (line[position] == u'"' && line[position + 1] == u'"')) {
-        position += IsDelimiter(line[position]) ? 1 : 2;
+        position += IsDelimiter(line[position]) ? 1u : 2u;
     }
     return position;
 }
@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::size_t start = fuzz::ArgumentStart(line, position);
         std::size_t delimiters = 0;
         for (const char16_t unit : text) {
-            delimiters += fuzz::IsDelimiter(unit) ? 1 : 0;
+            delimiters += fuzz::IsDelimiter(unit) ? 1u : 0u;
         }
         Check(delimiters == fuzz::QuotedDelimiters(line, start, scan.position),
               "an argument holds delimiters only where the line had them inside quotes");

@@ -3,7 +3,7 @@
 #include "decode/jump_task.h"
 #include "explain/explanation.h"
 #include "fuzz_support.h"
-#include "owner/jump_task_argument.h"
+#include "jumptask/owner.h"
 
 #include <optional>
 #include <string>
@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!request) {
         return 0;
     }
-    Check(request->taskNumber != noTaskNumber, "a request never has the no-task number");
+    Check(request->taskNumber != noTaskSentinel, "a request never has the no-task number");
     Check(request->windowHandle != 0, "a request never has handle 0");
     Check(explanation.request->taskNumber == request->taskNumber &&
               explanation.request->windowHandle == request->windowHandle,

@@ -34,7 +34,7 @@ int main(int count, char** arguments) {
         if (std::filesystem::is_directory(path, error)) {
             for (const auto& entry : std::filesystem::directory_iterator{path}) {
                 if (entry.is_regular_file() && entry.path().filename() != ".gitkeep") {
-                    replayed += Replay(entry.path()) ? 1 : 0;
+                    replayed += Replay(entry.path()) ? 1u : 0u;
                 }
             }
         } else if (!Replay(path)) {

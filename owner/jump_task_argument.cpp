@@ -1,6 +1,4 @@
-#include "jump_task_argument.h"
-
-#include "decode/jump_task.h"
+#include "jumptask/owner.h"
 
 namespace jumptask {
 namespace {
@@ -31,8 +29,8 @@ TextView View(const JumpTaskArgument& argument) noexcept {
 
 std::optional<JumpTaskArgument> FormatJumpTaskArgument(std::uint32_t taskNumber, std::uint64_t windowHandle) noexcept {
     // The relay sends to the window named by the low 32 bits, so those are all that is written.
-    const auto window = static_cast<std::uint32_t>(windowHandle);
-    if (taskNumber == noTaskNumber || window == 0) {
+    const std::uint32_t window = TargetWindowOf(static_cast<std::int64_t>(windowHandle));
+    if (taskNumber == noTaskSentinel || window == 0) {
         return std::nullopt;
     }
     JumpTaskArgument argument;

@@ -1,11 +1,10 @@
-#include "jump_task_owner.h"
-
-#include "relay/relay.h"
+#include "jumptask/owner.h"
 
 namespace jumptask {
 
 UINT JumpTaskMessage() noexcept {
-    static const UINT message = RegisterWindowMessageW(relayMessageName);
+    static_assert(sizeof(wchar_t) == sizeof(CodeUnit));
+    static const UINT message = RegisterWindowMessageW(reinterpret_cast<const wchar_t*>(relayMessageName));
     return message;
 }
 
@@ -32,7 +31,18 @@ std::optional<std::uint32_t> ReadJumpTask(UINT message, WPARAM wParam, LPARAM lP
             return std::nullopt;
         }
     }
-    return static_cast<std::uint32_t>(record->dwData);
+    const auto taskNumber = static_cast<std::uint32_t>(record->dwData);
+    if (taskNumber == noTaskSentinel) {
+        return std::nullopt; // the relay never sends it: another sender's message
+    }
+    return taskNumber;
+}
+
+PlatformResult AllowJumpTaskMessages(HWND window) noexcept {
+    if (ChangeWindowMessageFilterEx(window, WM_COPYDATA, MSGFLT_ALLOW, nullptr) == FALSE) {
+        return {false, GetLastError()};
+    }
+    return {true, ERROR_SUCCESS};
 }
 
 } // namespace jumptask

@@ -1,17 +1,43 @@
 #include "relay.h"
 
 #include "decode/command_line.h"
+#include "jumptask/protocol.h"
 #include "platform/upper_case.h"
 
 #include <cstdint>
 #include <optional>
 
 namespace jumptask {
+namespace {
+
+// The relay has no C runtime: the argument's storage comes from the process heap.
+CodeUnit* HeapUnits(std::size_t count) noexcept {
+    return static_cast<CodeUnit*>(HeapAlloc(GetProcessHeap(), 0, count * sizeof(CodeUnit)));
+}
+
+void ReleaseHeapUnits(CodeUnit* units) noexcept {
+    HeapFree(GetProcessHeap(), 0, units);
+}
+
+void Relay() noexcept {
+    // First on every run, whatever the command line holds; a failed registration (0) is sent as it is.
+    static_assert(sizeof(wchar_t) == sizeof(CodeUnit)); // the same 16-bit code unit on Windows
+    const UINT relayMessage = RegisterWindowMessageW(reinterpret_cast<const wchar_t*>(relayMessageName));
+
+    // The command line is read where it lies.
+    const ArgumentText argument =
+        GetArgument(reinterpret_cast<const CodeUnit*>(GetCommandLineW()), 1, {HeapUnits, ReleaseHeapUnits});
+
+    const std::optional<JumpTaskRequest> request = DecodeJumpTask(View(argument), PlatformUpperCase);
+    if (request) {
+        RelayJumpTask(*request, relayMessage);
+    }
+}
+
+} // namespace
 
 void RelayJumpTask(const JumpTaskRequest& request, UINT relayMessage) noexcept {
-    // Only the low 32 bits name the window; a 32-bit handle is all a 32-bit program can pass.
-    const auto window = reinterpret_cast<HWND>(
-        static_cast<std::uintptr_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(request.windowHandle))));
+    const auto window = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(TargetWindowOf(request.windowHandle)));
 
     // The shell let the relay come forward, not the receiver; pass that right on, so that a task such
     // as "open a window" can bring the owner's window to the front.
@@ -34,24 +60,6 @@ void RelayJumpTask(const JumpTaskRequest& request, UINT relayMessage) noexcept {
                         relayTimeoutMilliseconds,
                         &reply);
 }
-
-namespace {
-
-void Relay() noexcept {
-    // First on every run, whatever the command line holds; a failed registration (0) is sent as it is.
-    const UINT relayMessage = RegisterWindowMessageW(relayMessageName);
-
-    // wchar_t is the same 16-bit code unit on Windows: the command line is read where it lies.
-    static_assert(sizeof(wchar_t) == sizeof(CodeUnit));
-    const ArgumentText argument = GetArgument(reinterpret_cast<const CodeUnit*>(GetCommandLineW()), 1);
-
-    const std::optional<JumpTaskRequest> request = DecodeJumpTask(View(argument), PlatformUpperCase);
-    if (request) {
-        RelayJumpTask(*request, relayMessage);
-    }
-}
-
-} // namespace
 
 void RunRelay() noexcept {
     Relay();

@@ -2,21 +2,64 @@
 #
 # Wine's service processes stay behind after a program ends and keep the standard output and error of
 # the command that started them open, so a caller that waits for the pipe to close would hang. A
-# session therefore starts a persistent wineserver and the services with their output going nowhere,
-# and ends them all when the script exits.
+# session therefore starts a persistent Wine server and the services with their output going nowhere,
+# and ends them when it is the last run using the prefix.
+#
+# Several runs may share a prefix (two demos at once, a test run beside a demo). Each session, and each
+# program started by scripts/wine-run, holds a shared lock on PREFIX.use.lock while it runs; a session
+# ends the Wine server only when it can take that lock alone, so it never ends programs of another
+# run. A session's lock is held by a small helper process that ends with the script, however the script
+# ends, so that no other process of the run inherits it. Starts and ends are one at a time
+# (PREFIX.session.lock). A server started by a session is marked (PREFIX.session-server), so that the
+# last session out ends it even when the run that started it was interrupted.
+#
+#   wine_session_start PREFIX [win32|win64]   (the default: win32)
+#   wine_session_stop                         (also on exit, and on an interrupt, TERM or HUP)
 
-wine_session_start() { # wine_session_start PREFIX
+wine_session_prefix=
+wine_session_holder=
+wine_session_scripts=$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")
+
+wine_session_start() {
+  local architecture=${2:-win32} mutex hold
   wine_session_prefix=$(realpath -m "$1")
-  "$(dirname "${BASH_SOURCE[0]}")/wine-run" --prefix "$wine_session_prefix" --prepare
-  WINEPREFIX=$wine_session_prefix wineserver -p </dev/null >/dev/null 2>&1
-  "$(dirname "${BASH_SOURCE[0]}")/wine-run" --prefix "$wine_session_prefix" cmd /c exit </dev/null >/dev/null 2>&1 || true
+  "$wine_session_scripts/wine-run" --arch "$architecture" --prefix "$wine_session_prefix" --prepare
   trap wine_session_stop EXIT
+  trap 'exit 129' HUP
+  trap 'exit 130' INT
+  trap 'exit 143' TERM
+
+  exec {mutex}>"$wine_session_prefix.session.lock"
+  flock "$mutex"
+  # The lock passes to the helper, which inherits the descriptor and keeps it until this script ends.
+  exec {hold}>"$wine_session_prefix.use.lock"
+  flock --shared "$hold"
+  tail --pid=$$ -f /dev/null {mutex}>&- </dev/null >/dev/null 2>&1 &
+  wine_session_holder=$!
+  exec {hold}>&-
+
+  # The server and the services outlive this run: they get neither lock nor output.
+  if WINEPREFIX=$wine_session_prefix WINEARCH=$architecture wineserver -p {mutex}>&- </dev/null >/dev/null 2>&1; then
+    : >"$wine_session_prefix.session-server"
+  fi
+  "$wine_session_scripts/wine-run" --arch "$architecture" --prefix "$wine_session_prefix" cmd /c exit \
+    {mutex}>&- </dev/null >/dev/null 2>&1 || true
+  exec {mutex}>&-
 }
 
 wine_session_stop() {
-  if [ -n "${wine_session_prefix:-}" ]; then
-    WINEPREFIX=$wine_session_prefix wineserver -k </dev/null >/dev/null 2>&1 || true
-    WINEPREFIX=$wine_session_prefix wineserver -w </dev/null >/dev/null 2>&1 || true
-    wine_session_prefix=
+  local mutex alone
+  [ -n "$wine_session_prefix" ] || return 0
+  exec {mutex}>"$wine_session_prefix.session.lock"
+  flock "$mutex"
+  kill "$wine_session_holder" 2>/dev/null || true
+  wait "$wine_session_holder" 2>/dev/null || true
+  exec {alone}>"$wine_session_prefix.use.lock"
+  if flock --exclusive --nonblock "$alone" && [ -f "$wine_session_prefix.session-server" ]; then
+    WINEPREFIX=$wine_session_prefix wineserver -k {mutex}>&- {alone}>&- </dev/null >/dev/null 2>&1 || true
+    WINEPREFIX=$wine_session_prefix wineserver -w {mutex}>&- {alone}>&- </dev/null >/dev/null 2>&1 || true
+    rm -f "$wine_session_prefix.session-server"
   fi
+  exec {alone}>&- {mutex}>&-
+  wine_session_prefix=
 }

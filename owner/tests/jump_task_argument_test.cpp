@@ -1,4 +1,4 @@
-#include "owner/jump_task_argument.h"
+#include "jumptask/owner.h"
 
 #include "decode/jump_task.h"
 
@@ -53,9 +53,9 @@ TEST(FormatJumpTaskArgument, SpellsTheTaskInDecimalAndTheWindowInHexadecimal) {
 
 TEST(FormatJumpTaskArgument, RefusesWhatTheRelayWouldNeverDeliver) {
     EXPECT_FALSE(FormatJumpTaskArgument(4294967295u, 0x1A4).has_value());
-    EXPECT_FALSE(FormatJumpTaskArgument(7, 0).has_value());
+    EXPECT_FALSE(FormatJumpTaskArgument(7, std::uint64_t{0}).has_value());
     EXPECT_FALSE(FormatJumpTaskArgument(7, 0x1'0000'0000u).has_value());
-    EXPECT_FALSE(FormatJumpTaskArgument(4294967295u, 0).has_value());
+    EXPECT_FALSE(FormatJumpTaskArgument(4294967295u, std::uint64_t{0}).has_value());
 }
 
 TEST(FormatJumpTaskArgument, RoundTripsAtTheBoundaries) {

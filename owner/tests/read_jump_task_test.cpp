@@ -1,6 +1,4 @@
-#include "owner/jump_task_owner.h"
-
-#include "relay/relay.h"
+#include "jumptask/owner.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "receiver.h"
 
-#include "owner/jump_task_owner.h"
+#include "jumptask/owner.h"
 
 namespace jumptask::testing {
 

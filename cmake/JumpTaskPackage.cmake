@@ -1,0 +1,29 @@
+# The install tree: the owner's helpers as the CMake package jumptask-relay, and the relay itself.
+#   include/jumptask/          the public headers
+#   lib/                       the owner's library
+#   lib/cmake/jumptask-relay/  the package: find_package(jumptask-relay CONFIG REQUIRED)
+#   bin/jumptask-relay.exe     the 32-bit relay (a 64-bit build installs the one JUMPTASK_RELAY_PROGRAM names)
+include(CMakePackageConfigHelpers)
+set(package_folder ${CMAKE_INSTALL_LIBDIR}/cmake/jumptask-relay)
+
+install(TARGETS jumptask_protocol jumptask_owner EXPORT jumptask-relay-targets
+        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/jumptask DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(EXPORT jumptask-relay-targets NAMESPACE jumptask:: DESTINATION ${package_folder})
+
+if(JUMPTASK_BUILDS_RELAY)
+  install(TARGETS jumptask-relay RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+elseif(TARGET jumptask::relay)
+  install(PROGRAMS $<TARGET_FILE:jumptask::relay> DESTINATION ${CMAKE_INSTALL_BINDIR} RENAME jumptask-relay.exe)
+endif()
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/jumptask-relay-config.cmake.in
+  ${PROJECT_BINARY_DIR}/jumptask-relay-config.cmake
+  INSTALL_DESTINATION ${package_folder}
+  PATH_VARS CMAKE_INSTALL_BINDIR)
+# Not architecture-independent: a 64-bit application finds only the 64-bit package, and the other way round.
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/jumptask-relay-config-version.cmake
+  COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/jumptask-relay-config.cmake ${PROJECT_BINARY_DIR}/jumptask-relay-config-version.cmake
+        DESTINATION ${package_folder})
