@@ -1,5 +1,6 @@
 // A stand-in for the owning application: a window that waits for one task from the relay.
-// It prints its window handle, then what it received, each on a line of its own.
+// It prints its window handle and the argument that reaches it, then what it received, each on a line
+// of its own. Without a display, Wine makes only message-only windows (HWND_MESSAGE), so this is one.
 #include "jumptask/owner.h"
 
 #include <cstdint>
@@ -47,7 +48,11 @@ int wmain() {
     }
     SetTimer(window, giveUpTimer, giveUpMilliseconds, nullptr);
 
+    // The handle as the relay needs it: hexadecimal digits straight after the '$', no "0x".
+    const std::optional<jumptask::JumpTaskArgument> argument = jumptask::FormatJumpTaskArgument(7, window);
     std::printf("window 0x%08X\n", static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(window)));
+    std::printf("argument %ls (task 7; any other task number may take the place of 7)\n",
+                argument ? jumptask::WideText(*argument) : L"(none)");
     std::fflush(stdout);
 
     MSG message;

@@ -8,11 +8,31 @@
 #include <istream>
 #include <optional>
 #include <ostream>
+#include <streambuf>
+#include <string_view>
 
 namespace jumptask {
 namespace {
 
-constexpr char usage[] = "usage: jumptask-explain [--json] [--units] [--command-line] (TEXT | --stdin)";
+constexpr char usage[] = "usage: jumptask-explain [--json] [--units] [--command-line] (ARGUMENT... | --stdin)";
+
+constexpr char help[] =
+    "Shows, step by step, what jumptask-relay.exe makes of a jump-task argument such as -JMPTASK:7$1A4,\n"
+    "with the relay's own decoding.\n"
+    "\n"
+    "  ARGUMENT        a text to explain as the relay's argument 1; several are explained in turn\n"
+    "  --stdin         explain each line of standard input instead (UTF-8, at most 32767 code units a line)\n"
+    "  --command-line  take each text as a whole command line, split as the relay splits its own,\n"
+    "                  and explain its argument 1\n"
+    "  --units         take each text as UTF-16 code units, four hexadecimal digits each\n"
+    "                  (002D004A004D...), for controls and lone surrogates a terminal cannot type\n"
+    "  --json          one JSON object per text, on one line; task_error and handle_error are the\n"
+    "                  1-based positions where the conversion stopped, 0 when it took the whole text\n"
+    "  --              what follows is an ARGUMENT, even if it begins with --\n"
+    "  --help          this text\n"
+    "\n"
+    "Exit status: 0 when the relay would send for every text, 1 when it would send nothing for one of\n"
+    "them, 2 for a usage error.\n";
 
 struct Options {
     bool json = false;
@@ -20,43 +40,50 @@ struct Options {
     bool commandLine = false; // texts are whole command lines, of which argument 1 is explained
     bool fromInput = false;   // one text per line of standard input
     bool help = false;
-    std::optional<std::u16string> text;
+    std::vector<std::u16string> texts;
 };
 
-std::optional<Options> ParseOptions(const std::vector<std::u16string>& arguments) {
+struct ParsedOptions {
+    std::optional<Options> options;
+    std::string error; // what was wrong, when there are no options
+};
+
+ParsedOptions ParseOptions(const std::vector<std::u16string>& arguments) {
     Options options;
     bool optionsEnded = false;
     for (const std::u16string& argument : arguments) {
-        if (!optionsEnded && argument.size() > 1 && argument[0] == u'-' && argument[1] == u'-') {
-            if (argument == u"--json") {
-                options.json = true;
-            } else if (argument == u"--units") {
-                options.units = true;
-            } else if (argument == u"--command-line") {
-                options.commandLine = true;
-            } else if (argument == u"--stdin") {
-                options.fromInput = true;
-            } else if (argument == u"--help") {
-                options.help = true;
-            } else if (argument == u"--") {
-                optionsEnded = true;
-            } else {
-                return std::nullopt;
-            }
-        } else if (options.text) {
-            return std::nullopt; // one text only
+        if (optionsEnded || argument.size() < 2 || argument[0] != u'-' || argument[1] != u'-') {
+            options.texts.push_back(argument);
+        } else if (argument == u"--json") {
+            options.json = true;
+        } else if (argument == u"--units") {
+            options.units = true;
+        } else if (argument == u"--command-line") {
+            options.commandLine = true;
+        } else if (argument == u"--stdin") {
+            options.fromInput = true;
+        } else if (argument == u"--help") {
+            options.help = true;
+        } else if (argument == u"--") {
+            optionsEnded = true;
         } else {
-            options.text = argument;
+            return {std::nullopt, "unknown option '" + Visible(argument) + "'"};
         }
     }
-    if (!options.help && options.fromInput == options.text.has_value()) {
-        return std::nullopt; // a text, or --stdin, but not both
+    if (options.help) {
+        return {options, ""};
     }
-    return options;
+    if (options.fromInput && !options.texts.empty()) {
+        return {std::nullopt, "--stdin takes the texts from standard input: give no ARGUMENT with it"};
+    }
+    if (!options.fromInput && options.texts.empty()) {
+        return {std::nullopt, "nothing to explain: give an ARGUMENT or --stdin"};
+    }
+    return {options, ""};
 }
 
 // The text as written, or nothing when --units is given and it is not code units in hexadecimal.
-std::optional<std::u16string> TextOf(const Options& options, std::u16string written) {
+std::optional<std::u16string> TextOf(const Options& options, const std::u16string& written) {
     if (!options.units) {
         return written;
     }
@@ -68,6 +95,17 @@ std::optional<std::u16string> TextOf(const Options& options, std::u16string writ
         hex += static_cast<char>(unit);
     }
     return UnitsFromHex(hex);
+}
+
+// The error for a text that cannot be explained, or an empty string; `where` names it ("argument 2").
+std::string TextError(const std::optional<std::u16string>& text, const std::string& where) {
+    if (!text) {
+        return where + ": --units takes code units as four hexadecimal digits each";
+    }
+    if (text->size() > longestText) {
+        return where + " is longer than any command line can be (32767 code units)";
+    }
+    return "";
 }
 
 // Explains one text; true when the relay would send.
@@ -95,6 +133,41 @@ bool ExplainOne(
     return explanation.verdict == Verdict::delivers;
 }
 
+enum class LineRead { line, tooLong, end };
+
+// One line of `input`, its line end (LF, or CR LF) taken off, at most `limit` bytes long. A longer
+// line is not read further: what was read is dropped and tooLong given.
+LineRead ReadLine(std::istream& input, std::string& line, std::size_t limit) {
+    using Traits = std::istream::traits_type;
+    line.clear();
+    std::streambuf& buffer = *input.rdbuf();
+    bool any = false;
+    for (Traits::int_type next = buffer.sbumpc(); !Traits::eq_int_type(next, Traits::eof()); next = buffer.sbumpc()) {
+        any = true;
+        const char byte = Traits::to_char_type(next);
+        if (byte == '\n') {
+            break;
+        }
+        if (line.size() == limit) {
+            line.clear();
+            return LineRead::tooLong;
+        }
+        line += byte;
+    }
+    if (!any) {
+        return LineRead::end;
+    }
+    if (!line.empty() && line.back() == '\r') {
+        line.pop_back();
+    }
+    return LineRead::line;
+}
+
+int Fail(std::ostream& errors, const std::string& what) {
+    errors << "jumptask-explain: " << what << "; see jumptask-explain --help\n";
+    return explainUsageError;
+}
+
 } // namespace
 
 int RunExplain(const std::vector<std::u16string>& arguments,
@@ -102,38 +175,55 @@ int RunExplain(const std::vector<std::u16string>& arguments,
                std::ostream& output,
                std::ostream& errors,
                UpperCaseFunction upperCase) {
-    const std::optional<Options> options = ParseOptions(arguments);
-    if (!options) {
-        errors << usage << '\n';
-        return explainUsageError;
+    const ParsedOptions parsed = ParseOptions(arguments);
+    if (!parsed.options) {
+        return Fail(errors, parsed.error);
     }
-    if (options->help) {
-        output << usage << '\n';
+    const Options& options = *parsed.options;
+    if (options.help) {
+        output << usage << "\n\n" << help;
         return explainDelivers;
     }
 
-    if (!options->fromInput) {
-        const std::optional<std::u16string> text = TextOf(*options, *options->text);
-        if (!text) {
-            errors << "jumptask-explain: --units takes code units as four hexadecimal digits each\n";
-            return explainUsageError;
+    bool allDeliver = true;
+    if (!options.fromInput) {
+        // Every text is checked before any is explained, so that a usage error gives no report.
+        std::vector<std::u16string> texts;
+        for (std::size_t i = 0; i < options.texts.size(); ++i) {
+            const std::optional<std::u16string> text = TextOf(options, options.texts[i]);
+            const std::string error = TextError(text, "argument " + std::to_string(i + 1));
+            if (!error.empty()) {
+                return Fail(errors, error);
+            }
+            texts.push_back(*text);
         }
-        return ExplainOne(*options, *text, true, output, upperCase) ? explainDelivers : explainSendsNothing;
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            allDeliver = ExplainOne(options, texts[i], i == 0, output, upperCase) && allDeliver;
+        }
+        return allDeliver ? explainDelivers : explainSendsNothing;
     }
 
-    bool allDeliver = true;
+    // The most bytes a line of at most longestText code units can take: four per unit with --units,
+    // at most three per unit in UTF-8.
+    constexpr std::size_t longestLine = 4 * longestText + 1;
     std::string line;
-    for (int lineNumber = 1; std::getline(input, line); ++lineNumber) {
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
+    int lineNumber = 0;
+    for (LineRead read = ReadLine(input, line, longestLine); read != LineRead::end;
+         read = ReadLine(input, line, longestLine)) {
+        ++lineNumber;
+        const std::string where = "line " + std::to_string(lineNumber);
+        if (read == LineRead::tooLong) {
+            return Fail(errors, where + " is longer than any command line can be (32767 code units)");
         }
-        const std::optional<std::u16string> text = TextOf(*options, Utf16FromUtf8(line));
-        if (!text) {
-            errors << "jumptask-explain: line " << lineNumber
-                   << ": --units takes code units as four hexadecimal digits each\n";
-            return explainUsageError;
+        const std::optional<std::u16string> text = TextOf(options, Utf16FromUtf8(line));
+        const std::string error = TextError(text, where);
+        if (!error.empty()) {
+            return Fail(errors, error);
         }
-        allDeliver = ExplainOne(*options, *text, lineNumber == 1, output, upperCase) && allDeliver;
+        allDeliver = ExplainOne(options, *text, lineNumber == 1, output, upperCase) && allDeliver;
+    }
+    if (lineNumber == 0) {
+        return Fail(errors, "standard input holds no line to explain");
     }
     return allDeliver ? explainDelivers : explainSendsNothing;
 }

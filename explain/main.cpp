@@ -8,8 +8,16 @@
 #include <vector>
 
 #ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
+
 // Windows gives the arguments as UTF-16 already.
 int wmain(int count, wchar_t** arguments) {
+    // Standard input as bytes: in text mode the C runtime would end the input at the first 0x1A and
+    // drop the CRs, and controls are what --stdin is for.
+    _setmode(_fileno(stdin), _O_BINARY);
     std::vector<std::u16string> texts;
     for (int i = 1; i < count; ++i) {
         const std::wstring argument = arguments[i];

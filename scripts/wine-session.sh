@@ -15,19 +15,26 @@
 #
 #   wine_session_start PREFIX [win32|win64]   (the default: win32)
 #   wine_session_stop                         (also on exit, and on an interrupt, TERM or HUP)
+#   wine_session_cleanup=FUNCTION             the caller's own clean-up, run on exit before the session ends
 
 wine_session_prefix=
 wine_session_holder=
+wine_session_cleanup=:
 wine_session_scripts=$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")
+
+wine_session_exit() {
+  "$wine_session_cleanup"
+  wine_session_stop
+}
+trap wine_session_exit EXIT
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 wine_session_start() {
   local architecture=${2:-win32} mutex hold
   wine_session_prefix=$(realpath -m "$1")
   "$wine_session_scripts/wine-run" --arch "$architecture" --prefix "$wine_session_prefix" --prepare
-  trap wine_session_stop EXIT
-  trap 'exit 129' HUP
-  trap 'exit 130' INT
-  trap 'exit 143' TERM
 
   exec {mutex}>"$wine_session_prefix.session.lock"
   flock "$mutex"

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <istream>
 #include <sstream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -61,6 +64,15 @@ TEST(Explain, JsonOfArgumentsAndCommandLines) {
         {{u"--json", u"-JMPTASK:$1A4"},
          1,
          R"({"argument":"-JMPTASK:$1A4","marker":true,"task_text":"","task_value":0,"task_error":1,)"
+         R"("task_number":4294967295,"handle_text":"$1A4","handle_value":420,"handle_error":0,"request":null,"verdict":"no task number"})"},
+        // Exactly the marker: it is found, and the task text is empty.
+        {{u"--json", u"-JMPTASK:"},
+         1,
+         R"({"argument":"-JMPTASK:","marker":true,"task_text":"","task_value":0,"task_error":1,)"
+         R"("task_number":4294967295,"handle_text":null,"handle_value":null,"handle_error":null,"request":null,"verdict":"no task number"})"},
+        {{u"--json", u"-JMPTASK:1:$1A4"},
+         1,
+         R"({"argument":"-JMPTASK:1:$1A4","marker":true,"task_text":"1:","task_value":1,"task_error":2,)"
          R"("task_number":4294967295,"handle_text":"$1A4","handle_value":420,"handle_error":0,"request":null,"verdict":"no task number"})"},
         {{u"--json", u"-JMPTASK:7"},
          1,
@@ -159,23 +171,133 @@ TEST(Explain, StandardInputGivesOneReportPerLine) {
     EXPECT_EQ(commandLines.status, 0);
 }
 
-TEST(Explain, UsageErrors) {
-    const std::vector<std::u16string> wrong[] = {
-        {},
-        {u"--json"},
-        {u"a", u"b"},
-        {u"--stdin", u"a"},
-        {u"--frobnicate", u"a"},
-        {u"--units", u"12"},
-        {u"--units", u"00G0"},
+struct UsageCase {
+    std::vector<std::u16string> arguments;
+    std::string input;
+    const char* says; // what the one line of errors names
+};
+
+TEST(Explain, UsageErrorsNameWhatWasWrong) {
+    const std::u16string tooLong(longestText + 1, u'7');
+    const UsageCase cases[] = {
+        {{}, "", "nothing to explain: give an ARGUMENT or --stdin"},
+        {{u"--json"}, "", "nothing to explain"},
+        {{u"--stdin", u"a"}, "", "--stdin takes the texts from standard input: give no ARGUMENT with it"},
+        {{u"--frobnicate", u"a"}, "", "unknown option '--frobnicate'"},
+        {{u"--units", u"12"}, "", "argument 1: --units takes code units as four hexadecimal digits each"},
+        {{u"--units", u"00G0"}, "", "argument 1: --units"},
+        // Digits of other scripts are no hexadecimal digits: FULLWIDTH DIGIT ZERO, four times.
+        {{u"--units", u"\uFF10\uFF10\uFF10\uFF10"}, "", "argument 1: --units"},
+        {{u"--units", u"0041", u"0G41"}, "", "argument 2: --units"},
+        {{tooLong}, "", "argument 1 is longer than any command line can be (32767 code units)"},
+        {{u"--stdin"}, "", "standard input holds no line to explain"},
+        {{u"--stdin", u"--units"}, "0041\nxyz\n", "line 2: --units"},
     };
-    for (const std::vector<std::u16string>& arguments : wrong) {
-        const ExplainRun run = Explain(arguments);
-        EXPECT_EQ(run.status, 2);
-        EXPECT_EQ(run.output, "");
-        EXPECT_FALSE(run.errors.empty());
+    for (const UsageCase& row : cases) {
+        const ExplainRun run = Explain(row.arguments, row.input);
+        EXPECT_EQ(run.status, 2) << row.says;
+        EXPECT_NE(run.errors.find(row.says), std::string::npos) << run.errors;
         EXPECT_EQ(run.errors.find('\n'), run.errors.size() - 1) << "one line: " << run.errors;
+        if (row.input.empty()) {
+            EXPECT_EQ(run.output, "") << "a usage error explains nothing: " << row.says;
+        }
     }
+}
+
+TEST(Explain, HelpDescribesEachOption) {
+    const ExplainRun run = Explain({u"--help"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(run.output.rfind("usage: jumptask-explain ", 0), 0u) << run.output;
+    for (const char* option : {"ARGUMENT ", "--stdin ", "--command-line ", "--units ", "--json ", "--  ", "--help "}) {
+        EXPECT_NE(run.output.find(std::string{"\n  "} + option), std::string::npos) << option;
+    }
+    EXPECT_NE(run.output.find("task_error and handle_error are the\n"), std::string::npos);
+}
+
+TEST(Explain, TextAfterTwoDashesIsAnArgumentEvenIfItLooksLikeAnOption) {
+    const ExplainRun run = Explain({u"--json", u"--", u"--stdin"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.output.find(R"({"argument":"--stdin","marker":false,)"), std::string::npos) << run.output;
+    EXPECT_EQ(run.errors, "");
+}
+
+TEST(Explain, SeveralArgumentsAreEachExplainedInTurn) {
+    const ExplainRun json = Explain({u"--json", u"-JMPTASK:7$1A4", u"-JMPTASK:8$1B"});
+    EXPECT_EQ(json.status, 0);
+    const std::size_t first = json.output.find(R"("request":{"task":7,"handle":420,"window":420})");
+    const std::size_t second = json.output.find(R"("request":{"task":8,"handle":27,"window":27})");
+    EXPECT_NE(first, std::string::npos) << json.output;
+    EXPECT_NE(second, std::string::npos) << json.output;
+    EXPECT_LT(first, second);
+    EXPECT_EQ(std::count(json.output.begin(), json.output.end(), '\n'), 2);
+
+    // One that sends nothing makes the whole run 1; readable reports are a blank line apart.
+    const ExplainRun readable = Explain({u"-JMPTASK:7$1A4", u"nothing"});
+    EXPECT_EQ(readable.status, 1);
+    EXPECT_NE(readable.output.find("0x000001A4\n\nargument 1:  nothing\n"), std::string::npos) << readable.output;
+}
+
+// Bytes made on demand, never stored: a stream that holds `size` times the byte `fill`.
+class EndlessBytes : public std::streambuf {
+public:
+    EndlessBytes(char byte, std::size_t size) : fill{byte}, remaining{size} {}
+    std::size_t taken = 0;
+
+protected:
+    int_type underflow() override {
+        if (remaining == 0) {
+            return traits_type::eof();
+        }
+        setg(&fill, &fill, &fill + 1);
+        return traits_type::to_int_type(fill);
+    }
+    int_type uflow() override {
+        const int_type next = underflow();
+        if (!traits_type::eq_int_type(next, traits_type::eof())) {
+            --remaining;
+            ++taken;
+            setg(nullptr, nullptr, nullptr);
+        }
+        return next;
+    }
+
+private:
+    char fill;
+    std::size_t remaining;
+};
+
+// 50 MB on one line, with no line end: refused after reading no more than the longest line can take.
+TEST(Explain, ALineLongerThanACommandLineIsRefusedWithoutReadingItWhole) {
+    for (const char fill : {'7', '\x01'}) {
+        EndlessBytes bytes{fill, 50'000'000};
+        std::istream in{&bytes};
+        std::ostringstream out;
+        std::ostringstream err;
+        EXPECT_EQ(RunExplain({u"--stdin"}, in, out, err, UpperCaseAscii), 2);
+        EXPECT_NE(err.str().find("line 1 is longer than any command line can be (32767 code units)"), std::string::npos)
+            << err.str();
+        EXPECT_LE(bytes.taken, 4 * longestText + 2);
+        EXPECT_EQ(out.str(), "");
+    }
+}
+
+TEST(Explain, LinesUpToTheLongestCommandLineAreExplained) {
+    const std::string longest = "relay.exe -JMPTASK:7$1A4 " + std::string(longestText - 25, 'x');
+    ASSERT_EQ(longest.size(), longestText);
+    const ExplainRun fits = Explain({u"--stdin", u"--command-line", u"--json"}, "relay.exe\n" + longest + "\r\n");
+    EXPECT_EQ(fits.status, 1) << fits.errors; // the first line has no argument 1
+    EXPECT_NE(fits.output.find(R"("argument":"-JMPTASK:7$1A4")"), std::string::npos);
+
+    // Three bytes of UTF-8 to a code unit: 32767 of them fit, 32768 do not.
+    std::string wide;
+    for (std::size_t i = 0; i < longestText; ++i) {
+        wide += "\xE3\x80\x80"; // U+3000
+    }
+    EXPECT_EQ(Explain({u"--stdin", u"--json"}, wide + "\n").status, 1);
+    const ExplainRun tooWide = Explain({u"--stdin", u"--json"}, "-JMPTASK:7$1A4\n" + wide + "\xE3\x80\x80\n");
+    EXPECT_EQ(tooWide.status, 2);
+    EXPECT_NE(tooWide.errors.find("line 2 is longer"), std::string::npos) << tooWide.errors;
 }
 
 struct ReadableCase {
@@ -183,14 +305,44 @@ struct ReadableCase {
     const char* report;
 };
 
+// The report's wording for each way an argument delivers or fails.
 TEST(Explain, ReadableReportOfEachVerdict) {
     const ReadableCase cases[] = {
         {u"-JMPTASK:7$1A4",
          "argument 1:  -JMPTASK:7$1A4\n"
          "marker:      -JMPTASK: found\n"
          "task number: '7' is 7\n"
-         "window:      '$1A4' is 420, the window 0x000001A4\n"
+         "window:      '$1A4' is 0x1A4 (signed 420), the window 0x000001A4\n"
          "verdict:     the relay sends task 7 to the window 0x000001A4\n"},
+        // The handle's high half is not sent: a handle at or above 0x10000 keeps all its low 32 bits.
+        {u"-JMPTASK:-5$FFFFFFFF12345678",
+         "argument 1:  -JMPTASK:-5$FFFFFFFF12345678\n"
+         "marker:      -JMPTASK: found\n"
+         "task number: '-5' is -5, low 32 bits 4294967291\n"
+         "window:      '$FFFFFFFF12345678' is 0xFFFFFFFF12345678 (signed -3989547400), the window 0x12345678\n"
+         "verdict:     the relay sends task 4294967291 to the window 0x12345678\n"},
+        {u"-JMPTASK:2$100000000",
+         "argument 1:  -JMPTASK:2$100000000\n"
+         "marker:      -JMPTASK: found\n"
+         "task number: '2' is 2\n"
+         "window:      '$100000000' is 0x100000000 (signed 4294967296), the window 0x00000000\n"
+         "verdict:     the relay sends task 2 to the window 0x00000000, which names no window: the send fails\n"},
+        {u"-JMPTASK:3$FFFF",
+         "argument 1:  -JMPTASK:3$FFFF\n"
+         "marker:      -JMPTASK: found\n"
+         "task number: '3' is 3\n"
+         "window:      '$FFFF' is 0xFFFF (signed 65535), the window 0x0000FFFF: a broadcast to every top-level "
+         "window\n"
+         "verdict:     the relay sends task 3 to every top-level window, each with up to 20 seconds to answer: "
+         "0x0000FFFF is HWND_BROADCAST\n"},
+        {u"-JMPTASK:3$FFFFFFFFFFFFFFFF",
+         "argument 1:  -JMPTASK:3$FFFFFFFFFFFFFFFF\n"
+         "marker:      -JMPTASK: found\n"
+         "task number: '3' is 3\n"
+         "window:      '$FFFFFFFFFFFFFFFF' is 0xFFFFFFFFFFFFFFFF (signed -1), the window 0xFFFFFFFF: a broadcast to "
+         "every top-level window\n"
+         "verdict:     the relay sends task 3 to every top-level window, each with up to 20 seconds to answer: "
+         "0xFFFFFFFF is taken as HWND_BROADCAST\n"},
         {u"-JMPTASK\t7$1A4",
          "argument 1:  -JMPTASK<U+0009>7$1A4\n"
          "marker:      missing (-JMPTASK: in any letter case must begin the argument)\n"
@@ -199,18 +351,72 @@ TEST(Explain, ReadableReportOfEachVerdict) {
          "argument 1:  -JMPTASK:12a$1A4\n"
          "marker:      -JMPTASK: found\n"
          "task number: '12a' stops at character 3\n"
-         "window:      '$1A4' is 420, the window 0x000001A4\n"
+         "window:      '$1A4' is 0x1A4 (signed 420), the window 0x000001A4\n"
          "verdict:     nothing is sent: the task number text '12a' stops at character 3\n"},
+        // A code unit right after the digits is no digit, ':' (just above '9') included.
+        {u"-JMPTASK:1:$1A4",
+         "argument 1:  -JMPTASK:1:$1A4\n"
+         "marker:      -JMPTASK: found\n"
+         "task number: '1:' stops at character 2\n"
+         "window:      '$1A4' is 0x1A4 (signed 420), the window 0x000001A4\n"
+         "verdict:     nothing is sent: the task number text '1:' stops at character 2\n"},
+        {u"-JMPTASK:4294967295$1A4",
+         "argument 1:  -JMPTASK:4294967295$1A4\n"
+         "marker:      -JMPTASK: found\n"
+         "task number: '4294967295' is 4294967295: the task number 4294967295 means no task\n"
+         "window:      '$1A4' is 0x1A4 (signed 420), the window 0x000001A4\n"
+         "verdict:     nothing is sent: the task number 4294967295 means no task\n"},
+        {u"-JMPTASK:-1$1A4",
+         "argument 1:  -JMPTASK:-1$1A4\n"
+         "marker:      -JMPTASK: found\n"
+         "task number: '-1' is -1, low 32 bits 4294967295: the task number 4294967295 means no task\n"
+         "window:      '$1A4' is 0x1A4 (signed 420), the window 0x000001A4\n"
+         "verdict:     nothing is sent: '-1' has the low 32 bits 4294967295, and the task number 4294967295 means "
+         "no task\n"},
+        {u"-JMPTASK:$1A4",
+         "argument 1:  -JMPTASK:$1A4\n"
+         "marker:      -JMPTASK: found\n"
+         "task number: none: nothing stands between -JMPTASK: and '$'\n"
+         "window:      '$1A4' is 0x1A4 (signed 420), the window 0x000001A4\n"
+         "verdict:     nothing is sent: the task number text is empty\n"},
+        // Exactly the marker: found, with nothing after it.
+        {u"-JMPTASK:",
+         "argument 1:  -JMPTASK:\n"
+         "marker:      -JMPTASK: found\n"
+         "task number: none: nothing follows -JMPTASK:\n"
+         "window:      none: no '$' follows the task number\n"
+         "verdict:     nothing is sent: the task number text is empty\n"},
+        {u"-JMPTASK:7",
+         "argument 1:  -JMPTASK:7\n"
+         "marker:      -JMPTASK: found\n"
+         "task number: '7' is 7\n"
+         "window:      none: no '$' follows the task number\n"
+         "verdict:     nothing is sent: no '$' and window handle follow the task number\n"},
         {u"-JMPTASK:7$0x1A4",
          "argument 1:  -JMPTASK:7$0x1A4\n"
          "marker:      -JMPTASK: found\n"
          "task number: '7' is 7\n"
          "window:      '$0x1A4' stops at character 3\n"
          "verdict:     nothing is sent: the window handle text '$0x1A4' stops at character 3\n"},
+        {u"-JMPTASK:7$000",
+         "argument 1:  -JMPTASK:7$000\n"
+         "marker:      -JMPTASK: found\n"
+         "task number: '7' is 7\n"
+         "window:      '$000' is 0: no window\n"
+         "verdict:     nothing is sent: the window handle is 0\n"},
+        // Both texts fail: the task number is told first, as the relay gives up there.
+        {u"-JMPTASK:x$G",
+         "argument 1:  -JMPTASK:x$G\n"
+         "marker:      -JMPTASK: found\n"
+         "task number: 'x' stops at character 2\n"
+         "window:      '$G' stops at character 2\n"
+         "verdict:     nothing is sent: the task number text 'x' stops at character 2\n"},
     };
     for (const ReadableCase& row : cases) {
         const ExplainRun run = Explain({row.argument});
         EXPECT_EQ(run.output, row.report);
+        EXPECT_EQ(run.status, std::string{row.report}.find("the relay sends") != std::string::npos ? 0 : 1)
+            << row.report;
     }
 }
 

@@ -28,21 +28,21 @@ void ExpectRoundTrip(std::uint32_t taskNumber, std::uint64_t windowHandle) {
 }
 
 struct FormatCase {
+    const char* text;
     std::uint32_t taskNumber;
     std::uint64_t windowHandle;
-    const char* text;
 };
 
 TEST(FormatJumpTaskArgument, SpellsTheTaskInDecimalAndTheWindowInHexadecimal) {
     const FormatCase cases[] = {
-        {7, 0x1A4, "-JMPTASK:7$1A4"},
-        {0, 1, "-JMPTASK:0$1"},
-        {4294967294u, 0xFFFF'FFFFu, "-JMPTASK:4294967294$FFFFFFFF"},
-        {12345, 0xFFFF, "-JMPTASK:12345$FFFF"},
-        {10, 0xABCDEF01, "-JMPTASK:10$ABCDEF01"},
+        {"-JMPTASK:7$1A4", 7, 0x1A4},
+        {"-JMPTASK:0$1", 0, 1},
+        {"-JMPTASK:4294967294$FFFFFFFF", 4294967294u, 0xFFFF'FFFFu},
+        {"-JMPTASK:12345$FFFF", 12345, 0xFFFF},
+        {"-JMPTASK:10$ABCDEF01", 10, 0xABCDEF01},
         // Only the low 32 bits name the window; a 64-bit owner's sign-extended handle is written as such.
-        {3, 0xFFFF'FFFF'8000'1234u, "-JMPTASK:3$80001234"},
-        {4, 0x1'0000'0010u, "-JMPTASK:4$10"},
+        {"-JMPTASK:3$80001234", 3, 0xFFFF'FFFF'8000'1234u},
+        {"-JMPTASK:4$10", 4, 0x1'0000'0010u},
     };
     for (const FormatCase& row : cases) {
         const std::optional<JumpTaskArgument> argument = FormatJumpTaskArgument(row.taskNumber, row.windowHandle);

@@ -21,6 +21,14 @@ LPARAM Address(const COPYDATASTRUCT& record) {
 TEST(ReadJumpTask, GivesTheTaskOfTheRelayMessageOnly) {
     COPYDATASTRUCT relayRecord{};
     relayRecord.dwData = 4294967294u;
+    COPYDATASTRUCT taskZero{};
+    COPYDATASTRUCT noTask{};
+    noTask.dwData = 4294967295u;
+    // Beyond 32 bits, which only a 64-bit sender can send; its low 32 bits are task 7. In a 32-bit
+    // owner the high bits are lost on the way, and it is task 7.
+    COPYDATASTRUCT wide{};
+    wide.dwData = static_cast<ULONG_PTR>(std::uint64_t{0x1'0000'0007u});
+    constexpr bool wideData = sizeof(ULONG_PTR) > 4;
     COPYDATASTRUCT withData{};
     withData.dwData = 7;
     withData.cbData = 4;
@@ -35,6 +43,13 @@ TEST(ReadJumpTask, GivesTheTaskOfTheRelayMessageOnly) {
         std::optional<std::uint32_t> task;
     } const cases[] = {
         {"the relay's message", WM_COPYDATA, relay, Address(relayRecord), 4294967294u},
+        {"the relay's message for task 0", WM_COPYDATA, relay, Address(taskZero), 0u},
+        {"the no-task sentinel, which the relay never sends", WM_COPYDATA, relay, Address(noTask), std::nullopt},
+        {"a dwData beyond 32 bits",
+         WM_COPYDATA,
+         relay,
+         Address(wide),
+         wideData ? std::nullopt : std::optional<std::uint32_t>{7}},
         {"another message", WM_USER, relay, Address(relayRecord), std::nullopt},
         {"a WM_COPYDATA from a window",
          WM_COPYDATA,

@@ -112,7 +112,7 @@ std::wstring VersionString(const std::vector<unsigned char>& block, const wchar_
     const std::wstring path = std::wstring{L"\\StringFileInfo\\040904B0\\"} + name;
     void* value = nullptr;
     UINT length = 0;
-    if (!VerQueryValueW(block.data(), path.c_str(), &value, &length) || length == 0) {
+    if (VerQueryValueW(block.data(), path.c_str(), &value, &length) == FALSE || length == 0) {
         return L"";
     }
     return static_cast<const wchar_t*>(value);

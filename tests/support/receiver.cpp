@@ -13,7 +13,8 @@ LRESULT CALLBACK ReceiverProcedure(HWND window, UINT message, WPARAM wParam, LPA
         auto* state = reinterpret_cast<ReceiverState*>(GetWindowLongPtrW(window, GWLP_USERDATA));
         const auto* record = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
         const std::lock_guard lock{state->mutex};
-        state->received.push_back({wParam,
+        state->received.push_back({window,
+                                   wParam,
                                    record->dwData,
                                    record->cbData,
                                    reinterpret_cast<std::uintptr_t>(record->lpData),

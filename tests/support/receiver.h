@@ -13,6 +13,7 @@ namespace jumptask::testing {
 
 // One WM_COPYDATA as the receiving window got it.
 struct ReceivedCopyData {
+    HWND window = nullptr; // the window the message came to
     WPARAM wParam = 0;
     ULONG_PTR dwData = 0;
     DWORD cbData = 0;
