@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -92,20 +93,59 @@ std::set<std::string> ImportedDlls(const std::vector<unsigned char>& image, cons
     return names;
 }
 
-TEST(RelayImage, IsA32BitGuiProgramNeedingOnlyStockDlls) {
-    const std::vector<unsigned char> image = ReadFile(relayProgram);
-    const std::optional<PortableExecutable> headers = ReadHeaders(image);
-    ASSERT_TRUE(headers.has_value()) << "not a PE image";
-    EXPECT_EQ(headers->file.Machine, IMAGE_FILE_MACHINE_I386);
-    EXPECT_EQ(headers->optional.Magic, IMAGE_NT_OPTIONAL_HDR32_MAGIC);
-    EXPECT_EQ(headers->optional.Subsystem, IMAGE_SUBSYSTEM_WINDOWS_GUI);
-
-    const std::set<std::string> dlls = ImportedDlls(image, *headers);
-    EXPECT_TRUE(dlls.count("KERNEL32.DLL") == 1 && dlls.count("USER32.DLL") == 1);
-    for (const std::string& dll : dlls) {
-        EXPECT_TRUE(dll == "KERNEL32.DLL" || dll == "USER32.DLL" || dll == "MSVCRT.DLL") << "imports " << dll;
+class RelayImage : public ::testing::Test {
+protected:
+    void SetUp() override {
+        image = ReadFile(relayProgram);
+        const std::optional<PortableExecutable> read = ReadHeaders(image);
+        ASSERT_TRUE(read.has_value()) << "not a PE image";
+        headers = *read;
     }
+    std::vector<unsigned char> image;
+    PortableExecutable headers;
+};
+
+TEST_F(RelayImage, IsA32BitGuiProgram) {
+    EXPECT_EQ(headers.file.Machine, IMAGE_FILE_MACHINE_I386);
+    EXPECT_EQ(headers.optional.Magic, IMAGE_NT_OPTIONAL_HDR32_MAGIC);
+    EXPECT_EQ(headers.optional.Subsystem, IMAGE_SUBSYSTEM_WINDOWS_GUI);
+}
+
+// No C runtime, no exception runtime, no std::u16string: any of them would bring a DLL or kilobytes.
+TEST_F(RelayImage, ImportsOnlyKernel32AndUser32AndFitsIn8KiB) {
+    EXPECT_EQ(ImportedDlls(image, headers), (std::set<std::string>{"KERNEL32.DLL", "USER32.DLL"}));
+    EXPECT_LE(image.size(), 8192u) << "resources and manifest included";
     std::printf("jumptask-relay.exe: %zu bytes\n", image.size());
+}
+
+// What a binary analyzer asks of a 32-bit image: NO_SEH (it registers no structured exception
+// handler, so it needs no SafeSEH table), ASLR with the relocations it takes, DEP, and no code that
+// can be written to. No TLS callbacks run before the entry point, and no link time stamp makes two
+// builds differ.
+TEST_F(RelayImage, IsSafeSehCleanWithAslrAndDep) {
+    const WORD characteristics = headers.optional.DllCharacteristics;
+    EXPECT_NE(characteristics & IMAGE_DLLCHARACTERISTICS_NO_SEH, 0) << "NO_SEH";
+    EXPECT_NE(characteristics & IMAGE_DLLCHARACTERISTICS_DYNAMIC_BASE, 0) << "DYNAMIC_BASE";
+    EXPECT_NE(characteristics & IMAGE_DLLCHARACTERISTICS_NX_COMPAT, 0) << "NX_COMPAT";
+    EXPECT_EQ(headers.file.Characteristics & IMAGE_FILE_RELOCS_STRIPPED, 0) << "relocations stripped";
+    EXPECT_GT(headers.optional.DataDirectory[IMAGE_DIRECTORY_ENTRY_BASERELOC].Size, 0u) << "no relocations";
+    EXPECT_EQ(headers.optional.DataDirectory[IMAGE_DIRECTORY_ENTRY_TLS].Size, 0u) << "a TLS directory";
+    EXPECT_EQ(headers.file.TimeDateStamp, 0u) << "a link time stamp";
+
+    bool entryInCode = false;
+    for (const IMAGE_SECTION_HEADER& section : headers.sections) {
+        const auto* letters = reinterpret_cast<const char*>(section.Name);
+        const std::string name{letters, std::find(letters, letters + IMAGE_SIZEOF_SHORT_NAME, '\0')};
+        const bool code = (section.Characteristics & (IMAGE_SCN_CNT_CODE | IMAGE_SCN_MEM_EXECUTE)) != 0;
+        if (code) {
+            EXPECT_EQ(section.Characteristics & IMAGE_SCN_MEM_WRITE, 0u) << "writable code in " << name;
+        }
+        const DWORD entry = headers.optional.AddressOfEntryPoint;
+        if (code && entry >= section.VirtualAddress && entry < section.VirtualAddress + section.Misc.VirtualSize) {
+            entryInCode = true;
+        }
+    }
+    EXPECT_TRUE(entryInCode) << "the entry point lies outside the code";
 }
 
 std::wstring VersionString(const std::vector<unsigned char>& block, const wchar_t* name) {
@@ -118,7 +158,7 @@ std::wstring VersionString(const std::vector<unsigned char>& block, const wchar_
     return static_cast<const wchar_t*>(value);
 }
 
-TEST(RelayImage, CarriesTheProjectVersion) {
+TEST(RelayResources, CarryTheProjectVersion) {
     DWORD ignored = 0;
     const DWORD size = GetFileVersionInfoSizeW(relayProgram.c_str(), &ignored);
     ASSERT_GT(size, 0u) << "no version resource";
@@ -140,7 +180,7 @@ TEST(RelayImage, CarriesTheProjectVersion) {
     EXPECT_EQ(VersionString(block, L"OriginalFilename"), L"jumptask-relay.exe");
 }
 
-TEST(RelayImage, EmbedsAnAsInvokerManifestForWindows7To11) {
+TEST(RelayResources, EmbedAnAsInvokerManifestForWindows7To11) {
     const HMODULE module = LoadLibraryExW(relayProgram.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     ASSERT_NE(module, nullptr);
     const HRSRC resource = FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24)); // RT_MANIFEST

@@ -12,13 +12,24 @@ LRESULT CALLBACK ReceiverProcedure(HWND window, UINT message, WPARAM wParam, LPA
     if (message == WM_COPYDATA) {
         auto* state = reinterpret_cast<ReceiverState*>(GetWindowLongPtrW(window, GWLP_USERDATA));
         const auto* record = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
-        const std::lock_guard lock{state->mutex};
-        state->received.push_back({window,
-                                   wParam,
-                                   record->dwData,
-                                   record->cbData,
-                                   reinterpret_cast<std::uintptr_t>(record->lpData),
-                                   ReadJumpTask(message, wParam, lParam)});
+        {
+            const std::lock_guard lock{state->mutex};
+            state->received.push_back({window,
+                                       wParam,
+                                       record->dwData,
+                                       record->cbData,
+                                       reinterpret_cast<std::uintptr_t>(record->lpData),
+                                       ReadJumpTask(message, wParam, lParam)});
+        }
+        if (state->answering == Answering::late) {
+            // Busy, not hung: the thread looks at its messages all the while, so that the platform
+            // does not take it for hung.
+            const ULONGLONG until = GetTickCount64() + lateMilliseconds;
+            while (GetTickCount64() < until && WaitForSingleObject(state->release, 10) == WAIT_TIMEOUT) {
+                MSG waiting;
+                PeekMessageW(&waiting, nullptr, 0, 0, PM_NOREMOVE);
+            }
+        }
         return TRUE;
     }
     if (message == WM_CLOSE) {
@@ -38,12 +49,12 @@ void RegisterReceiverClass() {
     RegisterClassExW(&windowClass); // fails harmlessly once the class exists
 }
 
-void ReceiverThread(ReceiverState* state, Answering answering) {
+void ReceiverThread(ReceiverState* state) {
     state->window =
         CreateWindowExW(0, className, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr), nullptr);
     SetWindowLongPtrW(state->window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(state));
     SetEvent(state->ready);
-    if (answering == Answering::no) {
+    if (state->answering == Answering::no) {
         WaitForSingleObject(state->release, INFINITE);
         DestroyWindow(state->window);
         return;
@@ -61,7 +72,8 @@ Receiver StartReceiver(Answering answering) {
     Receiver receiver;
     receiver.relayMessage = JumpTaskMessage();
     receiver.state = std::make_unique<ReceiverState>();
-    receiver.state->thread = std::thread{ReceiverThread, receiver.state.get(), answering};
+    receiver.state->answering = answering;
+    receiver.state->thread = std::thread{ReceiverThread, receiver.state.get()};
     WaitForSingleObject(receiver.state->ready, INFINITE);
     receiver.window = receiver.state->window;
     return receiver;

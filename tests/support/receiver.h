@@ -21,7 +21,14 @@ struct ReceivedCopyData {
     std::optional<std::uint32_t> readTask; // what ReadJumpTask made of it
 };
 
+// yes: answers at once. no: owns its window but never handles a message until it is stopped.
+// late: handles WM_COPYDATA by staying busy for lateMilliseconds (or until stopped), looking at its
+// message queue all the while, so that the platform does not take its thread for hung.
+enum class Answering { yes, no, late };
+inline constexpr unsigned lateMilliseconds = 30000;
+
 struct ReceiverState {
+    Answering answering = Answering::yes;
     std::mutex mutex;
     std::vector<ReceivedCopyData> received;
     HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -37,15 +44,13 @@ struct ReceiverState {
     }
 };
 
-// A message-only window on a thread of its own that records every WM_COPYDATA it gets. An
-// unanswering receiver owns its window but never handles a message until it is closed.
+// A message-only window on a thread of its own that records every WM_COPYDATA it gets (message-only:
+// without a display, Wine makes no other kind).
 struct Receiver {
     HWND window = nullptr;
     UINT relayMessage = 0; // the number the receiver itself registered for the relay message name
     std::unique_ptr<ReceiverState> state;
 };
-
-enum class Answering { yes, no };
 
 Receiver StartReceiver(Answering answering);
 std::vector<ReceivedCopyData> Received(const Receiver& receiver);
