@@ -52,6 +52,40 @@ int HexValue(char digit) {
     return -1;
 }
 
+// The bytes a well-formed sequence may hold after `lead`, position by position (Unicode's table of
+// well-formed UTF-8 byte sequences): the second byte's range depends on the lead, which is what
+// rules out overlong forms, encoded surrogates and values beyond U+10FFFF.
+struct SequenceForm {
+    int length = 0; // 0: the byte begins no sequence
+    unsigned char secondLow = 0x80;
+    unsigned char secondHigh = 0xBF;
+};
+
+SequenceForm FormOf(unsigned char lead) {
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        return {2, 0x80, 0xBF};
+    }
+    if (lead == 0xE0) {
+        return {3, 0xA0, 0xBF};
+    }
+    if (lead == 0xED) {
+        return {3, 0x80, 0x9F};
+    }
+    if (lead >= 0xE1 && lead <= 0xEF) {
+        return {3, 0x80, 0xBF};
+    }
+    if (lead == 0xF0) {
+        return {4, 0x90, 0xBF};
+    }
+    if (lead == 0xF4) {
+        return {4, 0x80, 0x8F};
+    }
+    if (lead >= 0xF1 && lead <= 0xF3) {
+        return {4, 0x80, 0xBF};
+    }
+    return {};
+}
+
 } // namespace
 
 std::u16string Utf16FromUtf8(std::string_view utf8) {
@@ -64,39 +98,29 @@ std::u16string Utf16FromUtf8(std::string_view utf8) {
             ++i;
             continue;
         }
-        const int trailing = lead >= 0xC2 && lead <= 0xDF   ? 1
-                             : lead >= 0xE0 && lead <= 0xEF ? 2
-                             : lead >= 0xF0 && lead <= 0xF4 ? 3
-                                                            : 0;
-        if (trailing == 0 || i + static_cast<std::size_t>(trailing) >= utf8.size()) {
-            out += replacement;
-            ++i;
-            continue;
-        }
-        char32_t scalar = lead & (0x3F >> trailing);
-        bool wellFormed = true;
-        for (int k = 1; k <= trailing; ++k) {
-            const auto next = static_cast<unsigned char>(utf8[i + static_cast<std::size_t>(k)]);
-            if ((next & 0xC0) != 0x80) {
-                wellFormed = false;
+        const SequenceForm form = FormOf(lead);
+        // How many bytes of a well-formed sequence stand here: all of it, or its longest start.
+        std::size_t taken = 1;
+        char32_t scalar = lead & (0x7Fu >> form.length);
+        while (form.length > 0 && taken < static_cast<std::size_t>(form.length) && i + taken < utf8.size()) {
+            const auto next = static_cast<unsigned char>(utf8[i + taken]);
+            const unsigned char low = taken == 1 ? form.secondLow : 0x80;
+            const unsigned char high = taken == 1 ? form.secondHigh : 0xBF;
+            if (next < low || next > high) {
                 break;
             }
-            scalar = (scalar << 6) | (next & 0x3F);
+            scalar = (scalar << 6) | (next & 0x3Fu);
+            ++taken;
         }
-        constexpr char32_t smallest[] = {0, 0x80, 0x800, 0x10000}; // shorter forms are ill-formed
-        if (!wellFormed || scalar < smallest[trailing] || scalar > 0x10FFFF || IsHighSurrogate(scalar) ||
-            IsLowSurrogate(scalar)) {
-            out += replacement;
-            ++i;
-            continue;
-        }
-        if (scalar >= 0x10000) {
+        i += taken;
+        if (form.length == 0 || taken < static_cast<std::size_t>(form.length)) {
+            out += replacement; // one for the whole ill-formed start, or for a byte that begins nothing
+        } else if (scalar >= 0x10000) {
             out += static_cast<char16_t>(0xD800 + ((scalar - 0x10000) >> 10));
             out += static_cast<char16_t>(0xDC00 + ((scalar - 0x10000) & 0x3FF));
         } else {
             out += static_cast<char16_t>(scalar);
         }
-        i += static_cast<std::size_t>(trailing) + 1;
     }
     return out;
 }

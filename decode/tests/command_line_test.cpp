@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace jumptask {
 namespace {
@@ -174,6 +175,59 @@ TEST(GetArgument, ProgramNameByTheSameRules) {
     EXPECT_EQ(Argument(u"\"C:\\Program Files\\relay.exe\" x", 0), u"C:\\Program Files\\relay.exe");
     EXPECT_EQ(Argument(u"C:\\Program Files\\relay.exe x", 0), u"C:\\Program");
     EXPECT_EQ(Argument(u"C:\\Program Files\\relay.exe x", 1), u"Files\\relay.exe");
+}
+
+// A storage that records what is asked of it, and gives room from a pool of its own until
+// `failAfter` allocations have been made.
+struct RecordingStorage {
+    static inline std::vector<std::size_t> requested;
+    static inline int released = 0;
+    static inline int failAfter = 1000;
+    static inline CodeUnit pool[8][64];
+
+    static CodeUnit* Allocate(std::size_t count) noexcept {
+        if (static_cast<int>(requested.size()) >= failAfter || count > 64) {
+            return nullptr;
+        }
+        requested.push_back(count);
+        return pool[(requested.size() - 1) % 8];
+    }
+    static void Release(CodeUnit*) noexcept { ++released; }
+    static void Reset(int failingAfter) {
+        requested.clear();
+        released = 0;
+        failAfter = failingAfter;
+    }
+};
+
+constexpr ArgumentStorage recording{RecordingStorage::Allocate, RecordingStorage::Release};
+
+// Each argument scanned on the way is made at its exact length, and given back.
+TEST(GetArgument, MakesEachArgumentAtItsExactLengthFromTheGivenStorage) {
+    RecordingStorage::Reset(1000);
+    const std::u16string line = u"\"C:\\Apps\\relay.exe\" ab\"\"cd x";
+    {
+        const ArgumentText argument = GetArgument(line.c_str(), 1, recording);
+        EXPECT_EQ(std::u16string{View(argument)}, u"abcd");
+        EXPECT_EQ(RecordingStorage::requested, (std::vector<std::size_t>{17, 4}));
+        EXPECT_EQ(RecordingStorage::released, 1) << "the program name, replaced by argument 1";
+    }
+    EXPECT_EQ(RecordingStorage::released, 2);
+}
+
+// An argument whose storage cannot be had reads as absent, and so does every one after it.
+TEST(GetArgument, ArgumentWithoutStorageReadsAsAbsent) {
+    const std::u16string line = u"relay.exe -JMPTASK:7$1A4";
+    for (const int failAfter : {0, 1}) {
+        RecordingStorage::Reset(failAfter);
+        const ArgumentText argument = GetArgument(line.c_str(), 1, recording);
+        EXPECT_EQ(argument.length, 0u) << failAfter;
+        EXPECT_EQ(argument.units, nullptr) << failAfter;
+    }
+    RecordingStorage::Reset(0);
+    const ArgumentScan scan = NextArgument(line.c_str(), 0, recording);
+    EXPECT_EQ(scan.text.length, 0u);
+    EXPECT_EQ(scan.position, 9u) << "the position still moves past the argument";
 }
 
 // The longest command line the platform allows, with every argument scanned.

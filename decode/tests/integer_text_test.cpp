@@ -80,6 +80,27 @@ INSTANTIATE_TEST_SUITE_P(DecimalDigits,
                                            ConversionCase{u"\u0661", 0, 1},
                                            ConversionCase{u"1\uFF12", 1, 2}));
 
+// The code units next to each digit range are no digits: '/' and ':' around 0-9, '@' and 'G'
+// around A-F, '`' and 'g' around a-f, and the fullwidth forms.
+INSTANTIATE_TEST_SUITE_P(NextToTheDigits,
+                         TextToInt64Cases,
+                         ::testing::Values(ConversionCase{u"1:", 1, 2},
+                                           ConversionCase{u"9/", 9, 2},
+                                           ConversionCase{u":", 0, 1},
+                                           ConversionCase{u"/", 0, 1},
+                                           ConversionCase{u"1@", 1, 2},
+                                           ConversionCase{u"$9:", 9, 3},
+                                           ConversionCase{u"$:", 0, 2},
+                                           ConversionCase{u"$/", 0, 2},
+                                           ConversionCase{u"$F@", 15, 3},
+                                           ConversionCase{u"$@", 0, 2},
+                                           ConversionCase{u"$G", 0, 2},
+                                           ConversionCase{u"$`", 0, 2},
+                                           ConversionCase{u"$g", 0, 2},
+                                           ConversionCase{u"$f`", 15, 3},
+                                           ConversionCase{u"x\uFF21", 0, 2},
+                                           ConversionCase{u"$\uFF41", 0, 2}));
+
 INSTANTIATE_TEST_SUITE_P(DecimalOverflow,
                          TextToInt64Cases,
                          ::testing::Values(ConversionCase{u"9223372036854775807", int64Max, 0},

@@ -77,6 +77,8 @@ INSTANTIATE_TEST_SUITE_P(TaskNumber,
                                            DecodeCase{u"-JMPTASK:-9223372036854775808$10", Request(0, 0x10)},
                                            DecodeCase{u"-JMPTASK:7 $10", nothing},
                                            DecodeCase{u"-JMPTASK:12a$10", nothing},
+                                           DecodeCase{u"-JMPTASK:1:$1A4", nothing}, // not task 20
+                                           DecodeCase{u"-JMPTASK:9/$1A4", nothing},
                                            DecodeCase{u"-JMPTASK:$10", nothing},
                                            DecodeCase{u"-JMPTASK:9223372036854775808$10", nothing}));
 
@@ -99,6 +101,8 @@ INSTANTIATE_TEST_SUITE_P(WindowHandle,
                                            DecodeCase{u"-JMPTASK:7$0", nothing},
                                            DecodeCase{u"-JMPTASK:7$0000", nothing},
                                            DecodeCase{u"-JMPTASK:7$1G", nothing},
+                                           DecodeCase{u"-JMPTASK:7$1A4:", nothing},
+                                           DecodeCase{u"-JMPTASK:7$1A@", nothing},
                                            DecodeCase{u"-JMPTASK:7$$10", nothing},
                                            DecodeCase{u"-JMPTASK:7$1$2", nothing},
                                            DecodeCase{u"-JMPTASK:7$ 10", nothing},

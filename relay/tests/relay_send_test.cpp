@@ -43,8 +43,8 @@ SendCall lastSend;
 using SendMessageTimeoutFunction = LRESULT(WINAPI*)(HWND, UINT, WPARAM, LPARAM, UINT, UINT, PDWORD_PTR);
 SendMessageTimeoutFunction platformSend = nullptr;
 
-LRESULT WINAPI RecordingSend(
-    HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeout, PDWORD_PTR result) {
+LRESULT WINAPI
+RecordingSend(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeout, PDWORD_PTR result) {
     lastSend = {window, message, wParam, flags, timeout, result != nullptr};
     return platformSend(window, message, wParam, lParam, flags, timeout, result);
 }
