@@ -1,130 +1,94 @@
-// An owning application in miniature: a window that puts three tasks in its Jump List, each of which
-// starts jumptask-relay.exe (next to this program) to hand the task number back to this window.
+// An owning application in miniature, on top of PublishJumpTasks. While its window exists, its Jump
+// List tasks start jumptask-relay.exe (beside this program), which hands the task number to the
+// window; as it closes, it publishes the same tasks with itself as the target, so that a task clicked
+// while it is closed starts it with --task N.
 #include "jumptask/owner.h"
 
 #include <objbase.h>
-#include <propkey.h>
-#include <propvarutil.h>
+#include <shellapi.h>
 #include <shobjidl.h>
 
 #include <cstdint>
 #include <cwchar>
 #include <optional>
-#include <string>
 
 namespace {
 
-struct Task {
-    std::uint32_t number;
-    const wchar_t* title;
+// The application's ID: the taskbar groups the program's windows and its Jump List under it.
+constexpr wchar_t applicationId[] = L"JumpTaskRelay.Example";
+
+constexpr jumptask::JumpTask tasks[] = {
+    {L"New window", L"Opens another window", nullptr, 0, 1, L"--task 1", false},
+    {L"New note", L"Starts an empty note", nullptr, 0, 2, L"--task 2", false},
+    {nullptr, nullptr, nullptr, 0, 0, nullptr, true},
+    {L"Open recent", L"Opens the last note", nullptr, 0, 3, L"--task 3", false},
 };
 
-constexpr Task tasks[] = {{1, L"New window"}, {2, L"New note"}, {3, L"Open recent"}};
-
-std::wstring RelayBesideThisProgram() {
-    wchar_t path[MAX_PATH];
-    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring relay{path, length};
-    relay.erase(relay.find_last_of(L'\\') + 1);
-    return relay + L"jumptask-relay.exe";
-}
-
-// One Jump List task: a shell link to the relay whose argument names `window` and the task number.
-IShellLinkW* MakeTaskLink(const Task& task, HWND window, const std::wstring& relay) {
-    const std::optional<jumptask::JumpTaskArgument> argument = jumptask::FormatJumpTaskArgument(task.number, window);
-    IShellLinkW* link = nullptr;
-    if (!argument ||
-        FAILED(CoCreateInstance(
-            CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, reinterpret_cast<void**>(&link)))) {
-        return nullptr;
-    }
-    link->SetPath(relay.c_str());
-    link->SetArguments(jumptask::WideText(*argument));
-    link->SetDescription(task.title);
-
-    IPropertyStore* properties = nullptr;
-    if (SUCCEEDED(link->QueryInterface(IID_IPropertyStore, reinterpret_cast<void**>(&properties)))) {
-        PROPVARIANT title;
-        if (SUCCEEDED(InitPropVariantFromString(task.title, &title))) {
-            properties->SetValue(PKEY_Title, title);
-            properties->Commit();
-            PropVariantClear(&title);
-        }
-        properties->Release();
-    }
-    return link;
-}
-
-// Replaces the application's Jump List tasks; the handle in each argument is this run's window.
-HRESULT BuildJumpList(HWND window) {
-    ICustomDestinationList* list = nullptr;
-    HRESULT result = CoCreateInstance(CLSID_DestinationList,
-                                      nullptr,
-                                      CLSCTX_INPROC_SERVER,
-                                      IID_ICustomDestinationList,
-                                      reinterpret_cast<void**>(&list));
-    if (FAILED(result)) {
-        return result;
-    }
-    UINT slots = 0;
-    IObjectArray* removed = nullptr;
-    result = list->BeginList(&slots, IID_IObjectArray, reinterpret_cast<void**>(&removed));
-    if (SUCCEEDED(result)) {
-        removed->Release();
-        IObjectCollection* collection = nullptr;
-        result = CoCreateInstance(CLSID_EnumerableObjectCollection,
-                                  nullptr,
-                                  CLSCTX_INPROC_SERVER,
-                                  IID_IObjectCollection,
-                                  reinterpret_cast<void**>(&collection));
-        if (SUCCEEDED(result)) {
-            const std::wstring relay = RelayBesideThisProgram();
-            for (const Task& task : tasks) {
-                if (IShellLinkW* link = MakeTaskLink(task, window, relay)) {
-                    collection->AddObject(link);
-                    link->Release();
-                }
-            }
-            IObjectArray* array = nullptr;
-            result = collection->QueryInterface(IID_IObjectArray, reinterpret_cast<void**>(&array));
-            if (SUCCEEDED(result)) {
-                result = list->AddUserTasks(array);
-                array->Release();
-            }
-            collection->Release();
-        }
-        result = SUCCEEDED(result) ? list->CommitList() : (list->AbortList(), result);
-    }
-    list->Release();
-    return result;
-}
-
 const wchar_t* TitleOf(std::uint32_t number) {
-    for (const Task& task : tasks) {
-        if (task.number == number) {
+    for (const jumptask::JumpTask& task : tasks) {
+        if (!task.separator && task.taskNumber == number) {
             return task.title;
         }
     }
     return L"(unknown task)";
 }
 
+void RunTask(HWND window, std::uint32_t task) {
+    wchar_t title[128];
+    std::swprintf(title, 128, L"Jump List example: task %lu, %ls", static_cast<unsigned long>(task), TitleOf(task));
+    SetWindowTextW(window, title);
+}
+
+// The task the program was started with, "--task N", when a task was clicked while it was closed.
+std::optional<std::uint32_t> TaskOnTheCommandLine() {
+    int count = 0;
+    LPWSTR* arguments = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::optional<std::uint32_t> task;
+    for (int i = 1; arguments != nullptr && i + 1 < count; ++i) {
+        wchar_t* end = nullptr;
+        const unsigned long number = std::wcstoul(arguments[i + 1], &end, 10);
+        if (std::wcscmp(arguments[i], L"--task") == 0 && end != arguments[i + 1] && *end == L'\0') {
+            task = static_cast<std::uint32_t>(number);
+        }
+    }
+    LocalFree(arguments);
+    return task;
+}
+
+void Publish(HWND window, jumptask::JumpTaskTarget target) {
+    const jumptask::JumpListResult result = jumptask::PublishJumpTasks({tasks, target, window, applicationId});
+    if (!result.Published()) {
+        wchar_t text[160];
+        std::swprintf(text,
+                      160,
+                      L"Jump List example: no Jump List (%hs failed, 0x%08lX)",
+                      jumptask::JumpListStepName(result.failedStep),
+                      static_cast<unsigned long>(result.error));
+        SetWindowTextW(window, text);
+    }
+}
+
 LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (const std::optional<std::uint32_t> task = jumptask::ReadJumpTask(message, wParam, lParam)) {
-        wchar_t title[128];
-        std::swprintf(
-            title, 128, L"Jump List example: task %lu, %ls", static_cast<unsigned long>(*task), TitleOf(*task));
-        SetWindowTextW(window, title);
-        // The relay passed on its right to come forward.
-        SetForegroundWindow(window);
+        RunTask(window, *task);
+        SetForegroundWindow(window); // the relay passed on its right to come forward
         return TRUE;
     }
     switch (message) {
     case WM_CREATE:
-        if (FAILED(BuildJumpList(window))) {
-            SetWindowTextW(window, L"Jump List example: this system has no Jump List");
+        // Run elevated, the window would not get the relay's message without this.
+        jumptask::AllowJumpTaskMessages(window);
+        // The tasks go through the relay to this window from now on.
+        Publish(window, jumptask::JumpTaskTarget::relay);
+        return 0;
+    case WM_ENDSESSION:
+        if (wParam != FALSE) {
+            Publish(window, jumptask::JumpTaskTarget::application);
         }
         return 0;
     case WM_DESTROY:
+        // Once the window is gone, a task starts this program again instead.
+        Publish(window, jumptask::JumpTaskTarget::application);
         PostQuitMessage(0);
         return 0;
     default:
@@ -135,6 +99,7 @@ LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
 } // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
+    SetCurrentProcessExplicitAppUserModelID(applicationId);
     if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {
         return 1;
     }
@@ -161,6 +126,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
     if (window == nullptr) {
         CoUninitialize();
         return 1;
+    }
+    if (const std::optional<std::uint32_t> task = TaskOnTheCommandLine()) {
+        RunTask(window, *task);
     }
     ShowWindow(window, show);
 

@@ -15,6 +15,15 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include <span>
+
+// The shell's interfaces PublishJumpTasks works with, for its seams; <shobjidl.h> and <propsys.h>
+// declare them whole.
+struct ICustomDestinationList;
+struct IObjectCollection;
+struct IPropertyStore;
+struct IShellLinkW;
 #endif
 
 namespace jumptask {
@@ -62,6 +71,86 @@ struct PlatformResult {
 // that the relay, which runs at the user's normal integrity level, can reach it. Without this the
 // platform drops the relay's message without a word. Harmless when the application is not elevated.
 PlatformResult AllowJumpTaskMessages(HWND window) noexcept;
+
+// One entry of the Jump List's Tasks category.
+struct JumpTask {
+    const wchar_t* title = nullptr;       // what the list shows; required but for a separator
+    const wchar_t* description = nullptr; // the tooltip; none when null
+    const wchar_t* iconPath = nullptr;    // default: the application's executable
+    int iconIndex = 0;
+    std::uint32_t taskNumber = 0;                  // what the relay hands to the window
+    const wchar_t* applicationArguments = nullptr; // what the application is started with while it is
+                                                   // closed, such as L"--task 7"; required for that
+    bool separator = false;                        // a line between tasks; the rest is ignored
+};
+
+// What the tasks start.
+enum class JumpTaskTarget {
+    // The relay, which hands each task's number to the window: publish these once the window exists.
+    relay,
+    // The application itself, with each task's applicationArguments: publish these as the application
+    // shuts down, so that a task clicked while it is closed starts it with that task.
+    application,
+};
+
+struct JumpList {
+    std::span<const JumpTask> tasks;
+    JumpTaskTarget target = JumpTaskTarget::relay;
+    HWND window = nullptr;                    // the relay's target window (JumpTaskTarget::relay)
+    const wchar_t* appUserModelId = nullptr;  // set with SetAppID before BeginList; none: the process's own
+    const wchar_t* relayPath = nullptr;       // default: jumptask-relay.exe beside the application's executable
+    const wchar_t* applicationPath = nullptr; // default: the application's executable
+};
+
+// Where PublishJumpTasks gets the shell's objects; a null member means the system's own. Tests put
+// stand-ins here.
+struct JumpListServices {
+    HRESULT (*createList)(ICustomDestinationList** list) noexcept = nullptr;        // CLSID_DestinationList
+    HRESULT (*createCollection)(IObjectCollection** collection) noexcept = nullptr; // CLSID_EnumerableObjectCollection
+    HRESULT (*openProperties)(IShellLinkW* link, IPropertyStore** properties) noexcept = nullptr; // the link's own
+};
+
+// The steps of PublishJumpTasks, in their order; the tasks' steps are taken for each task in turn.
+enum class JumpListStep {
+    none, // nothing failed: the list is published
+    locateApplication,
+    locateRelay,
+    createList,
+    setAppId,
+    beginList,
+    createCollection,
+    formatArgument, // the task's argument: a relay task needs a window, an application task its arguments
+    createLink,
+    setPath,
+    setArguments,
+    setDescription,
+    setIcon,
+    openProperties,
+    setTitle,
+    setSeparator,
+    commitProperties,
+    addToCollection,
+    addUserTasks,
+    commitList,
+};
+
+// The step that failed and its HRESULT, and for a task's step the task's index in JumpList::tasks.
+struct JumpListResult {
+    JumpListStep failedStep = JumpListStep::none;
+    HRESULT error = S_OK;
+    std::size_t task = 0;
+    bool Published() const noexcept { return failedStep == JumpListStep::none; }
+};
+
+// Replaces the application's Tasks category with `list.tasks`, each a shell link (IShellLinkW) with
+// its title (PKEY_Title), description and icon; relay tasks get FormatJumpTaskArgument's argument.
+// SetAppID comes before BeginList, CommitList last; a failure after BeginList calls AbortList, so
+// that nothing half-built is committed. The caller initialises COM on the calling thread
+// (CoInitializeEx, apartment-threaded as the shell's objects expect); this function does not.
+JumpListResult PublishJumpTasks(const JumpList& list, const JumpListServices& services = {}) noexcept;
+
+// The step's name for a log ("BeginList", "SetArguments", ...).
+const char* JumpListStepName(JumpListStep step) noexcept;
 
 #endif
 
