@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -213,8 +214,13 @@ HRESULT OpenRecordingProperties(IShellLinkW* link, IPropertyStore** properties) 
     if (FAILED(opened)) {
         return opened;
     }
-    propertyStores.push_back(new RecordingProperties{link, own});
-    *properties = propertyStores.back();
+    auto* recording = new (std::nothrow) RecordingProperties{link, own};
+    if (recording == nullptr) {
+        own->Release();
+        return E_OUTOFMEMORY;
+    }
+    propertyStores.push_back(recording);
+    *properties = recording;
     return S_OK;
 }
 
