@@ -77,7 +77,8 @@ bool FindRelay(const JumpList& list, const Path& application, Path& path) noexce
     }
     const std::wstring_view executable = application.text;
     const std::size_t name = executable.find_last_of(L"\\/");
-    const std::wstring_view folder = name == std::wstring_view::npos ? std::wstring_view{} : executable.substr(0, name + 1);
+    const std::wstring_view folder =
+        name == std::wstring_view::npos ? std::wstring_view{} : executable.substr(0, name + 1);
     return Assign(path, folder, L"jumptask-relay.exe");
 }
 
@@ -152,8 +153,8 @@ JumpListResult MakeLink(const JumpList& list,
                 return Failed(JumpListStep::setDescription, result, index);
             }
         }
-        result = link->SetIconLocation(task.iconPath != nullptr ? task.iconPath : targets.application.text,
-                                       task.iconIndex);
+        result =
+            link->SetIconLocation(task.iconPath != nullptr ? task.iconPath : targets.application.text, task.iconIndex);
         if (FAILED(result)) {
             return Failed(JumpListStep::setIcon, result, index);
         }
@@ -194,8 +195,8 @@ JumpListResult AddTasks(const JumpList& list,
                         const JumpListServices& services,
                         ICustomDestinationList& destinations) noexcept {
     Reference<IObjectCollection> collection;
-    HRESULT result = (services.createCollection != nullptr ? services.createCollection
-                                                           : CreateSystemCollection)(collection.out());
+    HRESULT result =
+        (services.createCollection != nullptr ? services.createCollection : CreateSystemCollection)(collection.out());
     if (FAILED(result)) {
         return Failed(JumpListStep::createCollection, result);
     }

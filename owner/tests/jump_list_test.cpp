@@ -118,9 +118,7 @@ public:
         *slots = 10;
         return nothingRemoved.QueryInterface(id, removed);
     }
-    HRESULT STDMETHODCALLTYPE AppendCategory(LPCWSTR, IObjectArray*) override {
-        return record.Call("AppendCategory");
-    }
+    HRESULT STDMETHODCALLTYPE AppendCategory(LPCWSTR, IObjectArray*) override { return record.Call("AppendCategory"); }
     HRESULT STDMETHODCALLTYPE AppendKnownCategory(KNOWNDESTCATEGORY) override {
         return record.Call("AppendKnownCategory");
     }
@@ -391,8 +389,8 @@ TEST_F(PublishJumpTasksTest, PathsGivenByTheCallerAreTheTargets) {
 
     record.tasks->Release();
     record = Record{};
-    const JumpListResult applicationTasks =
-        PublishJumpTasks({tasks, JumpTaskTarget::application, nullptr, nullptr, nullptr, L"C:\\App\\app.exe"}, standIns);
+    const JumpListResult applicationTasks = PublishJumpTasks(
+        {tasks, JumpTaskTarget::application, nullptr, nullptr, nullptr, L"C:\\App\\app.exe"}, standIns);
     ASSERT_TRUE(applicationTasks.Published());
     links = Published();
     ASSERT_EQ(links.size(), 3u);
