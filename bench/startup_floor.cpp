@@ -1,18 +1,7 @@
-// The least a relay run can do: no C runtime, register the name and send the same message to the same
-// window as the measured relay run, from hard-coded values, then end the process.
-#include <windows.h>
+// The floor: no C runtime, as the relay is built. The relay's message, then the end of the process.
+#include "floor_send.h"
 
 extern "C" void ProgramEntry() noexcept {
-    const UINT message = RegisterWindowMessageW(L"OLBA.JMPTASK");
-    COPYDATASTRUCT record{};
-    record.dwData = 7;
-    DWORD_PTR reply = 0;
-    SendMessageTimeoutW(reinterpret_cast<HWND>(static_cast<UINT_PTR>(0x7FFF1234)),
-                        WM_COPYDATA,
-                        message,
-                        reinterpret_cast<LPARAM>(&record),
-                        SMTO_BLOCK,
-                        20000,
-                        &reply);
+    SendTheRelaysMessageFromHardCodedValues();
     ExitProcess(0);
 }
