@@ -52,9 +52,9 @@ int HexValue(char digit) {
     return -1;
 }
 
-// The bytes a well-formed sequence may hold after `lead`, position by position (Unicode's table of
-// well-formed UTF-8 byte sequences): the second byte's range depends on the lead, which is what
-// rules out overlong forms, encoded surrogates and values beyond U+10FFFF.
+// The length of a well-formed sequence that begins with `lead`, and the range of its second byte;
+// every later byte is 0x80 to 0xBF. The second byte's range is what rules out overlong forms
+// (after E0 and F0), encoded surrogates (after ED) and values beyond U+10FFFF (after F4).
 struct SequenceForm {
     int length = 0; // 0: the byte begins no sequence
     unsigned char secondLow = 0x80;

@@ -8,9 +8,9 @@
 
 namespace jumptask {
 
-// UTF-8 to UTF-16. Ill-formed input becomes U+FFFD in Unicode's recommended way: one U+FFFD for each
-// maximal start of a well-formed sequence that breaks off (a truncated sequence, however long), and
-// one for each byte that can begin none (a stray continuation byte, C0, C1, F5 to FF). So an overlong
+// UTF-8 to UTF-16. Ill-formed input becomes U+FFFD: one U+FFFD for each longest start of a
+// well-formed sequence that breaks off (a truncated sequence, however long), and one for each byte
+// that can begin none (a stray continuation byte, C0, C1, F5 to FF). So an overlong
 // form, an encoded surrogate and a value beyond U+10FFFF give one U+FFFD per byte, and a sequence cut
 // short gives one in all. U+0000 is kept.
 std::u16string Utf16FromUtf8(std::string_view utf8);
