@@ -114,8 +114,11 @@ TEST_F(RelayImage, IsA32BitGuiProgram) {
 // No C runtime, no exception runtime, no std::u16string: any of them would bring a DLL or kilobytes.
 TEST_F(RelayImage, ImportsOnlyKernel32AndUser32AndFitsIn8KiB) {
     EXPECT_EQ(ImportedDlls(image, headers), (std::set<std::string>{"KERNEL32.DLL", "USER32.DLL"}));
-    EXPECT_LE(image.size(), 8192u) << "resources and manifest included";
     std::printf("jumptask-relay.exe: %zu bytes\n", image.size());
+    if (!JUMPTASK_RELAY_STRIPPED) {
+        GTEST_SKIP() << "a Debug build keeps its symbols and debug information; the size is that of the others";
+    }
+    EXPECT_LE(image.size(), 8192u) << "resources and manifest included";
 }
 
 // What a binary analyzer asks of a 32-bit image: NO_SEH (it registers no structured exception
