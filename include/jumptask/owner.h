@@ -1,7 +1,8 @@
 #pragma once
 
 // The owning application's half of the relay: the argument of a Jump List task that starts the
-// relay, and, on Windows, the relay's message in the window procedure.
+// relay, and, on Windows, the relay's message in the window procedure, the window's message filter
+// and the Jump List's Tasks category. Every function is noexcept; failure is a value.
 //
 // This header defines no macro and includes <windows.h> as the includer has configured it
 // (WIN32_LEAN_AND_MEAN, NOMINMAX and the like stay the includer's choice).
