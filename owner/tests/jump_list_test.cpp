@@ -4,6 +4,7 @@
 // and the separator flag are recorded where the library sets them, through the property-store seam.
 #include "decode/jump_task.h"
 #include "jumptask/owner.h"
+#include "tests/support/launch.h"
 
 #include <objbase.h>
 #include <propkey.h>
@@ -22,6 +23,9 @@
 
 namespace jumptask {
 namespace {
+
+using testing::BesideThisProgram;
+using testing::ThisProgram;
 
 std::string Narrow(const std::wstring& text) {
     return std::string(text.begin(), text.end());
@@ -223,18 +227,6 @@ HRESULT OpenRecordingProperties(IShellLinkW* link, IPropertyStore** properties) 
 }
 
 constexpr JumpListServices standIns{CreateStandInList, CreateStandInCollection, OpenRecordingProperties};
-
-std::wstring ThisProgram() {
-    wchar_t path[MAX_PATH];
-    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    return {path, length};
-}
-
-std::wstring BesideThisProgram(const wchar_t* name) {
-    std::wstring path = ThisProgram();
-    path.erase(path.find_last_of(L"\\/") + 1);
-    return path + name;
-}
 
 // A shell link read back through Wine's IShellLinkW, and what the seam saw of its properties.
 struct Link {

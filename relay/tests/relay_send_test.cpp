@@ -3,6 +3,7 @@
 // and a data pointer without data arrives as 0 either way), and the send's time can be measured
 // without a process start around it.
 #include "relay/relay.h"
+#include "tests/support/launch.h"
 #include "tests/support/receiver.h"
 
 #include <gtest/gtest.h>
@@ -12,18 +13,6 @@
 
 namespace jumptask::testing {
 namespace {
-
-// Seconds that `send` takes.
-template <typename Send> double SecondsOf(Send send) {
-    LARGE_INTEGER frequency;
-    LARGE_INTEGER start;
-    LARGE_INTEGER end;
-    QueryPerformanceFrequency(&frequency);
-    QueryPerformanceCounter(&start);
-    send();
-    QueryPerformanceCounter(&end);
-    return static_cast<double>(end.QuadPart - start.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
 
 std::int64_t HandleValueOf(HWND window) {
     return static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(window));
@@ -126,7 +115,9 @@ class RelayJumpTaskTimeOut : public ::testing::TestWithParam<Answering> {};
 
 TEST_P(RelayJumpTaskTimeOut, EndsTheSendAtTwentySeconds) {
     Receiver receiver = StartReceiver(GetParam());
-    const double seconds = SecondsOf([&] { RelayJumpTask({7, HandleValueOf(receiver.window)}, 0xC0DE); });
+    const LARGE_INTEGER start = Now();
+    RelayJumpTask({7, HandleValueOf(receiver.window)}, 0xC0DE);
+    const double seconds = SecondsSince(start);
     StopReceiver(receiver);
     EXPECT_GE(seconds, 19.9);
     EXPECT_LE(seconds, 21.0);

@@ -6,12 +6,29 @@
 
 namespace jumptask::testing {
 
-std::wstring BesideThisProgram(const wchar_t* fileName) {
+std::wstring ThisProgram() {
     wchar_t path[MAX_PATH];
     const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring beside{path, length};
+    return {path, length};
+}
+
+std::wstring BesideThisProgram(const wchar_t* fileName) {
+    std::wstring beside = ThisProgram();
     beside.erase(beside.find_last_of(L"\\/") + 1);
     return beside + fileName;
+}
+
+LARGE_INTEGER Now() {
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return now;
+}
+
+double SecondsSince(LARGE_INTEGER start) {
+    const LARGE_INTEGER end = Now();
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    return static_cast<double>(end.QuadPart - start.QuadPart) / static_cast<double>(frequency.QuadPart);
 }
 
 Launch LaunchAndWait(const std::wstring& program,
@@ -24,9 +41,7 @@ Launch LaunchAndWait(const std::wstring& program,
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
     Launch launch;
-    LARGE_INTEGER frequency, start, end;
-    QueryPerformanceFrequency(&frequency);
-    QueryPerformanceCounter(&start);
+    const LARGE_INTEGER start = Now();
     launch.started =
         CreateProcessW(
             program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process) != FALSE;
@@ -38,11 +53,10 @@ Launch LaunchAndWait(const std::wstring& program,
         whileRunning(process.dwProcessId, context);
     }
     WaitForSingleObject(process.hProcess, INFINITE);
-    QueryPerformanceCounter(&end);
+    launch.seconds = SecondsSince(start);
     GetExitCodeProcess(process.hProcess, &launch.exitCode);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
-    launch.seconds = static_cast<double>(end.QuadPart - start.QuadPart) / static_cast<double>(frequency.QuadPart);
     return launch;
 }
 

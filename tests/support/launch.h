@@ -13,8 +13,13 @@ struct Launch {
     double seconds = 0; // from start to exit
 };
 
-// The full path of a program that lies beside the running one.
+// The full path of the running program, and of a program that lies beside it.
+std::wstring ThisProgram();
 std::wstring BesideThisProgram(const wchar_t* fileName);
+
+// A moment, and the seconds that have passed since it.
+LARGE_INTEGER Now();
+double SecondsSince(LARGE_INTEGER start);
 
 // Starts `program` with exactly `commandLine` as its command line, waits for it to end.
 // `whileRunning` is called once, right after the start, with the new process's id.
