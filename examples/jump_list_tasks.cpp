@@ -17,15 +17,24 @@ namespace {
 // The application's ID: the taskbar groups the program's windows and its Jump List under it.
 constexpr wchar_t applicationId[] = L"JumpTaskRelay.Example";
 
-constexpr jumptask::JumpTask tasks[] = {
-    {L"New window", L"Opens another window", nullptr, 0, 1, L"--task 1", false},
-    {L"New note", L"Starts an empty note", nullptr, 0, 2, L"--task 2", false},
-    {nullptr, nullptr, nullptr, 0, 0, nullptr, true},
-    {L"Open recent", L"Opens the last note", nullptr, 0, 3, L"--task 3", false},
+constexpr jumptask::JumpItem tasks[] = {
+    {.title = L"New window",
+     .description = L"Opens another window",
+     .taskNumber = 1,
+     .applicationArguments = L"--task 1"},
+    {.title = L"New note",
+     .description = L"Starts an empty note",
+     .taskNumber = 2,
+     .applicationArguments = L"--task 2"},
+    {.separator = true},
+    {.title = L"Open recent",
+     .description = L"Opens the last note",
+     .taskNumber = 3,
+     .applicationArguments = L"--task 3"},
 };
 
 const wchar_t* TitleOf(std::uint32_t number) {
-    for (const jumptask::JumpTask& task : tasks) {
+    for (const jumptask::JumpItem& task : tasks) {
         if (!task.separator && task.taskNumber == number) {
             return task.title;
         }
@@ -55,8 +64,9 @@ std::optional<std::uint32_t> TaskOnTheCommandLine() {
     return task;
 }
 
-void Publish(HWND window, jumptask::JumpTaskTarget target) {
-    const jumptask::JumpListResult result = jumptask::PublishJumpTasks({tasks, target, window, applicationId});
+void Publish(HWND window, jumptask::JumpListForm form) {
+    const jumptask::JumpListResult result =
+        jumptask::PublishJumpList({.tasks = tasks, .appUserModelId = applicationId}, form, window);
     if (!result.Published()) {
         wchar_t text[160];
         std::swprintf(text,
@@ -79,16 +89,16 @@ LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
         // Run elevated, the window would not get the relay's message without this.
         jumptask::AllowJumpTaskMessages(window);
         // The tasks go through the relay to this window from now on.
-        Publish(window, jumptask::JumpTaskTarget::relay);
+        Publish(window, jumptask::JumpListForm::relay);
         return 0;
     case WM_ENDSESSION:
         if (wParam != FALSE) {
-            Publish(window, jumptask::JumpTaskTarget::application);
+            Publish(window, jumptask::JumpListForm::application);
         }
         return 0;
     case WM_DESTROY:
         // Once the window is gone, a task starts this program again instead.
-        Publish(window, jumptask::JumpTaskTarget::application);
+        Publish(window, jumptask::JumpListForm::application);
         PostQuitMessage(0);
         return 0;
     default:

@@ -33,12 +33,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const auto window = static_cast<std::uint64_t>(request->windowHandle);
     const std::optional<JumpTaskArgument> formatted = FormatJumpTaskArgument(request->taskNumber, window);
-    Check(formatted.has_value() == ((window & 0xFFFF'FFFFu) != 0), "the owner formats every deliverable request");
+    const auto low = static_cast<std::uint32_t>(window);
+    Check(formatted.has_value() == (low != 0 && !IsPseudoWindow(low)),
+          "the owner formats every request to a window, and none to a pseudo-handle");
     if (formatted) {
         const std::optional<JumpTaskRequest> again = DecodeJumpTask(View(*formatted));
         Check(again.has_value() && again->taskNumber == request->taskNumber &&
                   static_cast<std::uint64_t>(again->windowHandle) == (window & 0xFFFF'FFFFu),
               "the relay reads the owner's argument back as the same task and window");
+        Check(ReadFormattedJumpTaskArgument(View(*formatted)) == request->taskNumber,
+              "the owner reads its own argument back as the same task");
     }
     return 0;
 }

@@ -1,37 +1,15 @@
-#include "jumptask/owner.h"
+// Publishing: the dry run's links handed to the shell, the steps in their order, failures named.
+#include "links.h"
 
 #include <objbase.h>
 #include <propsys.h>
 #include <shobjidl.h>
 
-#include <string_view>
+#include <algorithm>
+#include <cwchar>
 
 namespace jumptask {
 namespace {
-
-// The two properties a task sets, spelled out here so that no library of property keys is needed.
-constexpr PROPERTYKEY titleKey = {{0xF29F85E0, 0x4FF9, 0x1068, {0xAB, 0x91, 0x08, 0x00, 0x2B, 0x27, 0xB3, 0xD9}}, 2};
-constexpr PROPERTYKEY separatorKey = {{0x9F4C2855, 0x9F79, 0x4B39, {0xA8, 0xD0, 0xE1, 0xD4, 0x2D, 0xE1, 0xD5, 0xF3}},
-                                      6}; // PKEY_AppUserModel_IsDestListSeparator
-
-// One reference to a COM object, released at the end of its scope.
-template <typename Interface> class Reference {
-public:
-    Reference() noexcept = default;
-    Reference(const Reference&) = delete;
-    Reference& operator=(const Reference&) = delete;
-    ~Reference() {
-        if (object != nullptr) {
-            object->Release();
-        }
-    }
-    Interface* operator->() const noexcept { return object; }
-    Interface* get() const noexcept { return object; }
-    Interface** out() noexcept { return &object; }
-
-private:
-    Interface* object = nullptr;
-};
 
 HRESULT CreateSystemList(ICustomDestinationList** list) noexcept {
     return CoCreateInstance(CLSID_DestinationList, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(list));
@@ -45,232 +23,230 @@ HRESULT OpenLinkProperties(IShellLinkW* link, IPropertyStore** properties) noexc
     return link->QueryInterface(IID_PPV_ARGS(properties));
 }
 
-// A path of at most MAX_PATH - 1 characters, which is what a shell link holds.
-struct Path {
-    wchar_t text[MAX_PATH] = {};
+struct Services {
+    HRESULT (*createList)(ICustomDestinationList**) noexcept;
+    HRESULT (*createCollection)(IObjectCollection**) noexcept;
+    OpenProperties openProperties;
 };
 
-// `first` and then `second` in `path`; false when they do not fit.
-bool Assign(Path& path, std::wstring_view first, std::wstring_view second = {}) noexcept {
-    if (first.size() + second.size() >= MAX_PATH) {
-        return false;
-    }
-    first.copy(path.text, first.size());
-    second.copy(path.text + first.size(), second.size());
-    path.text[first.size() + second.size()] = L'\0';
-    return true;
+Services Resolve(const JumpListServices& given) noexcept {
+    return {given.createList != nullptr ? given.createList : CreateSystemList,
+            given.createCollection != nullptr ? given.createCollection : CreateSystemCollection,
+            given.openProperties != nullptr ? given.openProperties : OpenLinkProperties};
 }
 
-// The application's executable, or the caller's path for it.
-bool FindApplication(const JumpList& list, Path& path) noexcept {
-    if (list.applicationPath != nullptr) {
-        return Assign(path, list.applicationPath);
-    }
-    const DWORD length = GetModuleFileNameW(nullptr, path.text, MAX_PATH);
-    return length > 0 && length < MAX_PATH;
+JumpListResult Failed(JumpListStep step,
+                      HRESULT error,
+                      std::optional<std::size_t> category = std::nullopt,
+                      std::optional<std::size_t> item = std::nullopt) {
+    JumpListResult result;
+    result.failedStep = step;
+    result.error = error;
+    result.category = category;
+    result.item = item;
+    return result;
 }
 
-// jumptask-relay.exe in the application's folder, or the caller's path for it.
-bool FindRelay(const JumpList& list, const Path& application, Path& path) noexcept {
-    if (list.relayPath != nullptr) {
-        return Assign(path, list.relayPath);
+// The task number a removed link stands for, read from its arguments in either form: a relay item's
+// carries the window of the run that published it, so the arguments themselves never match the next
+// run's; an application item's carries the startup argument, or arguments of the application's own.
+std::optional<std::uint32_t> RemovedTask(const wchar_t* arguments, const JumpList& list) {
+    static_assert(sizeof(wchar_t) == sizeof(CodeUnit));
+    const TextView text{reinterpret_cast<const CodeUnit*>(arguments), std::wcslen(arguments)};
+    if (const std::optional<std::uint32_t> task = ReadFormattedJumpTaskArgument(text)) {
+        return task;
     }
-    const std::wstring_view executable = application.text;
-    const std::size_t name = executable.find_last_of(L"\\/");
-    const std::wstring_view folder =
-        name == std::wstring_view::npos ? std::wstring_view{} : executable.substr(0, name + 1);
-    return Assign(path, folder, L"jumptask-relay.exe");
-}
-
-HRESULT Win32Error(DWORD error) noexcept {
-    return HRESULT_FROM_WIN32(error == ERROR_SUCCESS ? ERROR_INSUFFICIENT_BUFFER : error);
-}
-
-// A result naming the step that failed, for the task at `index` when the step is a task's.
-JumpListResult Failed(JumpListStep step, HRESULT error, std::size_t index = 0) noexcept {
-    return {step, error, index};
-}
-
-struct Targets {
-    Path application;
-    Path relay;
-};
-
-// What the caller must give each task, checked before the list is touched: a relay task needs a
-// window its argument can name (and a task number other than 4294967295), an application task its
-// arguments (the shell takes no task without), every task but a separator a title.
-JumpListResult CheckTasks(const JumpList& list) noexcept {
-    for (std::size_t index = 0; index < list.tasks.size(); ++index) {
-        const JumpTask& task = list.tasks[index];
-        if (task.separator) {
-            continue;
-        }
-        const bool argument = list.target == JumpTaskTarget::relay
-                                  ? FormatJumpTaskArgument(task.taskNumber, list.window).has_value()
-                                  : task.applicationArguments != nullptr && task.applicationArguments[0] != L'\0';
-        if (!argument) {
-            return Failed(JumpListStep::formatArgument, E_INVALIDARG, index);
-        }
-        if (task.title == nullptr) {
-            return Failed(JumpListStep::setTitle, E_INVALIDARG, index);
-        }
+    if (const std::optional<std::uint32_t> task = ReadStartupArgument(text)) {
+        return task;
     }
-    return {};
-}
-
-// One task as a shell link: target, arguments, description, icon, title; or a blank separator.
-JumpListResult MakeLink(const JumpList& list,
-                        const Targets& targets,
-                        std::size_t index,
-                        HRESULT (*openProperties)(IShellLinkW*, IPropertyStore**) noexcept,
-                        Reference<IShellLinkW>& link) noexcept {
-    const JumpTask& task = list.tasks[index];
-    const bool relay = list.target == JumpTaskTarget::relay;
-    // CheckTasks made sure that there are arguments.
-    std::optional<JumpTaskArgument> relayArgument;
-    const wchar_t* arguments = task.applicationArguments;
-    if (relay && !task.separator) {
-        relayArgument = FormatJumpTaskArgument(task.taskNumber, list.window);
-        arguments = WideText(*relayArgument);
-    }
-
-    HRESULT result = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(link.out()));
-    if (FAILED(result)) {
-        return Failed(JumpListStep::createLink, result, index);
-    }
-    if (!task.separator) {
-        result = link->SetPath(relay ? targets.relay.text : targets.application.text);
-        if (FAILED(result)) {
-            return Failed(JumpListStep::setPath, result, index);
-        }
-        result = link->SetArguments(arguments);
-        if (FAILED(result)) {
-            return Failed(JumpListStep::setArguments, result, index);
-        }
-        if (task.description != nullptr) {
-            result = link->SetDescription(task.description);
-            if (FAILED(result)) {
-                return Failed(JumpListStep::setDescription, result, index);
+    for (const JumpCategory& category : list.categories) {
+        for (const JumpItem& item : category.items) {
+            if (item.applicationArguments != nullptr && std::wcscmp(item.applicationArguments, arguments) == 0) {
+                return item.taskNumber;
             }
         }
-        result =
-            link->SetIconLocation(task.iconPath != nullptr ? task.iconPath : targets.application.text, task.iconIndex);
-        if (FAILED(result)) {
-            return Failed(JumpListStep::setIcon, result, index);
-        }
     }
-
-    Reference<IPropertyStore> properties;
-    result = openProperties(link.get(), properties.out());
-    if (FAILED(result)) {
-        return Failed(JumpListStep::openProperties, result, index);
-    }
-    PROPVARIANT value{};
-    if (task.separator) {
-        value.vt = VT_BOOL;
-        value.boolVal = VARIANT_TRUE;
-        result = properties->SetValue(separatorKey, value);
-        if (FAILED(result)) {
-            return Failed(JumpListStep::setSeparator, result, index);
-        }
-    } else {
-        // The store copies the text; the caller's stays the caller's.
-        value.vt = VT_LPWSTR;
-        value.pwszVal = const_cast<wchar_t*>(task.title);
-        result = properties->SetValue(titleKey, value);
-        if (FAILED(result)) {
-            return Failed(JumpListStep::setTitle, result, index);
-        }
-    }
-    result = properties->Commit();
-    if (FAILED(result)) {
-        return Failed(JumpListStep::commitProperties, result, index);
-    }
-    return {};
+    return std::nullopt;
 }
 
-// The tasks in a collection, handed to the list as its Tasks category.
-JumpListResult AddTasks(const JumpList& list,
-                        const Targets& targets,
-                        const JumpListServices& services,
-                        ICustomDestinationList& destinations) noexcept {
-    Reference<IObjectCollection> collection;
-    HRESULT result =
-        (services.createCollection != nullptr ? services.createCollection : CreateSystemCollection)(collection.out());
-    if (FAILED(result)) {
-        return Failed(JumpListStep::createCollection, result);
+// The task numbers of the destinations the user removed. Destinations that are not shell links, or
+// whose arguments name no task of this application, are not this list's and are passed over.
+HRESULT ReadRemovedTasks(IObjectArray* removed, const JumpList& list, std::vector<std::uint32_t>& tasks) {
+    if (removed == nullptr) {
+        return S_OK;
     }
-    const auto openProperties = services.openProperties != nullptr ? services.openProperties : OpenLinkProperties;
-    for (std::size_t index = 0; index < list.tasks.size(); ++index) {
+    UINT count = 0;
+    const HRESULT counted = removed->GetCount(&count);
+    if (FAILED(counted)) {
+        return counted;
+    }
+    for (UINT index = 0; index < count; ++index) {
         Reference<IShellLinkW> link;
-        const JumpListResult made = MakeLink(list, targets, index, openProperties, link);
+        if (FAILED(removed->GetAt(index, IID_PPV_ARGS(link.out())))) {
+            continue;
+        }
+        wchar_t arguments[INFOTIPSIZE] = {};
+        if (FAILED(link->GetArguments(arguments, INFOTIPSIZE))) {
+            continue;
+        }
+        if (const std::optional<std::uint32_t> task = RemovedTask(arguments, list)) {
+            tasks.push_back(*task);
+        }
+    }
+    return S_OK;
+}
+
+// The links of a category in a new collection, as the array the shell takes.
+JumpListResult Collect(const PlannedCategory& category, const Services& services, Reference<IObjectArray>& array) {
+    Reference<IObjectCollection> collection;
+    HRESULT result = services.createCollection(collection.out());
+    if (FAILED(result)) {
+        return Failed(JumpListStep::createCollection, result, category.category);
+    }
+    for (const JumpLink& link : category.links) {
+        Reference<IShellLinkW> shellLink;
+        JumpListResult made = MakeShellLink(link, services.openProperties, shellLink);
         if (!made.Published()) {
+            made.category = category.category;
+            made.item = link.item;
             return made;
         }
-        result = collection->AddObject(link.get());
+        result = collection->AddObject(shellLink.get());
         if (FAILED(result)) {
-            return Failed(JumpListStep::addToCollection, result, index);
+            return Failed(JumpListStep::addToCollection, result, category.category, link.item);
         }
     }
-    Reference<IObjectArray> tasks;
-    result = collection->QueryInterface(IID_PPV_ARGS(tasks.out()));
-    if (FAILED(result)) {
-        return Failed(JumpListStep::addToCollection, result);
+    result = collection->QueryInterface(IID_PPV_ARGS(array.out()));
+    return FAILED(result) ? Failed(JumpListStep::addToCollection, result, category.category) : JumpListResult{};
+}
+
+// Leaves out the links the user removed, and says which they were.
+void LeaveOutRemoved(PlannedCategory& category, const std::vector<std::uint32_t>& removed, JumpListResult& result) {
+    std::vector<JumpLink> kept;
+    for (JumpLink& link : category.links) {
+        if (std::find(removed.begin(), removed.end(), link.taskNumber) != removed.end()) {
+            result.removedItems.push_back({category.category, link.item});
+        } else {
+            kept.push_back(std::move(link));
+        }
     }
-    result = destinations.AddUserTasks(tasks.get());
-    if (FAILED(result)) {
-        return Failed(JumpListStep::addUserTasks, result);
+    category.links = std::move(kept);
+}
+
+// One category handed to the list: the steps after BeginList, up to the commit.
+JumpListResult AppendCategory(ICustomDestinationList& destinations,
+                              PlannedCategory& category,
+                              const std::vector<std::uint32_t>& removed,
+                              const Services& services,
+                              JumpListResult& result) {
+    if (category.kind == CategoryKind::recent || category.kind == CategoryKind::frequent) {
+        const HRESULT appended =
+            destinations.AppendKnownCategory(category.kind == CategoryKind::recent ? KDC_RECENT : KDC_FREQUENT);
+        if (appended == E_ACCESSDENIED) {
+            result.leftOutCategories.push_back({category.category, LeftOutReason::privacySettings});
+            return {};
+        }
+        return FAILED(appended) ? Failed(JumpListStep::appendKnownCategory, appended, category.category)
+                                : JumpListResult{};
     }
-    return {};
+    if (category.kind == CategoryKind::custom) {
+        // The shell refuses a whole category that holds a destination the user removed.
+        LeaveOutRemoved(category, removed, result);
+        if (category.links.empty()) {
+            result.leftOutCategories.push_back({category.category, LeftOutReason::allItemsRemoved});
+            return {};
+        }
+    }
+    Reference<IObjectArray> array;
+    const JumpListResult collected = Collect(category, services, array);
+    if (!collected.Published()) {
+        return collected;
+    }
+    if (category.kind == CategoryKind::tasks) {
+        const HRESULT added = destinations.AddUserTasks(array.get());
+        return FAILED(added) ? Failed(JumpListStep::addUserTasks, added, tasksCategory) : JumpListResult{};
+    }
+    const HRESULT appended = destinations.AppendCategory(category.title.c_str(), array.get());
+    if (appended == E_ACCESSDENIED) {
+        result.leftOutCategories.push_back({category.category, LeftOutReason::privacySettings});
+        return {};
+    }
+    return FAILED(appended) ? Failed(JumpListStep::appendCategory, appended, category.category) : JumpListResult{};
+}
+
+// Everything between BeginList and CommitList; `result` gathers what the caller learns.
+JumpListResult BuildList(ICustomDestinationList& destinations,
+                         IObjectArray* removedDestinations,
+                         const JumpList& list,
+                         JumpListPlan& plan,
+                         const Services& services,
+                         JumpListResult& result) {
+    std::vector<std::uint32_t> removed;
+    const HRESULT read = ReadRemovedTasks(removedDestinations, list, removed);
+    if (FAILED(read)) {
+        return Failed(JumpListStep::readRemoved, read);
+    }
+    for (PlannedCategory& category : plan.categories) {
+        const JumpListResult appended = AppendCategory(destinations, category, removed, services, result);
+        if (!appended.Published()) {
+            return appended;
+        }
+    }
+    const HRESULT committed = destinations.CommitList();
+    return FAILED(committed) ? Failed(JumpListStep::commitList, committed) : JumpListResult{};
 }
 
 } // namespace
 
-JumpListResult PublishJumpTasks(const JumpList& list, const JumpListServices& services) noexcept {
-    Targets targets;
-    if (!FindApplication(list, targets.application)) {
-        return Failed(JumpListStep::locateApplication, Win32Error(GetLastError()));
+JumpListResult
+PublishJumpList(const JumpList& list, JumpListForm form, HWND window, const JumpListServices& given) noexcept {
+    JumpListPlan plan = PlanJumpList(list, form, window);
+    if (!plan.result.Published()) {
+        return plan.result;
     }
-    if (list.target == JumpTaskTarget::relay && !FindRelay(list, targets.application, targets.relay)) {
-        return Failed(JumpListStep::locateRelay, Win32Error(ERROR_INSUFFICIENT_BUFFER));
-    }
-    const JumpListResult checked = CheckTasks(list);
-    if (!checked.Published()) {
-        return checked;
-    }
-
+    const Services services = Resolve(given);
     Reference<ICustomDestinationList> destinations;
-    HRESULT result = (services.createList != nullptr ? services.createList : CreateSystemList)(destinations.out());
-    if (FAILED(result)) {
-        return Failed(JumpListStep::createList, result);
+    HRESULT created = services.createList(destinations.out());
+    if (FAILED(created)) {
+        return Failed(JumpListStep::createList, created);
     }
     // The list is the application's only once it knows the application's ID: before BeginList.
     if (list.appUserModelId != nullptr) {
-        result = destinations->SetAppID(list.appUserModelId);
-        if (FAILED(result)) {
-            return Failed(JumpListStep::setAppId, result);
+        const HRESULT set = destinations->SetAppID(list.appUserModelId);
+        if (FAILED(set)) {
+            return Failed(JumpListStep::setAppId, set);
         }
     }
-    // The items the user removed are destinations of custom categories: the user cannot remove a task,
-    // so there is nothing here to leave out of the Tasks category.
     UINT slots = 0;
     Reference<IObjectArray> removed;
-    result = destinations->BeginList(&slots, IID_PPV_ARGS(removed.out()));
-    if (FAILED(result)) {
-        return Failed(JumpListStep::beginList, result);
+    const HRESULT begun = destinations->BeginList(&slots, IID_PPV_ARGS(removed.out()));
+    if (FAILED(begun)) {
+        return Failed(JumpListStep::beginList, begun);
     }
 
-    const JumpListResult added = AddTasks(list, targets, services, *destinations.get());
-    if (!added.Published()) {
+    JumpListResult result;
+    result.slots = slots;
+    const JumpListResult built = BuildList(*destinations.get(), removed.get(), list, plan, services, result);
+    if (!built.Published()) {
         destinations->AbortList();
-        return added;
+        JumpListResult failed = built;
+        failed.slots = slots;
+        failed.removedItems = std::move(result.removedItems);
+        failed.leftOutCategories = std::move(result.leftOutCategories);
+        return failed;
     }
-    result = destinations->CommitList();
-    if (FAILED(result)) {
-        destinations->AbortList();
-        return Failed(JumpListStep::commitList, result);
+    return result;
+}
+
+JumpListResult DeleteJumpList(const wchar_t* appUserModelId, const JumpListServices& given) noexcept {
+    const Services services = Resolve(given);
+    Reference<ICustomDestinationList> destinations;
+    const HRESULT created = services.createList(destinations.out());
+    if (FAILED(created)) {
+        return Failed(JumpListStep::createList, created);
     }
-    return {};
+    const HRESULT deleted = destinations->DeleteList(appUserModelId);
+    return FAILED(deleted) ? Failed(JumpListStep::deleteList, deleted) : JumpListResult{};
 }
 
 const char* JumpListStepName(JumpListStep step) noexcept {
@@ -279,24 +255,34 @@ const char* JumpListStepName(JumpListStep step) noexcept {
         return "none";
     case JumpListStep::locateApplication:
         return "GetModuleFileNameW";
-    case JumpListStep::locateRelay:
+    case JumpListStep::checkApplicationPath:
+        return "the application's path";
+    case JumpListStep::checkRelayPath:
         return "the relay's path";
+    case JumpListStep::checkWindow:
+        return "the list's window";
+    case JumpListStep::checkCategory:
+        return "the category";
+    case JumpListStep::formatArgument:
+        return "the item's task number";
     case JumpListStep::createList:
         return "CoCreateInstance(CLSID_DestinationList)";
     case JumpListStep::setAppId:
         return "SetAppID";
     case JumpListStep::beginList:
         return "BeginList";
+    case JumpListStep::readRemoved:
+        return "the removed destinations";
     case JumpListStep::createCollection:
         return "CoCreateInstance(CLSID_EnumerableObjectCollection)";
-    case JumpListStep::formatArgument:
-        return "the task's arguments";
     case JumpListStep::createLink:
         return "CoCreateInstance(CLSID_ShellLink)";
     case JumpListStep::setPath:
         return "SetPath";
     case JumpListStep::setArguments:
         return "SetArguments";
+    case JumpListStep::setWorkingDirectory:
+        return "SetWorkingDirectory";
     case JumpListStep::setDescription:
         return "SetDescription";
     case JumpListStep::setIcon:
@@ -311,12 +297,40 @@ const char* JumpListStepName(JumpListStep step) noexcept {
         return "IPropertyStore::Commit";
     case JumpListStep::addToCollection:
         return "AddObject";
+    case JumpListStep::appendCategory:
+        return "AppendCategory";
+    case JumpListStep::appendKnownCategory:
+        return "AppendKnownCategory";
     case JumpListStep::addUserTasks:
         return "AddUserTasks";
     case JumpListStep::commitList:
         return "CommitList";
+    case JumpListStep::deleteList:
+        return "DeleteList";
     }
     return "";
+}
+
+std::wstring ErrorMessage(HRESULT error) noexcept {
+    // A Win32 error wrapped in an HRESULT has its text under the plain error number.
+    const auto code = static_cast<DWORD>(HRESULT_FACILITY(error) == FACILITY_WIN32 ? HRESULT_CODE(error) : error);
+    wchar_t text[512];
+    DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                  nullptr,
+                                  code,
+                                  0,
+                                  text,
+                                  static_cast<DWORD>(std::size(text)),
+                                  nullptr);
+    while (length > 0 && (text[length - 1] == L'\r' || text[length - 1] == L'\n' || text[length - 1] == L' ')) {
+        --length;
+    }
+    if (length == 0) {
+        wchar_t unknown[40];
+        std::swprintf(unknown, std::size(unknown), L"error 0x%08lX", static_cast<unsigned long>(error));
+        return unknown;
+    }
+    return {text, length};
 }
 
 } // namespace jumptask

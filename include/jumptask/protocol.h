@@ -32,4 +32,15 @@ constexpr std::uint32_t TargetWindowOf(std::int64_t handleValue) noexcept {
     return static_cast<std::uint32_t>(static_cast<std::uint64_t>(handleValue));
 }
 
+// The window values the platform gives a meaning of their own, by their low 32 bits: HWND_BROADCAST
+// (0xFFFF) sends to every top-level window, and so does HWND_TOPMOST (0xFFFFFFFF, -1) under Wine;
+// HWND_NOTOPMOST (-2), HWND_MESSAGE (-3) and HWND_BOTTOM (1) name no window. The relay passes each on
+// like any other handle; the owner's helpers never write one into an argument.
+constexpr bool IsBroadcastWindow(std::uint32_t window) noexcept {
+    return window == 0xFFFFu || window == 0xFFFF'FFFFu;
+}
+constexpr bool IsPseudoWindow(std::uint32_t window) noexcept {
+    return IsBroadcastWindow(window) || window == 0xFFFF'FFFEu || window == 0xFFFF'FFFDu || window == 1u;
+}
+
 } // namespace jumptask

@@ -1,491 +1,569 @@
-// PublishJumpTasks against stand-ins for the shell's destination list and object collection (Wine's
-// destination list is a stub, and Wine has no object collection), with Wine's real shell links, read
-// back through IShellLinkW. Wine's shell link takes PKEY_Title but cannot give it back, so the title
-// and the separator flag are recorded where the library sets them, through the property-store seam.
+// PublishJumpList and PlanJumpList against the recording stand-ins, with Wine's real shell links.
 #include "decode/jump_task.h"
 #include "jumptask/owner.h"
+#include "stand_ins.h"
 #include "tests/support/launch.h"
-
-#include <objbase.h>
-#include <propkey.h>
-#include <propsys.h>
-#include <shobjidl.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
-#include <map>
-#include <memory>
-#include <new>
 #include <optional>
 #include <string>
 #include <vector>
 
-namespace jumptask {
+namespace jumptask::testing {
 namespace {
 
-using testing::BesideThisProgram;
-using testing::ThisProgram;
-
-std::string Narrow(const std::wstring& text) {
-    return std::string(text.begin(), text.end());
-}
-
-// A failure to inject: the stand-in step named here gives `error` instead of doing its work.
-struct Injected {
-    std::string step;
-    HRESULT error = S_OK;
+// A description with something of every kind: tasks with a separator and an item that always starts
+// the application, two custom categories around the shell's Recent, working folders, icons of their
+// own and by default, an indirect title.
+const JumpItem tasks[] = {
+    {.title = L"New window",
+     .description = L"Opens a new window",
+     .taskNumber = 1,
+     .iconPath = L"C:\\Program Files\\App\\icons.dll",
+     .iconIndex = 2},
+    {.separator = true},
+    {.title = L"New window in a new process",
+     .taskNumber = 0,
+     .applicationArguments = L"--new-process",
+     .workingDirectory = L"C:\\Users\\Public",
+     .alwaysStartsApplication = true},
+    {.title = L"New note", .taskNumber = 4294967294u},
 };
-
-// What the stand-ins saw; the seams are plain function pointers, so they reach it here.
-struct Record {
-    std::vector<std::string> calls; // "SetAppID Example.App", "BeginList", "AddUserTasks", ...
-    IObjectArray* tasks = nullptr;  // what AddUserTasks was given
-    std::map<IShellLinkW*, std::wstring> titles;
-    std::map<IShellLinkW*, bool> separators;
-    Injected failure;
-
-    HRESULT Call(const std::string& call) {
-        calls.push_back(call);
-        return call.rfind(failure.step, 0) == 0 && !failure.step.empty() ? failure.error : S_OK;
-    }
+const JumpItem projects[] = {
+    {.title = L"Project A", .description = L"C:\\Work\\a.proj", .taskNumber = 11, .workingDirectory = L"C:\\Work"},
+    {.title = L"Project B", .taskNumber = 12},
 };
-Record record;
-
-// Reference counting that never frees: the stand-ins live as long as the test that made them.
-template <typename Base> class StandIn : public Base {
-public:
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++references; }
-    ULONG STDMETHODCALLTYPE Release() override { return --references; }
-
-protected:
-    ULONG references = 1;
+const JumpItem boards[] = {
+    {.title = L"@app.dll,-201", .taskNumber = 21, .applicationArguments = L"--open board-21"},
 };
-
-class RecordingCollection final : public StandIn<IObjectCollection> {
-public:
-    ~RecordingCollection() {
-        for (IUnknown* object : objects) {
-            object->Release();
-        }
-    }
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
-        if (id == IID_IUnknown || id == IID_IObjectArray || id == IID_IObjectCollection) {
-            *object = static_cast<IObjectCollection*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    HRESULT STDMETHODCALLTYPE GetCount(UINT* count) override {
-        *count = static_cast<UINT>(objects.size());
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE GetAt(UINT index, REFIID id, void** object) override {
-        return index < objects.size() ? objects[index]->QueryInterface(id, object) : E_INVALIDARG;
-    }
-    HRESULT STDMETHODCALLTYPE AddObject(IUnknown* object) override {
-        const HRESULT result = record.Call("AddObject");
-        if (SUCCEEDED(result)) {
-            object->AddRef();
-            objects.push_back(object);
-        }
-        return result;
-    }
-    HRESULT STDMETHODCALLTYPE AddFromArray(IObjectArray*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE RemoveObjectAt(UINT) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE Clear() override { return E_NOTIMPL; }
-
-private:
-    std::vector<IUnknown*> objects;
+const JumpCategory categories[] = {
+    {.title = L"Recent projects", .items = projects},
+    {.known = KnownCategory::recent},
+    {.title = L"@app.dll,-101", .items = boards},
 };
+const JumpList list{.tasks = tasks, .categories = categories, .appUserModelId = L"Example.App"};
 
-class RecordingList final : public StandIn<ICustomDestinationList> {
-public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
-        if (id == IID_IUnknown || id == IID_ICustomDestinationList) {
-            *object = static_cast<ICustomDestinationList*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    HRESULT STDMETHODCALLTYPE SetAppID(LPCWSTR id) override { return record.Call("SetAppID " + Narrow(id)); }
-    HRESULT STDMETHODCALLTYPE BeginList(UINT* slots, REFIID id, void** removed) override {
-        *removed = nullptr;
-        const HRESULT result = record.Call("BeginList");
-        if (FAILED(result)) {
-            return result;
-        }
-        *slots = 10;
-        return nothingRemoved.QueryInterface(id, removed);
-    }
-    HRESULT STDMETHODCALLTYPE AppendCategory(LPCWSTR, IObjectArray*) override { return record.Call("AppendCategory"); }
-    HRESULT STDMETHODCALLTYPE AppendKnownCategory(KNOWNDESTCATEGORY) override {
-        return record.Call("AppendKnownCategory");
-    }
-    HRESULT STDMETHODCALLTYPE AddUserTasks(IObjectArray* tasks) override {
-        const HRESULT result = record.Call("AddUserTasks");
-        if (SUCCEEDED(result)) {
-            tasks->AddRef();
-            record.tasks = tasks;
-        }
-        return result;
-    }
-    HRESULT STDMETHODCALLTYPE CommitList() override { return record.Call("CommitList"); }
-    HRESULT STDMETHODCALLTYPE GetRemovedDestinations(REFIID, void**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE DeleteList(LPCWSTR) override { return record.Call("DeleteList"); }
-    HRESULT STDMETHODCALLTYPE AbortList() override { return record.Call("AbortList"); }
-
-private:
-    RecordingCollection nothingRemoved;
-};
-
-// Records the title and the separator flag of a link, and passes every call on to the link's own store.
-class RecordingProperties final : public StandIn<IPropertyStore> {
-public:
-    RecordingProperties(IShellLinkW* shellLink, IPropertyStore* own) : link{shellLink}, store{own} {}
-    ~RecordingProperties() { store->Release(); }
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
-        if (id == IID_IUnknown || id == IID_IPropertyStore) {
-            *object = static_cast<IPropertyStore*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    HRESULT STDMETHODCALLTYPE GetCount(DWORD* count) override { return store->GetCount(count); }
-    HRESULT STDMETHODCALLTYPE GetAt(DWORD index, PROPERTYKEY* key) override { return store->GetAt(index, key); }
-    HRESULT STDMETHODCALLTYPE GetValue(REFPROPERTYKEY key, PROPVARIANT* value) override {
-        return store->GetValue(key, value);
-    }
-    HRESULT STDMETHODCALLTYPE SetValue(REFPROPERTYKEY key, REFPROPVARIANT value) override {
-        if (key == PKEY_Title) {
-            const HRESULT result = record.Call("SetValue Title");
-            if (FAILED(result)) {
-                return result;
-            }
-            record.titles[link] = value.vt == VT_LPWSTR ? value.pwszVal : L"(not a text)";
-        } else if (key == PKEY_AppUserModel_IsDestListSeparator) {
-            record.separators[link] = value.vt == VT_BOOL && value.boolVal == VARIANT_TRUE;
-        }
-        return store->SetValue(key, value);
-    }
-    HRESULT STDMETHODCALLTYPE Commit() override { return store->Commit(); }
-
-private:
-    IShellLinkW* link;
-    IPropertyStore* store;
-};
-
-std::vector<RecordingProperties*> propertyStores;
-
-RecordingList* standInList = nullptr;
-std::vector<std::unique_ptr<RecordingCollection>> collections; // a new one for each list
-
-HRESULT CreateStandInList(ICustomDestinationList** list) noexcept {
-    const HRESULT result = record.Call("CreateList");
-    if (FAILED(result)) {
-        return result;
-    }
-    standInList->AddRef();
-    *list = standInList;
-    return S_OK;
-}
-
-HRESULT CreateStandInCollection(IObjectCollection** collection) noexcept {
-    const HRESULT result = record.Call("CreateCollection");
-    if (FAILED(result)) {
-        return result;
-    }
-    collections.push_back(std::make_unique<RecordingCollection>());
-    *collection = collections.back().get();
-    return S_OK;
-}
-
-HRESULT OpenRecordingProperties(IShellLinkW* link, IPropertyStore** properties) noexcept {
-    const HRESULT result = record.Call("OpenProperties");
-    if (FAILED(result)) {
-        return result;
-    }
-    IPropertyStore* own = nullptr;
-    const HRESULT opened = link->QueryInterface(IID_PPV_ARGS(&own));
-    if (FAILED(opened)) {
-        return opened;
-    }
-    auto* recording = new (std::nothrow) RecordingProperties{link, own};
-    if (recording == nullptr) {
-        own->Release();
-        return E_OUTOFMEMORY;
-    }
-    propertyStores.push_back(recording);
-    *properties = recording;
-    return S_OK;
-}
-
-constexpr JumpListServices standIns{CreateStandInList, CreateStandInCollection, OpenRecordingProperties};
-
-// A shell link read back through Wine's IShellLinkW, and what the seam saw of its properties.
-struct Link {
-    std::wstring path;
-    std::wstring arguments;
-    std::wstring description;
-    std::wstring iconPath;
-    int iconIndex = -1;
-    std::optional<std::wstring> title;
-    bool separator = false;
-};
-
-const auto window = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(0x1A4));
-
-class PublishJumpTasksTest : public ::testing::Test {
+class JumpListTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
-        record = Record{};
-        standInList = &list;
+        ASSERT_TRUE(com.Entered());
+        ResetStandIns();
+        window = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+        otherWindow = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+        ASSERT_NE(window, nullptr);
+        ASSERT_NE(otherWindow, nullptr);
     }
     void TearDown() override {
-        if (record.tasks != nullptr) {
-            record.tasks->Release();
-        }
-        for (RecordingProperties* properties : propertyStores) {
-            delete properties;
-        }
-        propertyStores.clear();
-        collections.clear();
-        CoUninitialize();
+        DestroyWindow(window);
+        DestroyWindow(otherWindow);
     }
 
-    std::vector<Link> Published() const {
-        std::vector<Link> links;
-        UINT count = 0;
-        if (record.tasks == nullptr || FAILED(record.tasks->GetCount(&count))) {
-            return links;
-        }
-        for (UINT i = 0; i < count; ++i) {
-            IShellLinkW* shellLink = nullptr;
-            if (FAILED(record.tasks->GetAt(i, IID_PPV_ARGS(&shellLink)))) {
-                continue;
+    // Every recorded category against the dry run's, link by link.
+    void ExpectRecordedAsPlanned(const JumpListPlan& plan) {
+        const std::vector<RecordedCategory>& recorded = Recorded().categories;
+        ASSERT_EQ(recorded.size(), plan.categories.size());
+        for (std::size_t index = 0; index < recorded.size(); ++index) {
+            const PlannedCategory& planned = plan.categories[index];
+            ASSERT_EQ(recorded[index].links.size(), planned.links.size()) << recorded[index].call;
+            for (std::size_t link = 0; link < planned.links.size(); ++link) {
+                EXPECT_EQ(AsJumpLink(recorded[index].links[link], planned.links[link]), planned.links[link])
+                    << recorded[index].call << ", link " << link;
+                EXPECT_TRUE(recorded[index].links[link].committed) << recorded[index].call << ", link " << link;
             }
-            wchar_t text[MAX_PATH] = {};
-            Link link;
-            shellLink->GetPath(text, MAX_PATH, nullptr, 0);
-            link.path = text;
-            text[0] = L'\0';
-            shellLink->GetArguments(text, MAX_PATH);
-            link.arguments = text;
-            text[0] = L'\0';
-            shellLink->GetDescription(text, MAX_PATH);
-            link.description = text;
-            text[0] = L'\0';
-            shellLink->GetIconLocation(text, MAX_PATH, &link.iconIndex);
-            link.iconPath = text;
-            if (record.titles.count(shellLink) != 0) {
-                link.title = record.titles.at(shellLink);
-            }
-            link.separator = record.separators.count(shellLink) != 0 && record.separators.at(shellLink);
-            links.push_back(link);
-            shellLink->Release();
-        }
-        return links;
-    }
-
-    RecordingList list;
-};
-
-const JumpTask tasks[] = {
-    {L"New window", L"Opens a new window", L"C:\\Program Files\\App\\icons.dll", 2, 1, L"--task 1", false},
-    {nullptr, nullptr, nullptr, 0, 0, nullptr, true},
-    {L"New note", nullptr, nullptr, 0, 4294967294u, L"--task 4294967294", false},
-};
-
-TEST_F(PublishJumpTasksTest, RelayTasksStartTheRelayBesideTheApplicationWithTheirArguments) {
-    const JumpListResult result =
-        PublishJumpTasks({tasks, JumpTaskTarget::relay, window, L"Example.App", nullptr, nullptr}, standIns);
-    EXPECT_TRUE(result.Published()) << JumpListStepName(result.failedStep) << " " << std::hex << result.error;
-
-    // SetAppID before BeginList, CommitList last, and nothing aborted.
-    const std::vector<std::string> order = {
-        "CreateList", "SetAppID Example.App", "BeginList", "CreateCollection", "AddUserTasks", "CommitList"};
-    std::vector<std::string> listCalls;
-    for (const std::string& call : record.calls) {
-        if (call != "AddObject" && call != "OpenProperties" && call != "SetValue Title") {
-            listCalls.push_back(call);
         }
     }
-    EXPECT_EQ(listCalls, order);
 
-    const std::vector<Link> links = Published();
-    ASSERT_EQ(links.size(), 3u);
+    ComApartment com;
+    HWND window = nullptr;
+    HWND otherWindow = nullptr;
+    const std::wstring application = ThisProgram();
     const std::wstring relay = BesideThisProgram(L"jumptask-relay.exe");
-    EXPECT_EQ(Narrow(links[0].path), Narrow(relay));
-    EXPECT_EQ(Narrow(links[0].arguments), "-JMPTASK:1$1A4");
-    EXPECT_EQ(Narrow(links[0].description), "Opens a new window");
-    EXPECT_EQ(Narrow(links[0].iconPath), "C:\\Program Files\\App\\icons.dll");
-    EXPECT_EQ(links[0].iconIndex, 2);
-    EXPECT_EQ(links[0].title, L"New window");
-    EXPECT_FALSE(links[0].separator);
+};
 
-    EXPECT_TRUE(links[1].separator);
-    EXPECT_EQ(links[1].title, std::nullopt);
-    EXPECT_EQ(Narrow(links[1].arguments), "") << "a separator is a blank link";
+TEST_F(JumpListTest, PublishesTheCategoriesInTheirOrderThenTheTasks) {
+    const JumpListResult result = PublishJumpList(list, JumpListForm::relay, window, StandInServices());
+    ASSERT_TRUE(result.Published()) << JumpListStepName(result.failedStep) << " " << std::hex << result.error;
+    EXPECT_EQ(result.slots, 10u);
+    EXPECT_TRUE(result.removedItems.empty());
+    EXPECT_TRUE(result.leftOutCategories.empty());
 
-    // Without an icon of its own, a task shows the application's.
-    EXPECT_EQ(Narrow(links[2].path), Narrow(relay));
-    EXPECT_EQ(Narrow(links[2].iconPath), Narrow(ThisProgram()));
-    EXPECT_EQ(links[2].iconIndex, 0);
-    EXPECT_EQ(links[2].title, L"New note");
-    EXPECT_EQ(links[2].description, L"");
+    const std::vector<std::string> order = {"CreateList",
+                                            "SetAppID Example.App",
+                                            "BeginList",
+                                            "CreateCollection",
+                                            "AppendCategory Recent projects",
+                                            "AppendKnownCategory recent",
+                                            "CreateCollection",
+                                            "AppendCategory @app.dll,-101",
+                                            "CreateCollection",
+                                            "AddUserTasks",
+                                            "CommitList"};
+    EXPECT_EQ(ListCalls(), order);
+}
 
-    // What the relay makes of the argument is the task and the window.
-    for (const std::size_t task : {0u, 2u}) {
-        const std::u16string argument{links[task].arguments.begin(), links[task].arguments.end()};
+TEST_F(JumpListTest, TheRelayFormStartsTheRelayForTheWindowButWhereTheApplicationIsAsked) {
+    ASSERT_TRUE(PublishJumpList(list, JumpListForm::relay, window, StandInServices()).Published());
+    const std::vector<RecordedCategory>& recorded = Recorded().categories;
+    ASSERT_EQ(recorded.size(), 4u);
+    const std::vector<RecordedLink>& taskLinks = recorded[3].links;
+    ASSERT_EQ(taskLinks.size(), 4u);
+
+    EXPECT_EQ(Narrow(taskLinks[0].path), Narrow(relay));
+    EXPECT_EQ(taskLinks[0].title, L"New window");
+    EXPECT_EQ(taskLinks[0].description, L"Opens a new window");
+    EXPECT_EQ(taskLinks[0].iconPath, L"C:\\Program Files\\App\\icons.dll");
+    EXPECT_EQ(taskLinks[0].iconIndex, 2);
+    EXPECT_EQ(taskLinks[0].workingDirectory, L"");
+    EXPECT_TRUE(taskLinks[1].separator);
+    EXPECT_EQ(taskLinks[1].arguments, L"") << "a separator is a blank link";
+    EXPECT_EQ(Narrow(taskLinks[2].path), Narrow(application)) << "an item that always starts the application";
+    EXPECT_EQ(taskLinks[2].arguments, L"--new-process");
+    EXPECT_EQ(taskLinks[2].workingDirectory, L"C:\\Users\\Public");
+    EXPECT_EQ(Narrow(taskLinks[3].iconPath), Narrow(application)) << "the application's icon by default";
+    EXPECT_EQ(taskLinks[3].iconIndex, 0);
+    EXPECT_EQ(recorded[2].links[0].title, L"@app.dll,-201") << "an indirect title goes to the shell as it is";
+
+    // What the relay makes of each relay item's argument is its task and the list's window.
+    const struct {
+        const RecordedLink& link;
+        std::uint32_t task;
+    } relayItems[] = {
+        {taskLinks[0], 1}, {taskLinks[3], 4294967294u}, {recorded[0].links[0], 11}, {recorded[2].links[0], 21}};
+    for (const auto& row : relayItems) {
+        const std::u16string argument{row.link.arguments.begin(), row.link.arguments.end()};
         const std::optional<JumpTaskRequest> request = DecodeJumpTask(argument);
-        ASSERT_TRUE(request.has_value()) << task;
-        EXPECT_EQ(request->taskNumber, tasks[task].taskNumber);
-        EXPECT_EQ(TargetWindowOf(request->windowHandle), 0x1A4u);
+        ASSERT_TRUE(request.has_value()) << Narrow(row.link.arguments);
+        EXPECT_EQ(request->taskNumber, row.task);
+        EXPECT_EQ(TargetWindowOf(request->windowHandle), reinterpret_cast<std::uintptr_t>(window));
     }
 }
 
-TEST_F(PublishJumpTasksTest, ApplicationTasksStartTheApplicationWithTheirOwnArguments) {
-    const JumpListResult result = PublishJumpTasks({tasks, JumpTaskTarget::application}, standIns);
-    EXPECT_TRUE(result.Published()) << JumpListStepName(result.failedStep);
-    EXPECT_EQ(std::count(record.calls.begin(), record.calls.end(), "SetAppID Example.App"), 0)
-        << "no application ID given, none set";
-
-    const std::vector<Link> links = Published();
-    ASSERT_EQ(links.size(), 3u);
-    EXPECT_EQ(Narrow(links[0].path), Narrow(ThisProgram()));
-    EXPECT_EQ(Narrow(links[0].arguments), "--task 1");
-    EXPECT_EQ(links[0].title, L"New window");
-    EXPECT_EQ(Narrow(links[0].description), "Opens a new window");
-    EXPECT_TRUE(links[1].separator);
-    EXPECT_EQ(Narrow(links[2].path), Narrow(ThisProgram()));
-    EXPECT_EQ(Narrow(links[2].arguments), "--task 4294967294");
-    EXPECT_EQ(links[2].title, L"New note");
+TEST_F(JumpListTest, TheApplicationFormStartsTheApplicationWithEachItemsArguments) {
+    ASSERT_TRUE(PublishJumpList(list, JumpListForm::application, nullptr, StandInServices()).Published());
+    const std::vector<RecordedCategory>& recorded = Recorded().categories;
+    ASSERT_EQ(recorded.size(), 4u);
+    const struct {
+        const RecordedLink& link;
+        const wchar_t* arguments;
+    } rows[] = {{recorded[3].links[0], L"--jump-task=1"},
+                {recorded[3].links[2], L"--new-process"},
+                {recorded[3].links[3], L"--jump-task=4294967294"},
+                {recorded[0].links[0], L"--jump-task=11"},
+                {recorded[2].links[0], L"--open board-21"}};
+    for (const auto& row : rows) {
+        EXPECT_EQ(Narrow(row.link.path), Narrow(application));
+        EXPECT_EQ(row.link.arguments, row.arguments);
+    }
+    EXPECT_EQ(recorded[0].links[0].workingDirectory, L"C:\\Work");
 }
 
-TEST_F(PublishJumpTasksTest, PathsGivenByTheCallerAreTheTargets) {
-    const JumpListResult relayTasks = PublishJumpTasks(
-        {tasks, JumpTaskTarget::relay, window, nullptr, L"C:\\Relay\\jumptask-relay.exe", L"C:\\App\\app.exe"},
-        standIns);
-    ASSERT_TRUE(relayTasks.Published());
-    std::vector<Link> links = Published();
-    ASSERT_EQ(links.size(), 3u);
-    EXPECT_EQ(Narrow(links[0].path), "C:\\Relay\\jumptask-relay.exe");
-    EXPECT_EQ(Narrow(links[2].iconPath), "C:\\App\\app.exe");
+// The dry run is what the shell gets, field by field, in both forms.
+TEST_F(JumpListTest, TheDryRunIsWhatIsPublished) {
+    for (const JumpListForm form : {JumpListForm::relay, JumpListForm::application}) {
+        ResetStandIns();
+        const JumpListPlan plan = PlanJumpList(list, form, window);
+        ASSERT_TRUE(plan.result.Published());
+        EXPECT_TRUE(Recorded().calls.empty()) << "the dry run touched a shell object";
+        ASSERT_EQ(plan.categories.size(), 4u);
+        EXPECT_EQ(plan.categories[0].kind, CategoryKind::custom);
+        EXPECT_EQ(plan.categories[0].title, L"Recent projects");
+        EXPECT_EQ(plan.categories[1].kind, CategoryKind::recent);
+        EXPECT_EQ(plan.categories[1].category, 1u);
+        EXPECT_EQ(plan.categories[3].kind, CategoryKind::tasks);
+        EXPECT_EQ(plan.categories[3].category, tasksCategory);
+        EXPECT_EQ(plan.categories[3].links[3].taskNumber, 4294967294u);
 
-    record.tasks->Release();
-    record = Record{};
-    const JumpListResult applicationTasks = PublishJumpTasks(
-        {tasks, JumpTaskTarget::application, nullptr, nullptr, nullptr, L"C:\\App\\app.exe"}, standIns);
-    ASSERT_TRUE(applicationTasks.Published());
-    links = Published();
-    ASSERT_EQ(links.size(), 3u);
-    EXPECT_EQ(Narrow(links[2].path), "C:\\App\\app.exe");
+        ASSERT_TRUE(PublishJumpList(list, form, window, StandInServices()).Published());
+        ExpectRecordedAsPlanned(plan);
+    }
+}
+
+// The relay item's arguments name the window of the run that published it; the next run has another
+// window, and still knows the removed item by its task number.
+TEST_F(JumpListTest, ItemsTheUserRemovedAreLeftOutAndReportedAcrossRuns) {
+    ASSERT_TRUE(PublishJumpList(list, JumpListForm::relay, otherWindow, StandInServices()).Published());
+    const std::wstring earlierRunsProjectB = Recorded().categories[0].links[1].arguments;
+
+    ResetStandIns();
+    SetRemovedDestinations({earlierRunsProjectB, L"--open board-21", L"--jump-task=999", L"not ours"});
+    const JumpListResult result = PublishJumpList(list, JumpListForm::relay, window, StandInServices());
+    ASSERT_TRUE(result.Published()) << JumpListStepName(result.failedStep);
+    EXPECT_EQ(result.removedItems, (std::vector<JumpItemPlace>{{0, 1}, {2, 0}}));
+    EXPECT_EQ(result.leftOutCategories, (std::vector<LeftOutCategory>{{2, LeftOutReason::allItemsRemoved}}));
+
+    const std::vector<RecordedCategory>& recorded = Recorded().categories;
+    ASSERT_EQ(recorded.size(), 3u) << "the emptied category is not appended";
+    EXPECT_EQ(recorded[0].call, "AppendCategory Recent projects");
+    ASSERT_EQ(recorded[0].links.size(), 1u);
+    EXPECT_EQ(recorded[0].links[0].title, L"Project A");
+    EXPECT_EQ(recorded[1].call, "AppendKnownCategory recent");
+    EXPECT_EQ(recorded[2].call, "AddUserTasks");
+    EXPECT_EQ(recorded[2].links.size(), 4u) << "tasks cannot be removed";
+
+    // Removed in the application form: the startup argument names the task.
+    ResetStandIns();
+    SetRemovedDestinations({L"--jump-task=11"});
+    const JumpListResult again = PublishJumpList(list, JumpListForm::application, nullptr, StandInServices());
+    ASSERT_TRUE(again.Published());
+    EXPECT_EQ(again.removedItems, (std::vector<JumpItemPlace>{{0, 0}}));
+}
+
+// Privacy settings refuse the recent items: the category is left out, the rest committed.
+TEST_F(JumpListTest, AccessDeniedToACategoryLeavesItOutAndCommitsTheRest) {
+    for (const char* refused : {"AppendCategory Recent projects", "AppendKnownCategory recent"}) {
+        ResetStandIns();
+        InjectFailure({refused, E_ACCESSDENIED});
+        const JumpListResult result = PublishJumpList(list, JumpListForm::relay, window, StandInServices());
+        ASSERT_TRUE(result.Published()) << refused << ": " << JumpListStepName(result.failedStep);
+        const std::size_t category = std::string{refused}.find("recent") != std::string::npos ? 1 : 0;
+        EXPECT_EQ(result.leftOutCategories, (std::vector<LeftOutCategory>{{category, LeftOutReason::privacySettings}}))
+            << refused;
+        const std::vector<std::string> calls = ListCalls();
+        EXPECT_NE(std::find(calls.begin(), calls.end(), "AddUserTasks"), calls.end()) << refused;
+        EXPECT_EQ(calls.back(), "CommitList") << refused;
+    }
 }
 
 struct FailureCase {
-    const char* step; // the stand-in call that fails
-    JumpListStep failedStep;
-    bool begun; // whether BeginList had succeeded, so that the list must be aborted
+    const char* call; // the stand-in call that fails
+    JumpListStep step;
+    std::optional<std::size_t> category;
+    std::optional<std::size_t> item;
+    bool begun; // BeginList had succeeded, so the list must be aborted
 };
 
-// A step made to fail gives its name and HRESULT, aborts whatever BeginList began, commits nothing.
-TEST_F(PublishJumpTasksTest, AFailedStepIsNamedAbortsTheListAndCommitsNothing) {
+// A step made to fail gives its name, its HRESULT and its place, aborts whatever BeginList began, and
+// commits nothing.
+TEST_F(JumpListTest, AFailedStepIsNamedWithItsPlaceAndAbortsTheList) {
     const FailureCase cases[] = {
-        {"CreateList", JumpListStep::createList, false},
-        {"SetAppID", JumpListStep::setAppId, false},
-        {"BeginList", JumpListStep::beginList, false},
-        {"CreateCollection", JumpListStep::createCollection, true},
-        {"OpenProperties", JumpListStep::openProperties, true},
-        {"SetValue Title", JumpListStep::setTitle, true},
-        {"AddObject", JumpListStep::addToCollection, true},
-        {"AddUserTasks", JumpListStep::addUserTasks, true},
-        {"CommitList", JumpListStep::commitList, true},
+        {"CreateList", JumpListStep::createList, std::nullopt, std::nullopt, false},
+        {"SetAppID", JumpListStep::setAppId, std::nullopt, std::nullopt, false},
+        {"BeginList", JumpListStep::beginList, std::nullopt, std::nullopt, false},
+        {"CreateCollection", JumpListStep::createCollection, 0, std::nullopt, true},
+        {"OpenProperties", JumpListStep::openProperties, 0, 0, true},
+        {"SetValue Title", JumpListStep::setTitle, 0, 0, true},
+        {"SetValue Separator", JumpListStep::setSeparator, tasksCategory, 1, true},
+        {"Commit", JumpListStep::commitProperties, 0, 0, true},
+        {"AddObject", JumpListStep::addToCollection, 0, 0, true},
+        {"AppendCategory", JumpListStep::appendCategory, 0, std::nullopt, true},
+        {"AppendKnownCategory", JumpListStep::appendKnownCategory, 1, std::nullopt, true},
+        {"AddUserTasks", JumpListStep::addUserTasks, tasksCategory, std::nullopt, true},
+        {"CommitList", JumpListStep::commitList, std::nullopt, std::nullopt, true},
     };
     constexpr HRESULT injected = static_cast<HRESULT>(0x8004C0DE);
     for (const FailureCase& row : cases) {
-        if (record.tasks != nullptr) {
-            record.tasks->Release();
-        }
-        record = Record{};
-        record.failure = {row.step, injected};
-        const JumpListResult result =
-            PublishJumpTasks({tasks, JumpTaskTarget::relay, window, L"Example.App", nullptr, nullptr}, standIns);
-        EXPECT_EQ(result.failedStep, row.failedStep) << row.step;
-        EXPECT_EQ(result.error, injected) << row.step;
-        const bool committed = std::count(record.calls.begin(), record.calls.end(), "CommitList") != 0;
-        EXPECT_EQ(committed, row.failedStep == JumpListStep::commitList) << row.step;
-        const bool aborted = !record.calls.empty() && record.calls.back() == "AbortList";
-        EXPECT_EQ(aborted, row.begun) << row.step << ": the last call is " << record.calls.back();
+        ResetStandIns();
+        InjectFailure({row.call, injected});
+        const JumpListResult result = PublishJumpList(list, JumpListForm::relay, window, StandInServices());
+        EXPECT_EQ(result.failedStep, row.step) << row.call << ": " << JumpListStepName(result.failedStep);
+        EXPECT_EQ(result.error, injected) << row.call;
+        EXPECT_EQ(result.category, row.category) << row.call;
+        EXPECT_EQ(result.item, row.item) << row.call;
+        const std::vector<std::string> calls = ListCalls();
+        const bool aborted = !calls.empty() && calls.back() == "AbortList";
+        EXPECT_EQ(aborted, row.begun) << row.call << ": the last call is " << calls.back();
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "AbortList"), row.begun ? 1 : 0) << row.call;
     }
 }
 
 struct RefusalCase {
     const char* what;
     JumpList list;
-    JumpListStep failedStep;
-    std::size_t task;
+    JumpListForm form;
+    bool withWindow;
+    JumpListStep step;
+    HRESULT error;
+    std::optional<std::size_t> category;
+    std::optional<std::size_t> item;
 };
 
-// What the caller must give is checked before the list is touched.
-TEST_F(PublishJumpTasksTest, TasksTheShellWouldNotTakeAreRefusedBeforeTheListIsTouched) {
-    const JumpTask noArguments[] = {tasks[0], {L"Open", nullptr, nullptr, 0, 3, nullptr, false}};
-    const JumpTask noTitle[] = {tasks[0], tasks[1], {nullptr, nullptr, nullptr, 0, 3, L"--task 3", false}};
-    const JumpTask noTask[] = {{L"Nothing", nullptr, nullptr, 0, 4294967295u, L"--task none", false}};
-    const std::wstring longPath(MAX_PATH, L'x');
+// Bad input is refused, named, before the list is touched, in the dry run and in publishing alike.
+TEST_F(JumpListTest, BadInputIsRefusedBeforeTheListIsTouched) {
+    const std::wstring tooLong(MAX_PATH, L'x');
+    const std::wstring longDescription(INFOTIPSIZE, L'd');
+    const std::wstring missing = BesideThisProgram(L"no-such-relay.exe");
+    const std::wstring nowhere = L"C:\\no\\such\\folder\\jumptask-relay.exe";
+    // The relay beside an application in a folder without one.
+    const std::wstring lonelyApplication = BesideThisProgram(L"lonely\\application.exe");
+    CreateDirectoryW(BesideThisProgram(L"lonely").c_str(), nullptr);
+    CopyFileW(ThisProgram().c_str(), lonelyApplication.c_str(), FALSE);
+
+    const JumpItem untitled[] = {{.taskNumber = 3}};
+    const JumpItem emptyTitle[] = {{.title = L"", .taskNumber = 3}};
+    const JumpItem noTask[] = {{.title = L"Nothing", .taskNumber = 4294967295u}};
+    const JumpItem emptyArguments[] = {{.title = L"Open", .taskNumber = 3, .applicationArguments = L""}};
+    const JumpItem longFolder[] = {{.title = L"Open", .workingDirectory = tooLong.c_str()}};
+    const JumpItem longIcon[] = {{.title = L"Open", .iconPath = tooLong.c_str()}};
+    const JumpItem longTooltip[] = {{.title = L"Open", .description = longDescription.c_str()}};
+    const JumpItem separator[] = {{.separator = true}};
+    const JumpCategory emptyCategory[] = {{.title = L"Nothing here"}};
+    const JumpCategory untitledCategory[] = {{.items = projects}};
+    const JumpCategory knownWithItems[] = {{.title = L"Recent", .items = projects, .known = KnownCategory::recent}};
+    const JumpCategory separatorCategory[] = {{.title = L"Lines", .items = separator}};
+    const JumpCategory badItemCategory[] = {{.title = L"Projects", .items = projects},
+                                            {.title = L"More", .items = untitled}};
+    const JumpItem relayItem[] = {{.title = L"Open", .taskNumber = 3}};
+    const HRESULT pathTooLong = HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE);
+
     const RefusalCase cases[] = {
-        {"a relay task without a window", {tasks, JumpTaskTarget::relay}, JumpListStep::formatArgument, 0},
-        {"the task number the relay never sends",
-         {noTask, JumpTaskTarget::relay, window},
+        {"a null title",
+         {.tasks = untitled},
+         JumpListForm::application,
+         false,
+         JumpListStep::setTitle,
+         E_INVALIDARG,
+         tasksCategory,
+         0},
+        {"an empty title",
+         {.tasks = emptyTitle},
+         JumpListForm::application,
+         false,
+         JumpListStep::setTitle,
+         E_INVALIDARG,
+         tasksCategory,
+         0},
+        {"the task number 4294967295",
+         {.tasks = noTask},
+         JumpListForm::application,
+         false,
          JumpListStep::formatArgument,
+         E_INVALIDARG,
+         tasksCategory,
          0},
-        {"an application task without arguments",
-         {noArguments, JumpTaskTarget::application},
-         JumpListStep::formatArgument,
-         1},
-        {"a task without a title", {noTitle, JumpTaskTarget::application}, JumpListStep::setTitle, 2},
-        {"a relay path longer than a shell link holds",
-         {tasks, JumpTaskTarget::relay, window, nullptr, longPath.c_str()},
-         JumpListStep::locateRelay,
+        {"empty application arguments, application form",
+         {.tasks = emptyArguments},
+         JumpListForm::application,
+         false,
+         JumpListStep::setArguments,
+         E_INVALIDARG,
+         tasksCategory,
          0},
-        {"an application path longer than a shell link holds",
-         {tasks, JumpTaskTarget::application, nullptr, nullptr, nullptr, longPath.c_str()},
-         JumpListStep::locateApplication,
+        {"empty application arguments, relay form",
+         {.tasks = emptyArguments},
+         JumpListForm::relay,
+         true,
+         JumpListStep::setArguments,
+         E_INVALIDARG,
+         tasksCategory,
          0},
+        {"a working folder too long for a link",
+         {.tasks = longFolder},
+         JumpListForm::application,
+         false,
+         JumpListStep::setWorkingDirectory,
+         pathTooLong,
+         tasksCategory,
+         0},
+        {"an icon path too long for a link",
+         {.tasks = longIcon},
+         JumpListForm::application,
+         false,
+         JumpListStep::setIcon,
+         pathTooLong,
+         tasksCategory,
+         0},
+        {"a description too long for a link",
+         {.tasks = longTooltip},
+         JumpListForm::application,
+         false,
+         JumpListStep::setDescription,
+         HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER),
+         tasksCategory,
+         0},
+        {"an empty category",
+         {.categories = emptyCategory},
+         JumpListForm::application,
+         false,
+         JumpListStep::checkCategory,
+         E_INVALIDARG,
+         0,
+         std::nullopt},
+        {"a category without a title",
+         {.categories = untitledCategory},
+         JumpListForm::application,
+         false,
+         JumpListStep::checkCategory,
+         E_INVALIDARG,
+         0,
+         std::nullopt},
+        {"a known category with items",
+         {.categories = knownWithItems},
+         JumpListForm::application,
+         false,
+         JumpListStep::checkCategory,
+         E_INVALIDARG,
+         0,
+         std::nullopt},
+        {"a separator outside the Tasks",
+         {.categories = separatorCategory},
+         JumpListForm::application,
+         false,
+         JumpListStep::setSeparator,
+         E_INVALIDARG,
+         0,
+         0},
+        {"a bad item in the second category",
+         {.categories = badItemCategory},
+         JumpListForm::application,
+         false,
+         JumpListStep::setTitle,
+         E_INVALIDARG,
+         1,
+         0},
+        {"a relay item without a window",
+         {.tasks = relayItem},
+         JumpListForm::relay,
+         false,
+         JumpListStep::checkWindow,
+         E_INVALIDARG,
+         std::nullopt,
+         std::nullopt},
+        {"an application path too long for a link",
+         {.tasks = relayItem, .applicationPath = tooLong.c_str()},
+         JumpListForm::application,
+         false,
+         JumpListStep::checkApplicationPath,
+         pathTooLong,
+         std::nullopt,
+         std::nullopt},
+        {"an application path that names no file",
+         {.tasks = relayItem, .applicationPath = missing.c_str()},
+         JumpListForm::application,
+         false,
+         JumpListStep::checkApplicationPath,
+         HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND),
+         std::nullopt,
+         std::nullopt},
+        {"a relay path too long for a link",
+         {.tasks = relayItem, .relayPath = tooLong.c_str()},
+         JumpListForm::relay,
+         true,
+         JumpListStep::checkRelayPath,
+         pathTooLong,
+         std::nullopt,
+         std::nullopt},
+        {"a relay path that names no file",
+         {.tasks = relayItem, .relayPath = missing.c_str()},
+         JumpListForm::relay,
+         true,
+         JumpListStep::checkRelayPath,
+         HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND),
+         std::nullopt,
+         std::nullopt},
+        {"a relay path in no folder",
+         {.tasks = relayItem, .relayPath = nowhere.c_str()},
+         JumpListForm::relay,
+         true,
+         JumpListStep::checkRelayPath,
+         HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND),
+         std::nullopt,
+         std::nullopt},
+        {"no relay beside the application",
+         {.tasks = relayItem, .applicationPath = lonelyApplication.c_str()},
+         JumpListForm::relay,
+         true,
+         JumpListStep::checkRelayPath,
+         HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND),
+         std::nullopt,
+         std::nullopt},
     };
     for (const RefusalCase& row : cases) {
-        record = Record{};
-        const JumpListResult result = PublishJumpTasks(row.list, standIns);
-        EXPECT_EQ(result.failedStep, row.failedStep) << row.what;
-        EXPECT_EQ(result.task, row.task) << row.what;
-        EXPECT_TRUE(FAILED(result.error)) << row.what;
-        EXPECT_TRUE(record.calls.empty()) << row.what << ": " << record.calls.front();
+        ResetStandIns();
+        const HWND target = row.withWindow ? window : nullptr;
+        const JumpListPlan plan = PlanJumpList(row.list, row.form, target);
+        const JumpListResult result = PublishJumpList(row.list, row.form, target, StandInServices());
+        for (const JumpListResult& refusal : {plan.result, result}) {
+            EXPECT_EQ(refusal.failedStep, row.step) << row.what << ": " << JumpListStepName(refusal.failedStep);
+            EXPECT_EQ(refusal.error, row.error) << row.what << std::hex << ": " << refusal.error;
+            EXPECT_EQ(refusal.category, row.category) << row.what;
+            EXPECT_EQ(refusal.item, row.item) << row.what;
+        }
+        EXPECT_TRUE(plan.categories.empty()) << row.what;
+        EXPECT_TRUE(Recorded().calls.empty()) << row.what << ": " << Recorded().calls.front();
+    }
+    // Without relay items the relay is not needed: the application form of the lonely application.
+    ResetStandIns();
+    EXPECT_TRUE(
+        PublishJumpList({.tasks = relayItem, .applicationPath = lonelyApplication.c_str()}, JumpListForm::application)
+            .failedStep != JumpListStep::checkRelayPath);
+    DeleteFileW(lonelyApplication.c_str());
+    RemoveDirectoryW(BesideThisProgram(L"lonely").c_str());
+}
+
+// The relay form's window must be one the relay can reach: not a pseudo-handle, and one that exists.
+TEST_F(JumpListTest, TheRelayFormNeedsAWindowThatExists) {
+    const HWND gone = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    DestroyWindow(gone);
+    const struct {
+        const char* what;
+        HWND window;
+        HRESULT error;
+    } cases[] = {
+        {"HWND_BROADCAST", HWND_BROADCAST, E_INVALIDARG},
+        {"HWND_TOPMOST", HWND_TOPMOST, E_INVALIDARG},
+        {"HWND_MESSAGE", HWND_MESSAGE, E_INVALIDARG},
+        {"HWND_BOTTOM", HWND_BOTTOM, E_INVALIDARG},
+        {"a window that is gone", gone, HRESULT_FROM_WIN32(ERROR_INVALID_WINDOW_HANDLE)},
+    };
+    for (const auto& row : cases) {
+        const JumpListResult result = PublishJumpList(list, JumpListForm::relay, row.window, StandInServices());
+        EXPECT_EQ(result.failedStep, JumpListStep::checkWindow) << row.what;
+        EXPECT_EQ(result.error, row.error) << row.what;
+        EXPECT_EQ(result.category, std::nullopt) << row.what;
+    }
+    EXPECT_TRUE(Recorded().calls.empty());
+}
+
+// An application path written with '/' still puts the relay in its folder.
+TEST_F(JumpListTest, TheRelayLiesBesideAnApplicationPathWrittenWithSlashes) {
+    std::wstring slashed = application;
+    std::replace(slashed.begin(), slashed.end(), L'\\', L'/');
+    const JumpItem item[] = {{.title = L"Open", .taskNumber = 3}};
+    const JumpListPlan plan =
+        PlanJumpList({.tasks = item, .applicationPath = slashed.c_str()}, JumpListForm::relay, window);
+    ASSERT_TRUE(plan.result.Published()) << JumpListStepName(plan.result.failedStep);
+    const std::wstring expected = slashed.substr(0, slashed.find_last_of(L'/') + 1) + L"jumptask-relay.exe";
+    EXPECT_EQ(Narrow(plan.categories.at(0).links.at(0).path), Narrow(expected));
+}
+
+TEST_F(JumpListTest, DeletingTheListNamesTheApplication) {
+    EXPECT_TRUE(DeleteJumpList(L"Example.App", StandInServices()).Published());
+    EXPECT_EQ(ListCalls(), (std::vector<std::string>{"CreateList", "DeleteList Example.App"}));
+    ResetStandIns();
+    InjectFailure({"DeleteList", E_ACCESSDENIED});
+    const JumpListResult failed = DeleteJumpList(nullptr, StandInServices());
+    EXPECT_EQ(failed.failedStep, JumpListStep::deleteList);
+    EXPECT_EQ(failed.error, E_ACCESSDENIED);
+}
+
+// Wine's destination list is a stub: the system's own gives its failure as a value, and words for it.
+TEST_F(JumpListTest, TheSystemListFailsAsANamedValue) {
+    const JumpListResult result = PublishJumpList(list, JumpListForm::relay, window);
+    ASSERT_FALSE(result.Published());
+    EXPECT_TRUE(result.failedStep == JumpListStep::setAppId || result.failedStep == JumpListStep::beginList)
+        << JumpListStepName(result.failedStep);
+    EXPECT_EQ(result.error, E_NOTIMPL);
+    EXPECT_EQ(result.category, std::nullopt);
+}
+
+TEST(ErrorMessage, GivesTheSystemsTextOrTheNumber) {
+    for (const HRESULT known : {E_NOTIMPL, E_ACCESSDENIED, HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)}) {
+        const std::wstring text = ErrorMessage(known);
+        EXPECT_FALSE(text.empty()) << std::hex << known;
+        EXPECT_EQ(text.rfind(L"error 0x", 0), std::wstring::npos) << Narrow(text);
+        EXPECT_NE(text.back(), L'\n') << Narrow(text);
+    }
+    EXPECT_EQ(ErrorMessage(static_cast<HRESULT>(0x8004C0DE)), L"error 0x8004C0DE");
+}
+
+TEST(JumpListStepName, NamesEveryStep) {
+    for (int step = static_cast<int>(JumpListStep::none); step <= static_cast<int>(JumpListStep::deleteList); ++step) {
+        EXPECT_STRNE(JumpListStepName(static_cast<JumpListStep>(step)), "") << step;
     }
 }
 
-// Wine's destination list is a stub: the system's own gives its failure as a value, at BeginList.
-TEST_F(PublishJumpTasksTest, TheSystemListFailsAsAValue) {
-    const JumpListResult result = PublishJumpTasks({tasks, JumpTaskTarget::relay, window});
-    EXPECT_FALSE(result.Published());
-    EXPECT_TRUE(FAILED(result.error));
-    EXPECT_NE(JumpListStepName(result.failedStep), std::string{""});
-}
-
-TEST(AllowJumpTaskMessages, LetsTheRelaysMessageThroughTheWindowsFilter) {
-    const HWND receiver =
-        CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr), nullptr);
-    ASSERT_NE(receiver, nullptr);
-    const PlatformResult result = AllowJumpTaskMessages(receiver);
-    EXPECT_TRUE(result.succeeded);
-    EXPECT_EQ(result.error, static_cast<DWORD>(ERROR_SUCCESS));
-    DestroyWindow(receiver);
-}
-
 } // namespace
-} // namespace jumptask
+} // namespace jumptask::testing

@@ -3,6 +3,7 @@
 // and a data pointer without data arrives as 0 either way), and the send's time can be measured
 // without a process start around it.
 #include "relay/relay.h"
+#include "tests/support/imports.h"
 #include "tests/support/launch.h"
 #include "tests/support/receiver.h"
 
@@ -38,43 +39,16 @@ RecordingSend(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT flag
     return platformSend(window, message, wParam, lParam, flags, timeout, result);
 }
 
-// Points this program's import of USER32.dll's SendMessageTimeoutW (which the relay's code, linked
-// in here, calls through) at `replacement`; gives the function it pointed at before, or null.
-SendMessageTimeoutFunction ReplaceImportedSend(SendMessageTimeoutFunction replacement) {
-    // Addresses as integers: the import table holds them so.
-    const auto platform =
-        reinterpret_cast<ULONG_PTR>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "SendMessageTimeoutW"));
-    auto* base = reinterpret_cast<unsigned char*>(GetModuleHandleW(nullptr));
-    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
-    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
-    const IMAGE_DATA_DIRECTORY& directory = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-    for (auto* descriptor = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + directory.VirtualAddress);
-         descriptor->Name != 0;
-         ++descriptor) {
-        for (auto* thunk = reinterpret_cast<IMAGE_THUNK_DATA*>(base + descriptor->FirstThunk); thunk->u1.Function != 0;
-             ++thunk) {
-            if (thunk->u1.Function == platform) {
-                DWORD protection = 0;
-                VirtualProtect(&thunk->u1.Function, sizeof thunk->u1.Function, PAGE_READWRITE, &protection);
-                thunk->u1.Function = reinterpret_cast<ULONG_PTR>(replacement);
-                VirtualProtect(&thunk->u1.Function, sizeof thunk->u1.Function, protection, &protection);
-                return reinterpret_cast<SendMessageTimeoutFunction>(platform);
-            }
-        }
-    }
-    return nullptr;
-}
-
 // The one call, argument by argument: WM_COPYDATA to the low 32 bits of the handle, wParam the relay
 // message number, SMTO_BLOCK and nothing else, 20000 milliseconds, a place for the reply.
 TEST(RelayJumpTask, CallsSendMessageTimeoutWithTheRelaysArguments) {
-    platformSend = ReplaceImportedSend(RecordingSend);
+    platformSend = ReplaceImport("user32.dll", "SendMessageTimeoutW", &RecordingSend);
     ASSERT_NE(platformSend, nullptr) << "SendMessageTimeoutW is not imported from USER32.dll";
     Receiver receiver = StartReceiver(Answering::yes);
     const auto high = static_cast<std::int64_t>(0x7654'3210'0000'0000u);
     RelayJumpTask({7, high + HandleValueOf(receiver.window)}, 0xC0DE);
     StopReceiver(receiver);
-    ReplaceImportedSend(platformSend);
+    ReplaceImport("user32.dll", "SendMessageTimeoutW", platformSend);
 
     EXPECT_EQ(lastSend.window, receiver.window);
     EXPECT_EQ(lastSend.message, static_cast<UINT>(WM_COPYDATA));
@@ -82,6 +56,44 @@ TEST(RelayJumpTask, CallsSendMessageTimeoutWithTheRelaysArguments) {
     EXPECT_EQ(lastSend.flags, static_cast<UINT>(SMTO_BLOCK));
     EXPECT_EQ(lastSend.timeout, 20000u);
     EXPECT_TRUE(lastSend.resultGiven);
+}
+
+// The process AllowSetForegroundWindow was last asked to let come forward, and how often it was asked.
+struct ForegroundCalls {
+    DWORD process = 0;
+    int count = 0;
+};
+ForegroundCalls foregroundCalls;
+using AllowSetForegroundFunction = BOOL(WINAPI*)(DWORD);
+AllowSetForegroundFunction platformAllow = nullptr;
+
+BOOL WINAPI RecordingAllow(DWORD process) {
+    foregroundCalls.process = process;
+    ++foregroundCalls.count;
+    return platformAllow(process);
+}
+
+// The shell lets the relay come forward; the relay passes that right to the receiver's process, and
+// to nobody when the window does not exist. (Wine's AllowSetForegroundWindow takes any process id, so
+// only the call itself can be checked.)
+TEST(RelayJumpTask, PassesTheForegroundRightToTheReceiversProcessOnly) {
+    platformAllow = ReplaceImport("user32.dll", "AllowSetForegroundWindow", &RecordingAllow);
+    ASSERT_NE(platformAllow, nullptr) << "AllowSetForegroundWindow is not imported from USER32.dll";
+    Receiver receiver = StartReceiver(Answering::yes);
+    foregroundCalls = {};
+    RelayJumpTask({7, HandleValueOf(receiver.window)}, 0xC0DE);
+    const ForegroundCalls toReceiver = foregroundCalls;
+
+    const HWND gone = receiver.window;
+    StopReceiver(receiver);
+    foregroundCalls = {};
+    RelayJumpTask({7, HandleValueOf(gone)}, 0xC0DE);
+    const ForegroundCalls toNobody = foregroundCalls;
+    ReplaceImport("user32.dll", "AllowSetForegroundWindow", platformAllow);
+
+    EXPECT_EQ(toReceiver.count, 1);
+    EXPECT_EQ(toReceiver.process, GetCurrentProcessId()) << "the receiver's window belongs to this process";
+    EXPECT_EQ(toNobody.count, 0) << "asked for process " << toNobody.process << " of a window that is gone";
 }
 
 TEST(RelayJumpTask, SendsTheRecordAsItMadeIt) {

@@ -1,4 +1,5 @@
 #include "jumptask/owner.h"
+#include "tests/support/imports.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,8 @@
 
 namespace jumptask {
 namespace {
+
+using testing::ReplaceImport;
 
 TEST(JumpTaskMessage, IsTheRegisteredNumberOfTheRelayMessageName) {
     EXPECT_EQ(JumpTaskMessage(), RegisterWindowMessageW(L"OLBA.JMPTASK"));
@@ -71,6 +74,42 @@ TEST(FormatJumpTaskArgument, TakesAWindowAndGivesWideText) {
     ASSERT_TRUE(argument.has_value());
     EXPECT_STREQ(WideText(*argument), L"-JMPTASK:7$1A4");
     EXPECT_FALSE(FormatJumpTaskArgument(7, static_cast<HWND>(nullptr)).has_value());
+    for (const HWND pseudo : {HWND_BROADCAST, HWND_TOPMOST, HWND_NOTOPMOST, HWND_MESSAGE, HWND_BOTTOM}) {
+        EXPECT_FALSE(FormatJumpTaskArgument(7, pseudo).has_value()) << pseudo;
+    }
+}
+
+// What ChangeWindowMessageFilterEx was last asked.
+struct FilterCall {
+    HWND window = nullptr;
+    UINT message = 0;
+    DWORD action = 0;
+    int count = 0;
+};
+FilterCall filterCall;
+using FilterFunction = BOOL(WINAPI*)(HWND, UINT, DWORD, PCHANGEFILTERSTRUCT);
+FilterFunction platformFilter = nullptr;
+
+BOOL WINAPI RecordingFilter(HWND window, UINT message, DWORD action, PCHANGEFILTERSTRUCT status) {
+    filterCall = {window, message, action, filterCall.count + 1};
+    return platformFilter(window, message, action, status);
+}
+
+TEST(AllowJumpTaskMessages, LetsWmCopyDataThroughTheWindowsFilter) {
+    const HWND receiver =
+        CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(receiver, nullptr);
+    platformFilter = ReplaceImport("user32.dll", "ChangeWindowMessageFilterEx", &RecordingFilter);
+    ASSERT_NE(platformFilter, nullptr);
+    const PlatformResult result = AllowJumpTaskMessages(receiver);
+    ReplaceImport("user32.dll", "ChangeWindowMessageFilterEx", platformFilter);
+    EXPECT_TRUE(result.succeeded);
+    EXPECT_EQ(result.error, static_cast<DWORD>(ERROR_SUCCESS));
+    EXPECT_EQ(filterCall.count, 1);
+    EXPECT_EQ(filterCall.window, receiver);
+    EXPECT_EQ(filterCall.message, static_cast<UINT>(WM_COPYDATA));
+    EXPECT_EQ(filterCall.action, static_cast<DWORD>(MSGFLT_ALLOW));
+    DestroyWindow(receiver);
 }
 
 } // namespace

@@ -1,4 +1,6 @@
-#include "jumptask/owner.h"
+// The message helpers that need the platform: the registered message, the relay's WM_COPYDATA, the
+// message filter.
+#include "jumptask/message.h"
 
 namespace jumptask {
 

@@ -1,0 +1,243 @@
+#pragma once
+
+// The application's whole Jump List: the Tasks category, custom categories, the shell's Recent and
+// Frequent categories, described once and published in one call, in either of two forms; the dry run
+// that shows what would be published; deleting the list. Windows only. Every function is noexcept;
+// failure is a value. Out of memory ends the process, as in any noexcept function.
+
+#include "jumptask/message.h"
+
+#include <windows.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+// The shell's interfaces the publishing works with, for its seams; <shobjidl.h> and <propsys.h>
+// declare them whole.
+struct ICustomDestinationList;
+struct IObjectCollection;
+struct IPropertyStore;
+struct IShellLinkW;
+
+namespace jumptask {
+
+// One entry of a category: a shell link. Texts are the caller's and are read during the call only.
+struct JumpItem {
+    // What the list shows; required but for a separator. May be an indirect string ("@app.dll,-102").
+    const wchar_t* title = nullptr;
+    // The tooltip; none when null. At most INFOTIPSIZE - 1 (1023) characters.
+    const wchar_t* description = nullptr;
+    // What the relay hands to the window, and what identifies the item (removed items are recognised by
+    // it): give each item its own. 0 is a task like any other; 4294967295, the relay's "no task", is
+    // refused.
+    std::uint32_t taskNumber = 0;
+    // What the application is started with for this task in the application form (and for an item that
+    // always starts the application). Default (null): FormatStartupArgument's "--jump-task=<task>",
+    // which ReadStartupTask reads back. An empty text is refused: the shell takes no item without.
+    const wchar_t* applicationArguments = nullptr;
+    // The folder the item's program starts in; none when null (the shell's default).
+    const wchar_t* workingDirectory = nullptr;
+    // The icon; by default the application's executable.
+    const wchar_t* iconPath = nullptr;
+    int iconIndex = 0;
+    // Starts the application in the relay form too, such as "New window in a new process".
+    bool alwaysStartsApplication = false;
+    // A line between tasks, in the Tasks category only; every other field is then ignored.
+    bool separator = false;
+};
+
+// The shell's own categories: Recent and Frequent hold the files the application opened through its
+// file association, as the shell recorded them. They stay what they are: their items are the shell's.
+enum class KnownCategory { none, recent, frequent };
+
+// A category above the Tasks: a custom one (a title and its items), or, with `known` set, the shell's
+// Recent or Frequent category in this place (and then no title and no items).
+struct JumpCategory {
+    const wchar_t* title = nullptr; // required for a custom category; may be an indirect string
+    std::span<const JumpItem> items = {};
+    KnownCategory known = KnownCategory::none;
+};
+
+// The whole list. The categories are shown in the order given, above the Tasks.
+struct JumpList {
+    std::span<const JumpItem> tasks = {};
+    std::span<const JumpCategory> categories = {}; // shown in this order, above the Tasks
+    // Set with SetAppID before BeginList; none when null: the process's own AppUserModelID. It must be
+    // the one the process runs with (SetCurrentProcessExplicitAppUserModelID), or the taskbar shows the
+    // list for nobody.
+    const wchar_t* appUserModelId = nullptr;
+    // Default: jumptask-relay.exe in the application's folder. It must exist.
+    const wchar_t* relayPath = nullptr;
+    // Default: the process's executable. It must exist.
+    const wchar_t* applicationPath = nullptr;
+};
+
+// What the items start.
+enum class JumpListForm {
+    // The relay, which hands each item's task number to the list's window: publish this while the
+    // window exists. Items marked alwaysStartsApplication start the application all the same.
+    relay,
+    // The application itself, with each item's applicationArguments: publish this as the application
+    // closes, so that an item clicked while it is closed starts it with its task.
+    application,
+};
+
+// Where the publishing gets the shell's objects; a null member means the system's own. Tests put
+// stand-ins here.
+struct JumpListServices {
+    HRESULT (*createList)(ICustomDestinationList** list) noexcept = nullptr;        // CLSID_DestinationList
+    HRESULT (*createCollection)(IObjectCollection** collection) noexcept = nullptr; // CLSID_EnumerableObjectCollection
+    HRESULT (*openProperties)(IShellLinkW* link, IPropertyStore** properties) noexcept = nullptr; // the link's own
+};
+
+// The steps of publishing, roughly in their order. The checks come before the list is touched; the
+// items' steps are taken for each item in turn. A check that refuses an item of the description names
+// the step its field is for (a null title: setTitle) with E_INVALIDARG; a path too long for a shell
+// link (MAX_PATH - 1 characters) gives HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE), a description
+// too long HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER), a path that names no file
+// HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) or (ERROR_PATH_NOT_FOUND).
+enum class JumpListStep {
+    none,                 // nothing failed
+    locateApplication,    // GetModuleFileNameW, for the default application path
+    checkApplicationPath, // the application path given: too long for a link, or no such file
+    checkRelayPath,       // the relay's path: too long for a link, or no such file
+    checkWindow,          // the relay form's window: none, a pseudo-handle, or no such window
+    checkCategory,        // a category: custom without a title or items, known with either
+    formatArgument,       // an item's task number: 4294967295
+    createList,
+    setAppId,
+    beginList,
+    readRemoved, // the removed destinations BeginList gave
+    createCollection,
+    createLink,
+    setPath,
+    setArguments,
+    setWorkingDirectory,
+    setDescription,
+    setIcon,
+    openProperties,
+    setTitle,
+    setSeparator,
+    commitProperties,
+    addToCollection,
+    appendCategory,
+    appendKnownCategory,
+    addUserTasks,
+    commitList,
+    deleteList,
+};
+
+// The step's name for a log ("BeginList", "SetArguments", "the relay's path", ...).
+const char* JumpListStepName(JumpListStep step) noexcept;
+
+// The system's message text for an HRESULT, for a log ("Not implemented"), without the line end; a
+// text naming the number when the system has none.
+std::wstring ErrorMessage(HRESULT error) noexcept;
+
+// The category of a result's place that stands for the Tasks (the others are indexes into
+// JumpList::categories).
+inline constexpr std::size_t tasksCategory = static_cast<std::size_t>(-1);
+
+// An item of the description: its category (tasksCategory or an index into JumpList::categories) and
+// its index among the category's items.
+struct JumpItemPlace {
+    std::size_t category = tasksCategory;
+    std::size_t item = 0;
+    friend bool operator==(const JumpItemPlace&, const JumpItemPlace&) = default;
+};
+
+// Why a category was published without some or all of it.
+enum class LeftOutReason {
+    // AppendCategory or AppendKnownCategory gave E_ACCESSDENIED: the user or a policy turned off the
+    // recent items the shell shows in Jump Lists. The rest of the list is published all the same.
+    privacySettings,
+    // The user removed every item of the custom category.
+    allItemsRemoved,
+};
+
+struct LeftOutCategory {
+    std::size_t category = 0; // its index in JumpList::categories
+    LeftOutReason reason = LeftOutReason::privacySettings;
+    friend bool operator==(const LeftOutCategory&, const LeftOutCategory&) = default;
+};
+
+// What became of a publication.
+struct JumpListResult {
+    JumpListStep failedStep = JumpListStep::none;
+    HRESULT error = S_OK;
+    // The category a failed step concerns (tasksCategory for the Tasks), and the item within it for an
+    // item's step; neither for a step of the whole list (no misleading 0).
+    std::optional<std::size_t> category;
+    std::optional<std::size_t> item;
+    // The number of items the shell shows in the list, as BeginList gave it (0 before BeginList).
+    UINT slots = 0;
+    // The items of custom categories that the user removed from the list, in the description's order:
+    // they were left out (the shell refuses a category that holds one), and the application should stop
+    // offering them. Recognised by their task number.
+    std::vector<JumpItemPlace> removedItems;
+    // The categories left out of an otherwise published list, and why.
+    std::vector<LeftOutCategory> leftOutCategories;
+
+    bool Published() const noexcept { return failedStep == JumpListStep::none; }
+};
+
+// One shell link as plain data: what publishing sets on it.
+struct JumpLink {
+    std::size_t item = 0; // its index among the described category's items
+    bool separator = false;
+    std::uint32_t taskNumber = 0;
+    std::wstring title;
+    std::wstring path; // the relay or the application
+    std::wstring arguments;
+    std::wstring workingDirectory; // empty: none set
+    std::wstring description;      // empty: none set
+    std::wstring iconPath;
+    int iconIndex = 0;
+    friend bool operator==(const JumpLink&, const JumpLink&) = default;
+};
+
+enum class CategoryKind { custom, recent, frequent, tasks };
+
+struct PlannedCategory {
+    CategoryKind kind = CategoryKind::custom;
+    std::size_t category = tasksCategory; // its index in JumpList::categories, or tasksCategory
+    std::wstring title;                   // a custom category's
+    std::vector<JumpLink> links;          // a custom category's items, or the Tasks
+    friend bool operator==(const PlannedCategory&, const PlannedCategory&) = default;
+};
+
+// What publishing `list` in `form` would hand the shell, category by category in the order it does
+// (the categories as described, then the Tasks, when there are any), before any item is left out for
+// being removed by the user.
+struct JumpListPlan {
+    // Published() when the list can be published; otherwise the check that refused it.
+    JumpListResult result;
+    std::vector<PlannedCategory> categories;
+};
+
+// The dry run: every check PublishJumpList makes before touching the list, and the links it would
+// make, as plain data. Touches no shell object. `window` is the relay form's target (ignored in the
+// application form). Publishing turns exactly this data into shell links.
+JumpListPlan PlanJumpList(const JumpList& list, JumpListForm form, HWND window = nullptr) noexcept;
+
+// Publishes `list` in `form` (for the relay form, to `window`) in one go: the checks of PlanJumpList,
+// then SetAppID (when an ID is given), BeginList, the items the user removed read and left out,
+// AppendCategory or AppendKnownCategory for each category in the described order, AddUserTasks for
+// the Tasks, CommitList. Any failure past BeginList calls AbortList, so that nothing half-built is
+// committed, with one exception: E_ACCESSDENIED from appending a category (privacy settings) leaves
+// that category out and goes on. The caller's thread must be in a COM apartment (ComApartment, or the
+// framework's own); this function does not enter one.
+JumpListResult PublishJumpList(const JumpList& list,
+                               JumpListForm form,
+                               HWND window = nullptr,
+                               const JumpListServices& services = {}) noexcept;
+
+// Removes the Jump List of `appUserModelId` (null: the process's own), for uninstallers and tests.
+// Steps: createList, deleteList.
+JumpListResult DeleteJumpList(const wchar_t* appUserModelId = nullptr, const JumpListServices& services = {}) noexcept;
+
+} // namespace jumptask

@@ -1,0 +1,81 @@
+#pragma once
+
+// Recording stand-ins for the shell's destination list and object collection, through the seams of
+// JumpListServices. Wine's destination list is a stub (every method gives E_NOTIMPL) and Wine has no
+// object collection, so the tests publish to these; the links themselves are Wine's real shell links,
+// read back through IShellLinkW. Wine's shell link takes PKEY_Title but cannot give it back, so the
+// title and the separator flag are recorded where the library sets them, through the property-store
+// seam. One set of stand-ins per process (the seams are plain function pointers).
+
+#include "jumptask/jump_list.h"
+
+#include <objbase.h>
+#include <shobjidl.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace jumptask::testing {
+
+// A failure to inject: the first stand-in call that begins with `call` gives `error` instead of doing
+// its work ("BeginList", "AppendCategory Recent projects", "Commit" for a property store, ...).
+struct Injected {
+    std::string call;
+    HRESULT error = S_OK;
+};
+
+// A link as the shell got it, read back from the shell link and the property seam.
+struct RecordedLink {
+    std::wstring title;
+    bool separator = false;
+    std::wstring path;
+    std::wstring arguments;
+    std::wstring workingDirectory;
+    std::wstring description;
+    std::wstring iconPath;
+    int iconIndex = 0;
+    bool committed = false; // its property store was committed
+};
+
+// One category as the list got it: "AppendCategory <title>", "AppendKnownCategory recent" or
+// "frequent", "AddUserTasks".
+struct RecordedCategory {
+    std::string call;
+    std::vector<RecordedLink> links;
+};
+
+struct Recording {
+    std::vector<std::string> calls;           // every stand-in call in order: "CreateList", "SetAppID App.Id", ...
+    std::vector<RecordedCategory> categories; // what the list took, in order, up to the last BeginList
+    UINT slots = 10;                          // what BeginList reports
+};
+
+// Starts afresh: no calls, no categories, no injected failure, nothing removed.
+void ResetStandIns();
+const Recording& Recorded();
+void InjectFailure(Injected failure);
+// What BeginList gives as the destinations the user removed: shell links with these arguments.
+void SetRemovedDestinations(const std::vector<std::wstring>& arguments);
+// Called at each CommitList with what the list holds then (for a recording across processes).
+void OnCommit(void (*committed)(const Recording& recording));
+
+// The seams, pointing at the stand-ins.
+JumpListServices StandInServices();
+
+// The list calls alone, without the per-link ones (AddObject, OpenProperties, SetValue, Commit).
+std::vector<std::string> ListCalls();
+
+// The recorded link as the dry run spells it, for comparing the two; item and task number, which a
+// shell link does not hold, are taken from `planned`.
+JumpLink AsJumpLink(const RecordedLink& recorded, const JumpLink& planned);
+
+std::string Narrow(const std::wstring& text);
+
+} // namespace jumptask::testing
+
+namespace jumptask {
+// For test failures: the link's fields by name.
+void PrintTo(const JumpLink& link, std::ostream* out);
+
+} // namespace jumptask
