@@ -13,14 +13,42 @@
 # (PREFIX.session.lock). A server started by a session is marked (PREFIX.session-server), so that the
 # last session out ends it even when the run that started it was interrupted.
 #
+# An interrupt may come at any moment, the session lock held or not: the stop that the exit runs takes
+# the lock only when this shell does not hold it already (a second descriptor of the same lock would
+# wait for the first, that is for ever).
+#
 #   wine_session_start PREFIX [win32|win64]   (the default: win32)
 #   wine_session_stop                         (also on exit, and on an interrupt, TERM or HUP)
 #   wine_session_cleanup=FUNCTION             the caller's own clean-up, run on exit before the session ends
+#   wine_session_pause_point NAME             for the tests: with JUMPTASK_PAUSE_AT=NAME, writes the file
+#                                             JUMPTASK_PAUSE_FILE and waits there until interrupted
 
 wine_session_prefix=
 wine_session_holder=
+wine_session_mutex= # the session lock's descriptor while this shell holds the lock
 wine_session_cleanup=:
 wine_session_scripts=$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")
+
+wine_session_pause_point() {
+  [ -n "${JUMPTASK_PAUSE_AT:-}" ] && [ "$JUMPTASK_PAUSE_AT" = "$1" ] || return 0
+  : >"${JUMPTASK_PAUSE_FILE:?JUMPTASK_PAUSE_AT needs JUMPTASK_PAUSE_FILE}"
+  while :; do sleep 0.1; done
+}
+
+# Takes the session lock, unless this shell holds it already.
+wine_session_lock() {
+  [ -z "$wine_session_mutex" ] || return 0
+  local mutex
+  exec {mutex}>"$wine_session_prefix.session.lock"
+  flock "$mutex"
+  wine_session_mutex=$mutex
+}
+
+wine_session_unlock() {
+  [ -n "$wine_session_mutex" ] || return 0
+  exec {wine_session_mutex}>&-
+  wine_session_mutex=
+}
 
 wine_session_exit() {
   "$wine_session_cleanup"
@@ -32,41 +60,48 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 
 wine_session_start() {
-  local architecture=${2:-win32} mutex hold
+  local architecture=${2:-win32} hold
   wine_session_prefix=$(realpath -m "$1")
   "$wine_session_scripts/wine-run" --arch "$architecture" --prefix "$wine_session_prefix" --prepare
 
-  exec {mutex}>"$wine_session_prefix.session.lock"
-  flock "$mutex"
+  wine_session_lock
+  wine_session_pause_point session-locked
   # The lock passes to the helper, which inherits the descriptor and keeps it until this script ends.
   exec {hold}>"$wine_session_prefix.use.lock"
   flock --shared "$hold"
-  tail --pid=$$ -f /dev/null {mutex}>&- </dev/null >/dev/null 2>&1 &
+  tail --pid=$$ -f /dev/null {wine_session_mutex}>&- </dev/null >/dev/null 2>&1 &
   wine_session_holder=$!
   exec {hold}>&-
+  wine_session_pause_point session-held
 
   # The server and the services outlive this run: they get neither lock nor output.
-  if WINEPREFIX=$wine_session_prefix WINEARCH=$architecture wineserver -p {mutex}>&- </dev/null >/dev/null 2>&1; then
+  if WINEPREFIX=$wine_session_prefix WINEARCH=$architecture wineserver -p {wine_session_mutex}>&- \
+    </dev/null >/dev/null 2>&1; then
     : >"$wine_session_prefix.session-server"
   fi
   "$wine_session_scripts/wine-run" --arch "$architecture" --prefix "$wine_session_prefix" cmd /c exit \
-    {mutex}>&- </dev/null >/dev/null 2>&1 || true
-  exec {mutex}>&-
+    {wine_session_mutex}>&- </dev/null >/dev/null 2>&1 || true
+  wine_session_unlock
+  wine_session_pause_point session-started
 }
 
 wine_session_stop() {
-  local mutex alone
+  local alone
   [ -n "$wine_session_prefix" ] || return 0
-  exec {mutex}>"$wine_session_prefix.session.lock"
-  flock "$mutex"
-  kill "$wine_session_holder" 2>/dev/null || true
-  wait "$wine_session_holder" 2>/dev/null || true
+  wine_session_lock
+  wine_session_pause_point session-stopping
+  if [ -n "$wine_session_holder" ]; then
+    kill "$wine_session_holder" 2>/dev/null || true
+    wait "$wine_session_holder" 2>/dev/null || true
+    wine_session_holder=
+  fi
   exec {alone}>"$wine_session_prefix.use.lock"
   if flock --exclusive --nonblock "$alone" && [ -f "$wine_session_prefix.session-server" ]; then
-    WINEPREFIX=$wine_session_prefix wineserver -k {mutex}>&- {alone}>&- </dev/null >/dev/null 2>&1 || true
-    WINEPREFIX=$wine_session_prefix wineserver -w {mutex}>&- {alone}>&- </dev/null >/dev/null 2>&1 || true
+    WINEPREFIX=$wine_session_prefix wineserver -k {wine_session_mutex}>&- {alone}>&- </dev/null >/dev/null 2>&1 || true
+    WINEPREFIX=$wine_session_prefix wineserver -w {wine_session_mutex}>&- {alone}>&- </dev/null >/dev/null 2>&1 || true
     rm -f "$wine_session_prefix.session-server"
   fi
-  exec {alone}>&- {mutex}>&-
+  exec {alone}>&-
+  wine_session_unlock
   wine_session_prefix=
 }

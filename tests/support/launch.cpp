@@ -60,6 +60,63 @@ Launch LaunchAndWait(const std::wstring& program,
     return launch;
 }
 
+Started::Started(const std::wstring& program, const std::wstring& commandLine, const std::wstring& output) {
+    std::vector<wchar_t> line(commandLine.begin(), commandLine.end());
+    line.push_back(L'\0');
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    HANDLE file = INVALID_HANDLE_VALUE;
+    if (!output.empty()) {
+        SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+        file = CreateFileW(output.c_str(),
+                           GENERIC_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE,
+                           &inherited,
+                           CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+        startup.hStdOutput = file;
+        startup.hStdError = file;
+    }
+    PROCESS_INFORMATION started{};
+    if (CreateProcessW(program.c_str(),
+                       line.data(),
+                       nullptr,
+                       nullptr,
+                       file != INVALID_HANDLE_VALUE,
+                       0,
+                       nullptr,
+                       nullptr,
+                       &startup,
+                       &started)) {
+        CloseHandle(started.hThread);
+        process = started.hProcess;
+        id = started.dwProcessId;
+    }
+    if (file != INVALID_HANDLE_VALUE) {
+        CloseHandle(file);
+    }
+}
+
+Started::~Started() {
+    if (process != nullptr) {
+        if (WaitForSingleObject(process, 0) == WAIT_TIMEOUT) {
+            TerminateProcess(process, 1);
+        }
+        CloseHandle(process);
+    }
+}
+
+DWORD Started::Exit(DWORD milliseconds) const {
+    DWORD code = STILL_ACTIVE;
+    if (process != nullptr && WaitForSingleObject(process, milliseconds) == WAIT_OBJECT_0) {
+        GetExitCodeProcess(process, &code);
+    }
+    return code;
+}
+
 std::wstring HexHandle(HWND window) {
     wchar_t digits[16];
     std::swprintf(digits, 16, L"%08X", static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(window)));

@@ -28,6 +28,27 @@ Launch LaunchAndWait(const std::wstring& program,
                      void (*whileRunning)(DWORD processId, void* context) = nullptr,
                      void* context = nullptr);
 
+// A program started and not waited for: its process handle (null when it did not start) and id,
+// closed (and the process ended, if it still runs) with the object.
+class Started {
+public:
+    // Starts `program` with exactly `commandLine`; its standard output and error go to the file
+    // `output` when one is named.
+    Started(const std::wstring& program, const std::wstring& commandLine, const std::wstring& output = L"");
+    ~Started();
+    Started(const Started&) = delete;
+    Started& operator=(const Started&) = delete;
+
+    bool Running() const { return process != nullptr; }
+    DWORD Id() const { return id; }
+    // The exit code once the process has ended, within `milliseconds`; STILL_ACTIVE otherwise.
+    DWORD Exit(DWORD milliseconds = 30000) const;
+
+private:
+    HANDLE process = nullptr;
+    DWORD id = 0;
+};
+
 // The handle as eight upper-case hexadecimal digits.
 std::wstring HexHandle(HWND window);
 

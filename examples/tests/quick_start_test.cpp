@@ -1,0 +1,62 @@
+// The README's whole application, run: its Jump List's tasks reach it through the relay, a second
+// start hands its task over and ends, and the "Quit" task ends it.
+#include "jumptask/owner.h"
+#include "tests/support/launch.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace jumptask::testing {
+namespace {
+
+const std::wstring example = BesideThisProgram(L"jumptask-quick-start.exe");
+const std::wstring relay = BesideThisProgram(L"jumptask-relay.exe");
+
+std::string Contents(const std::wstring& path) {
+    std::ifstream in{path.c_str()};
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The example's receiver window, found as its other instances find it.
+HWND ReceiverWindow() {
+    for (int wait = 0; wait < 500; ++wait) {
+        if (const HWND window = FindWindowExW(
+                HWND_MESSAGE, nullptr, L"jumptask.receiver", L"jumptask.instance.JumpTaskRelay.QuickStart")) {
+            return window;
+        }
+        Sleep(20);
+    }
+    return nullptr;
+}
+
+void Click(std::uint32_t task, HWND window) {
+    const Launch launch =
+        LaunchAndWait(relay, L"\"" + relay + L"\" " + WideText(*FormatJumpTaskArgument(task, window)));
+    ASSERT_TRUE(launch.started);
+}
+
+TEST(QuickStart, TasksReachTheRunningApplicationAndQuitEndsIt) {
+    const std::wstring output = BesideThisProgram(L"quick-start.out");
+    const std::wstring secondOutput = BesideThisProgram(L"quick-start-second.out");
+    const Started application{example, L"\"" + example + L"\"", output};
+    ASSERT_TRUE(application.Running());
+    const HWND window = ReceiverWindow();
+    ASSERT_NE(window, nullptr) << "the example's receiver did not appear";
+
+    Click(1, window);
+    // A click while it runs that starts the program again (the list's application form).
+    const Started second{example, L"\"" + example + L"\" --jump-task=1", secondOutput};
+    EXPECT_EQ(second.Exit(), 0u) << "the second start did not hand its task over and end";
+    Click(2, window);
+    EXPECT_EQ(application.Exit(), 0u) << "the Quit task did not end it";
+    EXPECT_EQ(Contents(output), "task 1\ntask 1\ntask 2\n");
+    EXPECT_EQ(Contents(secondOutput), "");
+}
+
+} // namespace
+} // namespace jumptask::testing

@@ -1,0 +1,116 @@
+// One instance of an application, for the tests of instances that find each other: the same program
+// started several times, as an application's instances are. It publishes to the recording stand-ins
+// and writes what happens to FOLDER\TAG.log, a line at a time, for the test to read.
+//   jumptask_instance_helper instance FOLDER TAG APP-ID [SLOW-START-MS]
+//     marks the instance, waits SLOW-START-MS (a slow start-up), makes a receiver with a list of one
+//     task, and logs "ready <window>", each publication "commit <arguments of the task>", each task
+//     "task <number>"; closes when the event Local\jumptask.test.close.TAG is set, logging
+//     "closed handed <process>" or "closed application", and ends.
+//   jumptask_instance_helper start FOLDER TAG APP-ID COMMAND-LINE
+//     a start with COMMAND-LINE: logs "startup <action> <task>" and exits with 10 + the action.
+#include "jumptask/owner.h"
+#include "stand_ins.h"
+
+#include <cstdio>
+#include <cwchar>
+#include <string>
+
+namespace {
+
+using namespace jumptask;
+
+std::wstring logPath;
+
+void Log(const std::string& line) {
+    const HANDLE file = CreateFileW(logPath.c_str(),
+                                    FILE_APPEND_DATA,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr,
+                                    OPEN_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL,
+                                    nullptr);
+    const std::string whole = line + "\n";
+    DWORD written = 0;
+    WriteFile(file, whole.data(), static_cast<DWORD>(whole.size()), &written, nullptr);
+    CloseHandle(file);
+}
+
+void LogCommit(const testing::Recording& recording) {
+    for (const testing::RecordedCategory& category : recording.categories) {
+        if (category.call == "AddUserTasks" && !category.links.empty()) {
+            Log("commit " + testing::Narrow(category.links[0].arguments));
+        }
+    }
+}
+
+void LogTask(std::uint32_t task, void*) noexcept {
+    Log("task " + std::to_string(task));
+}
+
+std::wstring BesideThisProgram(const wchar_t* name) {
+    wchar_t path[MAX_PATH];
+    std::wstring beside{path, GetModuleFileNameW(nullptr, path, MAX_PATH)};
+    return beside.erase(beside.find_last_of(L"\\/") + 1) + name;
+}
+
+int RunInstance(const wchar_t* tag, const wchar_t* id, DWORD slowStart) {
+    const StartupResult startup = HandOverStartupTask(id, L"helper.exe");
+    Sleep(slowStart);
+    const ComApartment apartment;
+    testing::ResetStandIns();
+    testing::OnCommit(LogCommit);
+    const std::wstring relay = BesideThisProgram(L"jumptask-relay.exe");
+    const JumpItem tasks[] = {{.title = L"Task 1", .taskNumber = 1}};
+    const JumpList list{.tasks = tasks, .relayPath = relay.c_str()};
+    const HANDLE closing =
+        CreateEventW(nullptr, TRUE, FALSE, (std::wstring{L"Local\\jumptask.test.close."} + tag).c_str());
+    JumpTaskReceiver receiver{
+        {.appUserModelId = id, .list = &list, .callback = LogTask, .services = testing::StandInServices()}};
+    if (!receiver.Status().Started()) {
+        Log(std::string{"failed "} + ReceiverStepName(receiver.Status().failedStep));
+        return 2;
+    }
+    char window[16];
+    std::snprintf(
+        window, sizeof window, "%X", static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(receiver.Window())));
+    Log(std::string{"ready "} + window);
+
+    for (;;) {
+        if (MsgWaitForMultipleObjects(1, &closing, FALSE, INFINITE, QS_ALLINPUT) == WAIT_OBJECT_0) {
+            break;
+        }
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            DispatchMessageW(&message);
+        }
+    }
+    const CloseResult closed = receiver.Close();
+    Log(closed.handOver == ListHandOver::toAnotherInstance ? "closed handed " + std::to_string(closed.otherProcess)
+        : closed.handOver == ListHandOver::applicationForm ? "closed application"
+                                                           : "closed other");
+    CloseHandle(closing);
+    return 0;
+}
+
+int RunStart(const wchar_t* id, const wchar_t* commandLine) {
+    const StartupResult startup = HandOverStartupTask(id, commandLine, 10000);
+    const char* names[] = {"run", "runTask", "handedOver", "malformedTask"};
+    Log(std::string{"startup "} + names[static_cast<int>(startup.action)] + " " + std::to_string(startup.taskNumber));
+    return 10 + static_cast<int>(startup.action);
+}
+
+} // namespace
+
+int wmain(int count, wchar_t** arguments) {
+    if (count < 5) {
+        return 2;
+    }
+    logPath = std::wstring{arguments[2]} + L"\\" + arguments[3] + L".log";
+    if (std::wcscmp(arguments[1], L"instance") == 0) {
+        return RunInstance(arguments[3], arguments[4], count > 5 ? std::wcstoul(arguments[5], nullptr, 10) : 0);
+    }
+    if (std::wcscmp(arguments[1], L"start") == 0 && count == 6) {
+        return RunStart(arguments[4], arguments[5]);
+    }
+    return 2;
+}

@@ -1,0 +1,220 @@
+// An application's instances, as separate processes of one program (the instance helper): the list
+// handed from a closing instance to a running one, the last one out publishing the application form,
+// two closing at once, and a start's task handed to a running or still starting instance.
+#include "decode/jump_task.h"
+#include "tests/support/launch.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace jumptask::testing {
+namespace {
+
+const std::wstring helper = BesideThisProgram(L"jumptask_instance_helper.exe");
+const std::wstring relay = BesideThisProgram(L"jumptask-relay.exe");
+
+// A helper process started and not waited for; its log is FOLDER\TAG.log.
+class Instance {
+public:
+    Instance(const std::wstring& folder, const std::wstring& tag, const std::wstring& arguments)
+        : log{folder + L"\\" + tag + L".log"},
+          closing{CreateEventW(nullptr, TRUE, FALSE, (L"Local\\jumptask.test.close." + tag).c_str())},
+          process{helper, L"\"" + helper + L"\" " + arguments} {}
+    ~Instance() { CloseHandle(closing); }
+    Instance(const Instance&) = delete;
+    Instance& operator=(const Instance&) = delete;
+
+    // The first line of the log that begins with `start`, once there is one, for up to `seconds`.
+    std::optional<std::string> Line(const std::string& start, double seconds = 30) const {
+        const LARGE_INTEGER began = Now();
+        do {
+            std::ifstream in{log.c_str()};
+            for (std::string line; std::getline(in, line);) {
+                if (line.rfind(start, 0) == 0) {
+                    return line;
+                }
+            }
+            Sleep(20);
+        } while (SecondsSince(began) < seconds);
+        return std::nullopt;
+    }
+    std::vector<std::string> Lines(const std::string& start) const {
+        std::vector<std::string> found;
+        std::ifstream in{log.c_str()};
+        for (std::string line; std::getline(in, line);) {
+            if (line.rfind(start, 0) == 0) {
+                found.push_back(line);
+            }
+        }
+        return found;
+    }
+    // The window of the instance's receiver, once it is ready.
+    std::wstring Window() const {
+        const std::optional<std::string> ready = Line("ready ");
+        return ready ? std::wstring(ready->begin() + 6, ready->end()) : std::wstring{};
+    }
+    void Close() const { SetEvent(closing); }
+    DWORD Exit(DWORD milliseconds = 30000) const { return process.Exit(milliseconds); }
+    DWORD Id() const { return process.Id(); }
+
+private:
+    std::wstring log;
+    HANDLE closing;
+    Started process;
+};
+
+// The window a relay argument names, in upper-case hexadecimal as the log has it.
+std::wstring WindowOf(const std::string& commit) {
+    const std::size_t separator = commit.find('$');
+    if (separator == std::string::npos) {
+        return {};
+    }
+    const std::string digits = commit.substr(separator + 1);
+    return {digits.begin(), digits.end()};
+}
+
+class Instances : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        const std::string name = test->name();
+        id = L"JumpTaskRelay.Test." + std::wstring(name.begin(), name.end());
+        folder = BesideThisProgram((L"instances-" + std::wstring(name.begin(), name.end())).c_str());
+        CreateDirectoryW(folder.c_str(), nullptr);
+        WIN32_FIND_DATAW found;
+        const HANDLE search = FindFirstFileW((folder + L"\\*.log").c_str(), &found);
+        if (search != INVALID_HANDLE_VALUE) {
+            do {
+                DeleteFileW((folder + L"\\" + found.cFileName).c_str());
+            } while (FindNextFileW(search, &found));
+            FindClose(search);
+        }
+    }
+    std::wstring InstanceArguments(const wchar_t* tag, const wchar_t* slowStart = L"") const {
+        return L"instance \"" + folder + L"\" " + tag + L" " + id + L" " + slowStart;
+    }
+    std::wstring StartArguments(const wchar_t* tag, const std::wstring& commandLine) const {
+        return L"start \"" + folder + L"\" " + tag + L" " + id + L" \"" + commandLine + L"\"";
+    }
+    void Relay(const std::string& argument) const {
+        const std::wstring wide(argument.begin(), argument.end());
+        const Launch launch = LaunchAndWait(relay, L"\"" + relay + L"\" " + wide);
+        ASSERT_TRUE(launch.started);
+    }
+
+    std::wstring id;
+    std::wstring folder;
+};
+
+TEST_F(Instances, AClosingInstanceHandsTheListToTheOneStillRunning) {
+    const Instance first{folder, L"first", InstanceArguments(L"first")};
+    ASSERT_FALSE(first.Window().empty());
+    const Instance second{folder, L"second", InstanceArguments(L"second")};
+    const std::wstring secondWindow = second.Window();
+    ASSERT_FALSE(secondWindow.empty());
+
+    first.Close();
+    const std::optional<std::string> closed = first.Line("closed ");
+    ASSERT_TRUE(closed.has_value());
+    EXPECT_EQ(*closed, "closed handed " + std::to_string(second.Id()));
+    EXPECT_EQ(first.Exit(), 0u);
+    // The second republished its own list, for its own receiver.
+    ASSERT_TRUE(second.Line("commit ").has_value());
+    for (int wait = 0; wait < 300 && second.Lines("commit ").size() < 2; ++wait) {
+        Sleep(20);
+    }
+    const std::vector<std::string> commits = second.Lines("commit ");
+    ASSERT_EQ(commits.size(), 2u) << "published at start and again when asked";
+    EXPECT_EQ(WindowOf(commits[1]), secondWindow);
+    // The first's commits never named anything but its own window, and it published no application form.
+    for (const std::string& commit : first.Lines("commit ")) {
+        EXPECT_NE(commit, "commit --jump-task=1");
+    }
+
+    // A click on the list's task reaches the second.
+    Relay(commits[1].substr(7));
+    EXPECT_TRUE(second.Line("task 1").has_value());
+
+    // The last one out publishes the application form.
+    second.Close();
+    EXPECT_EQ(second.Line("closed "), "closed application");
+    EXPECT_EQ(second.Lines("commit ").back(), "commit --jump-task=1");
+    EXPECT_EQ(second.Exit(), 0u);
+}
+
+TEST_F(Instances, TwoClosingAtOnceEndWithTheApplicationForm) {
+    for (int round = 0; round < 3; ++round) {
+        const std::wstring one = L"one" + std::to_wstring(round);
+        const std::wstring two = L"two" + std::to_wstring(round);
+        const Instance first{folder, one, InstanceArguments(one.c_str())};
+        const Instance second{folder, two, InstanceArguments(two.c_str())};
+        ASSERT_FALSE(first.Window().empty());
+        ASSERT_FALSE(second.Window().empty());
+        first.Close();
+        second.Close();
+        EXPECT_EQ(first.Line("closed "), "closed application") << round;
+        EXPECT_EQ(second.Line("closed "), "closed application") << round;
+        EXPECT_EQ(first.Lines("commit ").back(), "commit --jump-task=1") << round;
+        EXPECT_EQ(second.Lines("commit ").back(), "commit --jump-task=1") << round;
+    }
+}
+
+struct StartCase {
+    const wchar_t* commandLine;
+    DWORD exitCode; // 10 + the action: run, runTask, handedOver, malformedTask
+    const char* line;
+    const char* task; // what the running instance got, or null
+};
+
+// A start with a task hands it over to the running instance and ends; a malformed one hands nothing.
+TEST_F(Instances, AStartHandsItsTaskToTheRunningInstance) {
+    const Instance running{folder, L"running", InstanceArguments(L"running")};
+    ASSERT_FALSE(running.Window().empty());
+    const StartCase cases[] = {
+        {L"app.exe --jump-task=7", 12, "startup handedOver 7", "task 7"},
+        {L"app.exe --jump-task=0", 12, "startup handedOver 0", "task 0"},
+        {L"app.exe --jump-task=seven", 13, "startup malformedTask 0", nullptr},
+        {L"app.exe --jump-task=4294967295", 13, "startup malformedTask 0", nullptr},
+        {L"app.exe", 10, "startup run 0", nullptr},
+    };
+    int index = 0;
+    for (const StartCase& row : cases) {
+        const std::wstring tag = L"start" + std::to_wstring(index++);
+        const Instance start{folder, tag, StartArguments(tag.c_str(), row.commandLine)};
+        EXPECT_EQ(start.Exit(), row.exitCode) << row.line;
+        EXPECT_EQ(start.Line("startup ", 1), row.line);
+        if (row.task != nullptr) {
+            EXPECT_TRUE(running.Line(row.task, 10).has_value()) << row.line;
+        }
+    }
+    EXPECT_EQ(running.Lines("task ").size(), 2u) << "only the well-formed tasks arrived";
+    running.Close();
+    EXPECT_EQ(running.Exit(), 0u);
+}
+
+// A click while the first instance is still starting: its receiver does not exist yet, its mark does.
+TEST_F(Instances, AStartWaitsForAnInstanceStillStartingUp) {
+    const Instance starting{folder, L"starting", InstanceArguments(L"starting", L"1500")};
+    Sleep(300); // the mark is made at once, the receiver only after the slow start
+    const Instance start{folder, L"click", StartArguments(L"click", L"app.exe --jump-task=8")};
+    EXPECT_EQ(start.Exit(), 12u) << start.Line("startup ", 1).value_or("no startup line");
+    EXPECT_TRUE(starting.Line("task 8", 10).has_value());
+    starting.Close();
+}
+
+// With no instance running, a start runs its task itself at once.
+TEST_F(Instances, WithNoInstanceAStartRunsItsTask) {
+    const LARGE_INTEGER began = Now();
+    const Instance start{folder, L"alone", StartArguments(L"alone", L"app.exe --jump-task=9")};
+    EXPECT_EQ(start.Exit(), 11u);
+    EXPECT_EQ(start.Line("startup ", 1), "startup runTask 9");
+    EXPECT_LT(SecondsSince(began), 5.0) << "it waited for an instance that does not exist";
+}
+
+} // namespace
+} // namespace jumptask::testing
