@@ -31,8 +31,11 @@ constexpr char help[] =
     "  --              what follows is an ARGUMENT, even if it begins with --\n"
     "  --help          this text\n"
     "\n"
-    "Exit status: 0 when the relay would send for every text, 1 when it would send nothing for one of\n"
-    "them, 2 for a usage error.\n";
+    "For a text that sends to one window, the Windows build also looks at that window now: whether it\n"
+    "exists, its process and class, whether its thread answers, and its integrity level.\n"
+    "\n"
+    "Exit status: 0 when the relay would send for every text (to a window or not: from the decoding\n"
+    "alone), 1 when it would send nothing for one of them, 2 for a usage error.\n";
 
 struct Options {
     bool json = false;
@@ -108,9 +111,14 @@ std::string TextError(const std::optional<std::u16string>& text, const std::stri
     return "";
 }
 
+struct Platform {
+    UpperCaseFunction upperCase;
+    WindowInspector inspect;
+};
+
 // Explains one text; true when the relay would send.
 bool ExplainOne(
-    const Options& options, const std::u16string& text, bool first, std::ostream& output, UpperCaseFunction upperCase) {
+    const Options& options, const std::u16string& text, bool first, std::ostream& output, const Platform& platform) {
     ArgumentText argumentOne;
     TextView argument = text;
     if (options.commandLine) {
@@ -118,7 +126,10 @@ bool ExplainOne(
         argumentOne = GetArgument(text.c_str(), 1);
         argument = View(argumentOne);
     }
-    const Explanation explanation = ExplainJumpTask(argument, upperCase);
+    Explanation explanation = ExplainJumpTask(argument, platform.upperCase);
+    if (explanation.verdict == Verdict::delivers) {
+        explanation.window = platform.inspect(TargetWindowOf(explanation.request->windowHandle));
+    }
     if (options.json) {
         output << JsonReport(explanation) << '\n';
     } else {
@@ -130,7 +141,7 @@ bool ExplainOne(
         }
         output << ReadableReport(explanation);
     }
-    return explanation.verdict == Verdict::delivers;
+    return Sends(explanation.verdict);
 }
 
 enum class LineRead { line, tooLong, end };
@@ -174,7 +185,9 @@ int RunExplain(const std::vector<std::u16string>& arguments,
                std::istream& input,
                std::ostream& output,
                std::ostream& errors,
-               UpperCaseFunction upperCase) {
+               UpperCaseFunction upperCase,
+               WindowInspector inspect) {
+    const Platform platform{upperCase, inspect};
     const ParsedOptions parsed = ParseOptions(arguments);
     if (!parsed.options) {
         return Fail(errors, parsed.error);
@@ -198,7 +211,7 @@ int RunExplain(const std::vector<std::u16string>& arguments,
             texts.push_back(*text);
         }
         for (std::size_t i = 0; i < texts.size(); ++i) {
-            allDeliver = ExplainOne(options, texts[i], i == 0, output, upperCase) && allDeliver;
+            allDeliver = ExplainOne(options, texts[i], i == 0, output, platform) && allDeliver;
         }
         return allDeliver ? explainDelivers : explainSendsNothing;
     }
@@ -220,7 +233,7 @@ int RunExplain(const std::vector<std::u16string>& arguments,
         if (!error.empty()) {
             return Fail(errors, error);
         }
-        allDeliver = ExplainOne(options, *text, lineNumber == 1, output, upperCase) && allDeliver;
+        allDeliver = ExplainOne(options, *text, lineNumber == 1, output, platform) && allDeliver;
     }
     if (lineNumber == 0) {
         return Fail(errors, "standard input holds no line to explain");

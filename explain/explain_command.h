@@ -1,6 +1,7 @@
 #pragma once
 
 #include "decode/jump_task.h"
+#include "window_check.h"
 
 #include <cstddef>
 #include <iosfwd>
@@ -18,14 +19,17 @@ inline constexpr int explainUsageError = 2;
 inline constexpr std::size_t longestText = 32767;
 
 // jumptask-explain [--json] [--units] [--command-line] (ARGUMENT... | --stdin); --help tells more.
-// `arguments` are the command's arguments after its name. Returns the exit status: 0 when the relay
-// would send for every text, 1 when it would send nothing for one of them, 2 for a usage error (an
+// `arguments` are the command's arguments after its name; `inspect` looks at the window of a text that
+// delivers (NoWindowInspection where the platform cannot). Returns the exit status, from the decoding
+// alone: 0 when the relay would send for every text, 1 when it would send nothing for one of them, 2 for
+// a usage error (an
 // unknown option, no text, standard input without a line, a text that is not code units with
 // --units, a text longer than longestText), each reported on one line of `errors`.
 int RunExplain(const std::vector<std::u16string>& arguments,
                std::istream& input,
                std::ostream& output,
                std::ostream& errors,
-               UpperCaseFunction upperCase);
+               UpperCaseFunction upperCase,
+               WindowInspector inspect = NoWindowInspection);
 
 } // namespace jumptask

@@ -27,8 +27,11 @@ Explanation ExplainJumpTask(TextView argument, UpperCaseFunction upperCase) noex
     } else if (!windowHandle) {
         explanation.verdict = Verdict::noWindowHandle;
     } else {
-        explanation.verdict = Verdict::delivers;
         explanation.request = JumpTaskRequest{*taskNumber, *windowHandle};
+        const std::uint32_t window = TargetWindowOf(*windowHandle);
+        explanation.verdict = IsBroadcastWindow(window)               ? Verdict::broadcasts
+                              : window == 0 || IsPseudoWindow(window) ? Verdict::sendsToNoWindow
+                                                                      : Verdict::delivers;
     }
     return explanation;
 }
@@ -37,6 +40,10 @@ const char* VerdictName(Verdict verdict) noexcept {
     switch (verdict) {
     case Verdict::delivers:
         return "delivers";
+    case Verdict::broadcasts:
+        return "broadcasts";
+    case Verdict::sendsToNoWindow:
+        return "sends to no window";
     case Verdict::noMarker:
         return "no marker";
     case Verdict::noTaskNumber:

@@ -2,13 +2,27 @@
 
 #include "decode/integer_text.h"
 #include "decode/jump_task.h"
+#include "window_check.h"
 
 #include <cstdint>
 #include <optional>
 
 namespace jumptask {
 
-enum class Verdict { delivers, noMarker, noTaskNumber, noWindowHandle };
+// What the relay does with the argument, from the decoding alone.
+enum class Verdict {
+    delivers,        // it sends the task to one window
+    broadcasts,      // it sends to every top-level window: 0xFFFF, or 0xFFFFFFFF, which Wine takes as it
+    sendsToNoWindow, // it sends, to a handle that names no window (low 32 bits 0, or a pseudo-handle): the send fails
+    noMarker,
+    noTaskNumber,
+    noWindowHandle,
+};
+
+// The relay sends a message (whether a window takes it or not): the explainer's exit status 0.
+constexpr bool Sends(Verdict verdict) noexcept {
+    return verdict == Verdict::delivers || verdict == Verdict::broadcasts || verdict == Verdict::sendsToNoWindow;
+}
 
 // What each step of the relay's decoding makes of one argument.
 struct Explanation {
@@ -23,12 +37,14 @@ struct Explanation {
     std::optional<Int64Conversion> handle;
     std::optional<JumpTaskRequest> request;
     Verdict verdict = Verdict::noMarker;
+    // For a verdict that delivers: the window now, as the explainer's inspector saw it.
+    std::optional<WindowCheck> window;
 };
 
 // Runs the decoding's steps one by one and keeps what each gave; `request` is what DecodeJumpTask gives.
 Explanation ExplainJumpTask(TextView argument, UpperCaseFunction upperCase) noexcept;
 
-// "delivers", "no marker", "no task number" or "no window handle".
+// "delivers", "broadcasts", "sends to no window", "no marker", "no task number" or "no window handle".
 const char* VerdictName(Verdict verdict) noexcept;
 
 } // namespace jumptask

@@ -1,5 +1,6 @@
 // jumptask-explain: says what the relay makes of an argument or a command line, step by step.
 #include "explain_command.h"
+#include "output_buffer.h"
 #include "platform/upper_case.h"
 #include "text_encoding.h"
 
@@ -8,11 +9,26 @@
 #include <vector>
 
 #ifdef _WIN32
+#include "window_inspection.h"
+
 #include <fcntl.h>
 #include <io.h>
+#endif
 
-#include <cstdio>
+namespace {
 
+// The reports go out in blocks, wherever standard output goes.
+int Explain(const std::vector<std::u16string>& texts, jumptask::WindowInspector inspect) {
+    jumptask::BlockOutput block{stdout};
+    std::ostream output{&block};
+    const int status = jumptask::RunExplain(texts, std::cin, output, std::cerr, jumptask::PlatformUpperCase, inspect);
+    output.flush();
+    return status;
+}
+
+} // namespace
+
+#ifdef _WIN32
 // Windows gives the arguments as UTF-16 already.
 int wmain(int count, wchar_t** arguments) {
     // Standard input as bytes: in text mode the C runtime would end the input at the first 0x1A and
@@ -23,7 +39,7 @@ int wmain(int count, wchar_t** arguments) {
         const std::wstring argument = arguments[i];
         texts.emplace_back(argument.begin(), argument.end());
     }
-    return jumptask::RunExplain(texts, std::cin, std::cout, std::cerr, jumptask::PlatformUpperCase);
+    return Explain(texts, jumptask::InspectWindow);
 }
 #else
 int main(int count, char** arguments) {
@@ -31,6 +47,6 @@ int main(int count, char** arguments) {
     for (int i = 1; i < count; ++i) {
         texts.push_back(jumptask::Utf16FromUtf8(arguments[i]));
     }
-    return jumptask::RunExplain(texts, std::cin, std::cout, std::cerr, jumptask::PlatformUpperCase);
+    return Explain(texts, jumptask::NoWindowInspection);
 }
 #endif

@@ -37,12 +37,6 @@ std::string Quoted(TextView text) {
     return Join("'", Visible(text), "'");
 }
 
-// The platform's HWND_BROADCAST (0xFFFF) sends to every top-level window; Wine takes 0xFFFFFFFF
-// (HWND_TOPMOST, -1) the same way.
-bool IsBroadcast(std::uint32_t window) {
-    return window == 0xFFFFu || window == 0xFFFF'FFFFu;
-}
-
 // JSON fields of one conversion: text, value and error position, or nulls.
 std::string JsonConversion(std::string_view name,
                            const std::optional<TextView>& text,
@@ -105,32 +99,64 @@ std::string HandleLine(const Explanation& explanation) {
                             Number(value),
                             "), the window ",
                             Window(TargetWindowOf(value)));
-    if (IsBroadcast(TargetWindowOf(value))) {
+    if (IsBroadcastWindow(TargetWindowOf(value))) {
         line.append(": a broadcast to every top-level window");
     }
     return line;
 }
 
-std::string DeliversLine(const JumpTaskRequest& request) {
+// The pseudo-handle a window value is, by name; empty for any other.
+std::string_view PseudoWindowName(std::uint32_t window) {
+    switch (window) {
+    case 0xFFFFu:
+        return "HWND_BROADCAST";
+    case 0xFFFF'FFFFu:
+        return "HWND_TOPMOST";
+    case 0xFFFF'FFFEu:
+        return "HWND_NOTOPMOST";
+    case 0xFFFF'FFFDu:
+        return "HWND_MESSAGE";
+    case 1u:
+        return "HWND_BOTTOM";
+    default:
+        return {};
+    }
+}
+
+std::string SendsLine(const Explanation& explanation) {
+    const JumpTaskRequest& request = *explanation.request;
     const std::uint32_t window = TargetWindowOf(request.windowHandle);
     const std::string task = Number(request.taskNumber);
-    if (window == 0) {
-        return Join("the relay sends task ", task, " to the window 0x00000000, which names no window: the send fails");
-    }
-    if (IsBroadcast(window)) {
+    switch (explanation.verdict) {
+    case Verdict::sendsToNoWindow:
+        if (window == 0) {
+            return Join(
+                "the relay sends task ", task, " to the window 0x00000000, which names no window: the send fails");
+        }
+        return Join("the relay sends task ",
+                    task,
+                    " to ",
+                    Window(window),
+                    ", which is ",
+                    PseudoWindowName(window),
+                    " and names no window: the send fails");
+    case Verdict::broadcasts:
         return Join("the relay sends task ",
                     task,
                     " to every top-level window, each with up to 20 seconds to answer: ",
                     Window(window),
                     window == 0xFFFFu ? " is HWND_BROADCAST" : " is taken as HWND_BROADCAST");
+    default:
+        return Join("the relay sends task ", task, " to the window ", Window(window));
     }
-    return Join("the relay sends task ", task, " to the window ", Window(window));
 }
 
 std::string VerdictLine(const Explanation& explanation) {
     switch (explanation.verdict) {
     case Verdict::delivers:
-        return DeliversLine(*explanation.request);
+    case Verdict::broadcasts:
+    case Verdict::sendsToNoWindow:
+        return SendsLine(explanation);
     case Verdict::noMarker:
         return "nothing is sent: argument 1 does not begin with -JMPTASK:";
     case Verdict::noTaskNumber:
@@ -163,6 +189,152 @@ std::string VerdictLine(const Explanation& explanation) {
     return "";
 }
 
+std::string IntegrityName(std::uint32_t level) {
+    switch (level) {
+    case 0x0000u:
+        return "untrusted";
+    case 0x1000u:
+        return "low";
+    case 0x2000u:
+        return "medium";
+    case 0x2100u:
+        return "medium plus";
+    case 0x3000u:
+        return "high";
+    case 0x4000u:
+        return "system";
+    default:
+        return Hexadecimal(level, 4);
+    }
+}
+
+std::string_view KindName(WindowKind kind) {
+    switch (kind) {
+    case WindowKind::messageOnly:
+        return "message-only";
+    case WindowKind::child:
+        return "child";
+    case WindowKind::topLevel:
+        break;
+    }
+    return "top-level";
+}
+
+std::string_view FindingName(WindowFinding finding) {
+    switch (finding) {
+    case WindowFinding::noSuchWindow:
+        return "no such window";
+    case WindowFinding::hung:
+        return "hung";
+    case WindowFinding::elevated:
+        return "elevated";
+    case WindowFinding::reachable:
+        return "reachable";
+    case WindowFinding::notLooked:
+        break;
+    }
+    return "";
+}
+
+std::string_view FindingText(WindowFinding finding) {
+    switch (finding) {
+    case WindowFinding::noSuchWindow:
+        return "no such window: the application that published this task is not running (a stale Jump List, for "
+               "instance after a crash); its next start publishes the list anew";
+    case WindowFinding::hung:
+        return "the window is hung: its thread does not answer, so the relay waits 20 seconds and gives up";
+    case WindowFinding::elevated:
+        return "the window is elevated: its process runs above this explainer's integrity level, and the platform "
+               "drops the relay's message unless the window lets WM_COPYDATA through its message filter "
+               "(ChangeWindowMessageFilterEx; AllowJumpTaskMessages and the receiver object do)";
+    case WindowFinding::reachable:
+        return "the relay reaches this window: the program above gets the task (the argument does not say which "
+               "program published it)";
+    case WindowFinding::notLooked:
+        break;
+    }
+    return "";
+}
+
+std::string IntegrityLine(const WindowCheck& check) {
+    if (!check.integrity) {
+        return "unknown";
+    }
+    const std::string own = IntegrityName(*check.integrity);
+    if (!check.explainerIntegrity) {
+        return Join(own, " (this explainer's: unknown)");
+    }
+    if (*check.integrity == *check.explainerIntegrity) {
+        return Join(own, ", as this explainer's");
+    }
+    return Join(own,
+                *check.integrity > *check.explainerIntegrity ? ", above this explainer's "
+                                                             : ", below this explainer's ",
+                IntegrityName(*check.explainerIntegrity));
+}
+
+std::string WindowLines(const WindowCheck& check, std::uint32_t window) {
+    if (!check.looked) {
+        return "window now:  not looked at: this build of jumptask-explain cannot look at windows (on Windows, "
+               "jumptask-explain.exe does)\n";
+    }
+    std::string lines;
+    if (!check.exists) {
+        lines = Join("window now:  no window has the handle ", Window(window), "\n");
+    } else {
+        lines = Join("window now:  ",
+                     Window(window),
+                     " is a ",
+                     KindName(check.kind),
+                     " window of class ",
+                     Quoted(check.className),
+                     ", in process ",
+                     Number(check.processId),
+                     check.executable.empty() ? std::string{} : Join(" (", Visible(check.executable), ")"),
+                     "\n");
+        lines.append(Join("answers:     ",
+                          !check.answers   ? "unknown"
+                          : *check.answers ? "yes"
+                                           : "no: its thread is hung",
+                          "\n"));
+        lines.append(Join("integrity:   ", IntegrityLine(check), "\n"));
+    }
+    return lines.append(Join("finding:     ", FindingText(FindingOf(check)), "\n"));
+}
+
+template <typename Value> std::string JsonOrNull(bool present, const Value& value) {
+    return present ? value : std::string{"null"};
+}
+
+std::string JsonWindow(const std::optional<WindowCheck>& window) {
+    const bool looked = window && window->looked;
+    const bool exists = looked && window->exists;
+    const auto integrity = [](const std::optional<std::uint32_t>& level) {
+        return level ? Join("\"", IntegrityName(*level), "\"") : std::string{"null"};
+    };
+    return Join(",\"window_checked\":",
+                looked ? "true" : "false",
+                ",\"window_exists\":",
+                JsonOrNull(looked, std::string{exists ? "true" : "false"}),
+                ",\"window_process_id\":",
+                JsonOrNull(exists, exists ? Number(window->processId) : std::string{}),
+                ",\"window_executable\":",
+                JsonOrNull(exists, exists ? JsonString(window->executable) : std::string{}),
+                ",\"window_class\":",
+                JsonOrNull(exists, exists ? JsonString(window->className) : std::string{}),
+                ",\"window_kind\":",
+                JsonOrNull(exists, exists ? Join("\"", KindName(window->kind), "\"") : std::string{}),
+                ",\"window_answers\":",
+                JsonOrNull(exists && window->answers.has_value(),
+                           exists && window->answers.value_or(false) ? std::string{"true"} : std::string{"false"}),
+                ",\"window_integrity\":",
+                exists ? integrity(window->integrity) : std::string{"null"},
+                ",\"explainer_integrity\":",
+                exists ? integrity(window->explainerIntegrity) : std::string{"null"},
+                ",\"window_finding\":",
+                JsonOrNull(looked, looked ? Join("\"", FindingName(FindingOf(*window)), "\"") : std::string{}));
+}
+
 } // namespace
 
 std::string JsonReport(const Explanation& explanation) {
@@ -188,7 +360,8 @@ std::string JsonReport(const Explanation& explanation) {
     } else {
         json.append("null");
     }
-    return json.append(Join(",\"verdict\":\"", VerdictName(explanation.verdict), "\"}"));
+    return json.append(
+        Join(",\"verdict\":\"", VerdictName(explanation.verdict), "\"", JsonWindow(explanation.window), "}"));
 }
 
 std::string ReadableReport(const Explanation& explanation) {
@@ -200,7 +373,11 @@ std::string ReadableReport(const Explanation& explanation) {
         report.append(Join("task number: ", TaskLine(explanation), "\n"));
         report.append(Join("window:      ", HandleLine(explanation), "\n"));
     }
-    return report.append(Join("verdict:     ", VerdictLine(explanation), "\n"));
+    report.append(Join("verdict:     ", VerdictLine(explanation), "\n"));
+    if (explanation.window) {
+        report.append(WindowLines(*explanation.window, TargetWindowOf(explanation.request->windowHandle)));
+    }
+    return report;
 }
 
 } // namespace jumptask

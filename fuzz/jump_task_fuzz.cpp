@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const Explanation explanation = ExplainJumpTask(argument, UpperCaseAscii);
     Check(explanation.request.has_value() == request.has_value(), "the explanation and the decoding agree");
-    Check((explanation.verdict == Verdict::delivers) == request.has_value(), "only a request delivers");
+    Check(Sends(explanation.verdict) == request.has_value(), "only a request sends");
     if (!request) {
         return 0;
     }

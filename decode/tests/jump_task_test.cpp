@@ -137,6 +137,45 @@ TEST(DecodeJumpTask, MarkerTestUsesTheGivenUpperCasing) {
     EXPECT_FALSE(DecodeJumpTask(u"-qMPTASK:q$10", UpperCaseQAsJ).has_value());
 }
 
+// a-z and nothing else: the code units on either side of each end of the range stay as they are.
+TEST(UpperCaseAscii, UpperCasesExactlyAToZ) {
+    CodeUnit units[] = {u'`', u'a', u'b', u'y', u'z', u'{', u'@', u'A', u'Z', u'[', u'\u00E9', u'\uFF41'};
+    UpperCaseAscii(units, std::size(units));
+    const CodeUnit expected[] = {u'`', u'A', u'B', u'Y', u'Z', u'{', u'@', u'A', u'Z', u'[', u'\u00E9', u'\uFF41'};
+    for (std::size_t i = 0; i < std::size(units); ++i) {
+        EXPECT_EQ(units[i], expected[i]) << i;
+    }
+    CodeUnit untouched[] = {u'a', u'z'};
+    UpperCaseAscii(untouched, 1);
+    EXPECT_EQ(untouched[1], u'z') << "only `count` code units";
+}
+
+// The marker test hands the upper-casing all nine code units of the argument's head, and those only.
+struct SeenByUpperCase {
+    static inline std::size_t count = 0;
+    static inline CodeUnit units[16] = {};
+    static void Record(CodeUnit* head, std::size_t length) noexcept {
+        count = length;
+        for (std::size_t i = 0; i < length && i < 16; ++i) {
+            units[i] = head[i];
+        }
+        UpperCaseAscii(head, length);
+    }
+};
+
+TEST(SplitJumpTask, UpperCasesTheNineCodeUnitsOfTheMarkerOnly) {
+    ASSERT_TRUE(SplitJumpTask(u"-jmptask:z$1a", SeenByUpperCase::Record).has_value());
+    EXPECT_EQ(SeenByUpperCase::count, 9u);
+    EXPECT_EQ(TextView(SeenByUpperCase::units, 9), TextView{u"-jmptask:"});
+    const std::optional<JumpTaskTexts> texts = SplitJumpTask(u"-jmptask:z$1a", SeenByUpperCase::Record);
+    EXPECT_EQ(texts->taskText, u"z") << "the task text keeps its case";
+    // Each of the nine in the other case still passes; one unit off does not.
+    EXPECT_TRUE(SplitJumpTask(u"-JMPTASK:7$1").has_value());
+    EXPECT_FALSE(SplitJumpTask(u"-JMPTASK;7$1").has_value());
+    EXPECT_FALSE(SplitJumpTask(u"_JMPTASK:7$1").has_value());
+    EXPECT_FALSE(SplitJumpTask(u"-JMPTASJ:7$1").has_value());
+}
+
 TEST(SplitJumpTask, SplitsAtTheFirstSeparator) {
     const std::optional<JumpTaskTexts> texts = SplitJumpTask(u"-JMPTASK:12$1$2");
     ASSERT_TRUE(texts.has_value());

@@ -33,85 +33,118 @@ struct JsonCase {
     const char* json;
 };
 
+// What every report of a build that does not look at windows ends with.
+constexpr char notLooked[] =
+    R"(,"window_checked":false,"window_exists":null,"window_process_id":null,"window_executable":null,)"
+    R"("window_class":null,"window_kind":null,"window_answers":null,"window_integrity":null,)"
+    R"("explainer_integrity":null,"window_finding":null})";
+
 // Every verdict, an error position in each text, and command lines split as the relay splits them.
 TEST(Explain, JsonOfArgumentsAndCommandLines) {
     const JsonCase cases[] = {
         {{u"--json", u"-JMPTASK:7$1A4"},
          0,
          R"({"argument":"-JMPTASK:7$1A4","marker":true,"task_text":"7","task_value":7,"task_error":0,"task_number":7,)"
-         R"("handle_text":"$1A4","handle_value":420,"handle_error":0,"request":{"task":7,"handle":420,"window":420},"verdict":"delivers"})"},
+         R"("handle_text":"$1A4","handle_value":420,"handle_error":0,"request":{"task":7,"handle":420,"window":420},"verdict":"delivers")"},
         {{u"--json", u"-jmptask:-5$FFFFFFFF000001A4"},
          0,
          R"({"argument":"-jmptask:-5$FFFFFFFF000001A4","marker":true,"task_text":"-5","task_value":-5,"task_error":0,)"
          R"("task_number":4294967291,"handle_text":"$FFFFFFFF000001A4","handle_value":-4294966876,"handle_error":0,)"
-         R"("request":{"task":4294967291,"handle":-4294966876,"window":420},"verdict":"delivers"})"},
+         R"("request":{"task":4294967291,"handle":-4294966876,"window":420},"verdict":"delivers")"},
         {{u"--json", u"x-JMPTASK:7$1A4"},
          1,
          R"({"argument":"x-JMPTASK:7$1A4","marker":false,"task_text":null,"task_value":null,"task_error":null,)"
-         R"("task_number":null,"handle_text":null,"handle_value":null,"handle_error":null,"request":null,"verdict":"no marker"})"},
+         R"("task_number":null,"handle_text":null,"handle_value":null,"handle_error":null,"request":null,"verdict":"no marker")"},
         {{u"--json", u""},
          1,
          R"({"argument":"","marker":false,"task_text":null,"task_value":null,"task_error":null,)"
-         R"("task_number":null,"handle_text":null,"handle_value":null,"handle_error":null,"request":null,"verdict":"no marker"})"},
+         R"("task_number":null,"handle_text":null,"handle_value":null,"handle_error":null,"request":null,"verdict":"no marker")"},
         {{u"--json", u"-JMPTASK:12a$1A4"},
          1,
          R"({"argument":"-JMPTASK:12a$1A4","marker":true,"task_text":"12a","task_value":12,"task_error":3,)"
-         R"("task_number":4294967295,"handle_text":"$1A4","handle_value":420,"handle_error":0,"request":null,"verdict":"no task number"})"},
+         R"("task_number":4294967295,"handle_text":"$1A4","handle_value":420,"handle_error":0,"request":null,"verdict":"no task number")"},
         {{u"--json", u"-JMPTASK:-1$1A4"},
          1,
          R"({"argument":"-JMPTASK:-1$1A4","marker":true,"task_text":"-1","task_value":-1,"task_error":0,)"
-         R"("task_number":4294967295,"handle_text":"$1A4","handle_value":420,"handle_error":0,"request":null,"verdict":"no task number"})"},
+         R"("task_number":4294967295,"handle_text":"$1A4","handle_value":420,"handle_error":0,"request":null,"verdict":"no task number")"},
         {{u"--json", u"-JMPTASK:$1A4"},
          1,
          R"({"argument":"-JMPTASK:$1A4","marker":true,"task_text":"","task_value":0,"task_error":1,)"
-         R"("task_number":4294967295,"handle_text":"$1A4","handle_value":420,"handle_error":0,"request":null,"verdict":"no task number"})"},
+         R"("task_number":4294967295,"handle_text":"$1A4","handle_value":420,"handle_error":0,"request":null,"verdict":"no task number")"},
         // Exactly the marker: it is found, and the task text is empty.
         {{u"--json", u"-JMPTASK:"},
          1,
          R"({"argument":"-JMPTASK:","marker":true,"task_text":"","task_value":0,"task_error":1,)"
-         R"("task_number":4294967295,"handle_text":null,"handle_value":null,"handle_error":null,"request":null,"verdict":"no task number"})"},
+         R"("task_number":4294967295,"handle_text":null,"handle_value":null,"handle_error":null,"request":null,"verdict":"no task number")"},
         {{u"--json", u"-JMPTASK:1:$1A4"},
          1,
          R"({"argument":"-JMPTASK:1:$1A4","marker":true,"task_text":"1:","task_value":1,"task_error":2,)"
-         R"("task_number":4294967295,"handle_text":"$1A4","handle_value":420,"handle_error":0,"request":null,"verdict":"no task number"})"},
+         R"("task_number":4294967295,"handle_text":"$1A4","handle_value":420,"handle_error":0,"request":null,"verdict":"no task number")"},
         {{u"--json", u"-JMPTASK:7"},
          1,
          R"({"argument":"-JMPTASK:7","marker":true,"task_text":"7","task_value":7,"task_error":0,)"
-         R"("task_number":7,"handle_text":null,"handle_value":null,"handle_error":null,"request":null,"verdict":"no window handle"})"},
+         R"("task_number":7,"handle_text":null,"handle_value":null,"handle_error":null,"request":null,"verdict":"no window handle")"},
         {{u"--json", u"-JMPTASK:7$1G"},
          1,
          R"({"argument":"-JMPTASK:7$1G","marker":true,"task_text":"7","task_value":7,"task_error":0,)"
-         R"("task_number":7,"handle_text":"$1G","handle_value":1,"handle_error":3,"request":null,"verdict":"no window handle"})"},
+         R"("task_number":7,"handle_text":"$1G","handle_value":1,"handle_error":3,"request":null,"verdict":"no window handle")"},
         {{u"--json", u"-JMPTASK:7$10000000000000000"},
          1,
          R"({"argument":"-JMPTASK:7$10000000000000000","marker":true,"task_text":"7","task_value":7,"task_error":0,)"
          R"("task_number":7,"handle_text":"$10000000000000000","handle_value":1152921504606846976,"handle_error":18,)"
-         R"("request":null,"verdict":"no window handle"})"},
+         R"("request":null,"verdict":"no window handle")"},
         {{u"--json", u"-JMPTASK:7$0"},
          1,
          R"({"argument":"-JMPTASK:7$0","marker":true,"task_text":"7","task_value":7,"task_error":0,)"
-         R"("task_number":7,"handle_text":"$0","handle_value":0,"handle_error":0,"request":null,"verdict":"no window handle"})"},
+         R"("task_number":7,"handle_text":"$0","handle_value":0,"handle_error":0,"request":null,"verdict":"no window handle")"},
         {{u"--json", u"--command-line", u"relay.exe -JMP\"TASK:9$\"A tail"},
          0,
          R"({"argument":"-JMPTASK:9$A","marker":true,"task_text":"9","task_value":9,"task_error":0,"task_number":9,)"
-         R"("handle_text":"$A","handle_value":10,"handle_error":0,"request":{"task":9,"handle":10,"window":10},"verdict":"delivers"})"},
+         R"("handle_text":"$A","handle_value":10,"handle_error":0,"request":{"task":9,"handle":10,"window":10},"verdict":"delivers")"},
         {{u"--command-line", u"--json", u"\"C:\\Apps\\relay.exe\"-JMPTASK:7$1A4"},
          1,
          R"({"argument":"","marker":false,"task_text":null,"task_value":null,"task_error":null,)"
-         R"("task_number":null,"handle_text":null,"handle_value":null,"handle_error":null,"request":null,"verdict":"no marker"})"},
+         R"("task_number":null,"handle_text":null,"handle_value":null,"handle_error":null,"request":null,"verdict":"no marker")"},
         {{u"--json", u"--command-line", u"relay.exe \"-JMPTASK:\t7$A\""},
          1,
          R"({"argument":"-JMPTASK:\u00097$A","marker":true,"task_text":"\u00097","task_value":0,"task_error":1,)"
-         R"("task_number":4294967295,"handle_text":"$A","handle_value":10,"handle_error":0,"request":null,"verdict":"no task number"})"},
+         R"("task_number":4294967295,"handle_text":"$A","handle_value":10,"handle_error":0,"request":null,"verdict":"no task number")"},
+        // The relay sends, but to no window, or to every top-level window: a verdict of each's own, and
+        // the exit status of a send.
+        {{u"--json", u"-JMPTASK:7$100000000"},
+         0,
+         R"({"argument":"-JMPTASK:7$100000000","marker":true,"task_text":"7","task_value":7,"task_error":0,)"
+         R"("task_number":7,"handle_text":"$100000000","handle_value":4294967296,"handle_error":0,)"
+         R"("request":{"task":7,"handle":4294967296,"window":0},"verdict":"sends to no window")"},
+        {{u"--json", u"-JMPTASK:7$FFFFFFFD"},
+         0,
+         R"({"argument":"-JMPTASK:7$FFFFFFFD","marker":true,"task_text":"7","task_value":7,"task_error":0,)"
+         R"("task_number":7,"handle_text":"$FFFFFFFD","handle_value":4294967293,"handle_error":0,)"
+         R"("request":{"task":7,"handle":4294967293,"window":4294967293},"verdict":"sends to no window")"},
+        {{u"--json", u"-JMPTASK:7$1"},
+         0,
+         R"({"argument":"-JMPTASK:7$1","marker":true,"task_text":"7","task_value":7,"task_error":0,)"
+         R"("task_number":7,"handle_text":"$1","handle_value":1,"handle_error":0,)"
+         R"("request":{"task":7,"handle":1,"window":1},"verdict":"sends to no window")"},
+        {{u"--json", u"-JMPTASK:7$FFFF"},
+         0,
+         R"({"argument":"-JMPTASK:7$FFFF","marker":true,"task_text":"7","task_value":7,"task_error":0,)"
+         R"("task_number":7,"handle_text":"$FFFF","handle_value":65535,"handle_error":0,)"
+         R"("request":{"task":7,"handle":65535,"window":65535},"verdict":"broadcasts")"},
+        {{u"--json", u"-JMPTASK:7$FFFFFFFFFFFFFFFF"},
+         0,
+         R"({"argument":"-JMPTASK:7$FFFFFFFFFFFFFFFF","marker":true,"task_text":"7","task_value":7,"task_error":0,)"
+         R"("task_number":7,"handle_text":"$FFFFFFFFFFFFFFFF","handle_value":-1,"handle_error":0,)"
+         R"("request":{"task":7,"handle":-1,"window":4294967295},"verdict":"broadcasts")"},
         // Quote and backslash escaped in the usual way; everything outside printable ASCII as \uxxxx.
         {{u"--json", u"--", u"-JMPTASK:\"\\\u00E9$1"},
          1,
          R"({"argument":"-JMPTASK:\"\\\u00e9$1","marker":true,"task_text":"\"\\\u00e9","task_value":0,"task_error":1,)"
-         R"("task_number":4294967295,"handle_text":"$1","handle_value":1,"handle_error":0,"request":null,"verdict":"no task number"})"},
+         R"("task_number":4294967295,"handle_text":"$1","handle_value":1,"handle_error":0,"request":null,"verdict":"no task number")"},
     };
     for (const JsonCase& row : cases) {
         const ExplainRun run = Explain(row.arguments);
-        EXPECT_EQ(run.output, std::string{row.json} + "\n");
+        EXPECT_EQ(run.output, std::string{row.json} + notLooked + "\n");
         EXPECT_EQ(run.status, row.status) << row.json;
         EXPECT_EQ(run.errors, "");
     }
@@ -154,11 +187,12 @@ TEST(Explain, StandardInputGivesOneReportPerLine) {
     std::istringstream lines{json.output};
     std::vector<std::string> verdicts;
     for (std::string line; std::getline(lines, line);) {
-        verdicts.push_back(line.substr(line.find("\"verdict\":")));
+        const std::size_t verdict = line.find("\"verdict\":");
+        verdicts.push_back(line.substr(verdict, line.find(',', verdict) - verdict));
     }
-    EXPECT_EQ(verdicts,
-              (std::vector<std::string>{
-                  R"("verdict":"delivers"})", R"("verdict":"no marker"})", R"("verdict":"delivers"})"}));
+    EXPECT_EQ(
+        verdicts,
+        (std::vector<std::string>{R"("verdict":"delivers")", R"("verdict":"no marker")", R"("verdict":"delivers")"}));
     EXPECT_EQ(json.status, 1);
 
     EXPECT_EQ(Explain({u"--stdin", u"--json"}, "-JMPTASK:7$1A4\n-JMPTASK:8$1B").status, 0);
@@ -235,7 +269,115 @@ TEST(Explain, SeveralArgumentsAreEachExplainedInTurn) {
     // One that sends nothing makes the whole run 1; readable reports are a blank line apart.
     const ExplainRun readable = Explain({u"-JMPTASK:7$1A4", u"nothing"});
     EXPECT_EQ(readable.status, 1);
-    EXPECT_NE(readable.output.find("0x000001A4\n\nargument 1:  nothing\n"), std::string::npos) << readable.output;
+    EXPECT_NE(readable.output.find("jumptask-explain.exe does)\n\nargument 1:  nothing\n"), std::string::npos)
+        << readable.output;
+
+    // One that sends nothing before one that delivers: both are explained, and the status covers both.
+    const ExplainRun mixed = Explain({u"--json", u"-JMPTASK:x$1A4", u"-JMPTASK:7$1A4", u"-JMPTASK:8$100000000"});
+    EXPECT_EQ(mixed.status, 1);
+    std::istringstream lines{mixed.output};
+    std::vector<std::string> verdicts;
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t verdict = line.find("\"verdict\":");
+        verdicts.push_back(line.substr(verdict, line.find(',', verdict) - verdict));
+    }
+    EXPECT_EQ(verdicts,
+              (std::vector<std::string>{
+                  R"("verdict":"no task number")", R"("verdict":"delivers")", R"("verdict":"sends to no window")"}));
+    EXPECT_EQ(Explain({u"-JMPTASK:7$1A4", u"-JMPTASK:8$100000000", u"-JMPTASK:9$FFFF"}).status, 0) << "all three send";
+}
+
+// Code units that are digits in other scripts are no digits here, wherever digits are read.
+TEST(Explain, DigitsOfOtherScriptsStopTheNumbers) {
+    const struct {
+        const char16_t* units; // -JMPTASK: and then
+        const char* json;
+    } cases[] = {
+        // FULLWIDTH DIGIT ZERO as the task number.
+        {u"002D004A004D0050005400410053004B003A00370030FF10002400310041"
+         u"0034",
+         R"("task_text":"70\uff10","task_value":70,"task_error":3,)"},
+        // ARABIC-INDIC DIGIT ZERO in the handle.
+        {u"002D004A004D0050005400410053004B003A0037002400310660",
+         R"("handle_text":"$1\u0660","handle_value":1,"handle_error":3,)"},
+        // ARABIC-INDIC DIGIT SEVEN alone.
+        {u"002D004A004D0050005400410053004B003A066700240031", R"("task_text":"\u0667","task_value":0,"task_error":1,)"},
+    };
+    for (const auto& row : cases) {
+        const ExplainRun run = Explain({u"--units", u"--json", row.units});
+        EXPECT_EQ(run.status, 1) << row.json << run.errors;
+        EXPECT_NE(run.output.find(row.json), std::string::npos) << run.output;
+    }
+}
+
+// A look at the window, as the Windows build's inspector gives it: each finding in both reports.
+WindowCheck SeenWindow(std::uint32_t window) {
+    WindowCheck check;
+    check.looked = true;
+    check.exists = window != 0xDEAD;
+    check.processId = 1234;
+    check.executable = u"app.exe";
+    check.className = u"jumptask.receiver";
+    check.kind = WindowKind::messageOnly;
+    check.answers = window != 0xB0B;
+    check.integrity = window == 0xE1E ? 0x3000u : 0x2000u;
+    check.explainerIntegrity = 0x2000u;
+    return check;
+}
+
+TEST(Explain, TheWindowNowIsShownInBothReports) {
+    const struct {
+        const char16_t* argument;
+        const char* readable;
+        const char* json;
+    } cases[] = {
+        {u"-JMPTASK:7$DEAD",
+         "window now:  no window has the handle 0x0000DEAD\n"
+         "finding:     no such window: the application that published this task is not running (a stale Jump "
+         "List, for instance after a crash); its next start publishes the list anew\n",
+         R"("verdict":"delivers","window_checked":true,"window_exists":false,"window_process_id":null,)"
+         R"("window_executable":null,"window_class":null,"window_kind":null,"window_answers":null,)"
+         R"("window_integrity":null,"explainer_integrity":null,"window_finding":"no such window"})"},
+        {u"-JMPTASK:7$B0B",
+         "window now:  0x00000B0B is a message-only window of class 'jumptask.receiver', in process 1234 "
+         "(app.exe)\n"
+         "answers:     no: its thread is hung\n"
+         "integrity:   medium, as this explainer's\n"
+         "finding:     the window is hung: its thread does not answer, so the relay waits 20 seconds and gives "
+         "up\n",
+         R"("window_checked":true,"window_exists":true,"window_process_id":1234,"window_executable":"app.exe",)"
+         R"("window_class":"jumptask.receiver","window_kind":"message-only","window_answers":false,)"
+         R"("window_integrity":"medium","explainer_integrity":"medium","window_finding":"hung"})"},
+        {u"-JMPTASK:7$E1E",
+         "integrity:   high, above this explainer's medium\n"
+         "finding:     the window is elevated: its process runs above this explainer's integrity level, and "
+         "the platform drops the relay's message unless the window lets WM_COPYDATA through its message "
+         "filter (ChangeWindowMessageFilterEx; AllowJumpTaskMessages and the receiver object do)\n",
+         R"("window_answers":true,"window_integrity":"high","explainer_integrity":"medium",)"
+         R"("window_finding":"elevated"})"},
+        {u"-JMPTASK:7$1A4",
+         "answers:     yes\n"
+         "integrity:   medium, as this explainer's\n"
+         "finding:     the relay reaches this window: the program above gets the task (the argument does not "
+         "say which program published it)\n",
+         R"("window_finding":"reachable"})"},
+    };
+    for (const auto& row : cases) {
+        std::istringstream in;
+        std::ostringstream readable;
+        std::ostringstream json;
+        std::ostringstream errors;
+        EXPECT_EQ(RunExplain({row.argument}, in, readable, errors, UpperCaseAscii, SeenWindow), 0);
+        EXPECT_EQ(RunExplain({u"--json", row.argument}, in, json, errors, UpperCaseAscii, SeenWindow), 0);
+        EXPECT_NE(readable.str().find(row.readable), std::string::npos) << readable.str();
+        EXPECT_NE(json.str().find(row.json), std::string::npos) << json.str();
+    }
+    // Only a verdict that delivers to one window is looked at.
+    std::istringstream in;
+    std::ostringstream out;
+    std::ostringstream errors;
+    RunExplain({u"--json", u"-JMPTASK:7$FFFF"}, in, out, errors, UpperCaseAscii, SeenWindow);
+    EXPECT_NE(out.str().find(R"("window_checked":false)"), std::string::npos) << out.str();
 }
 
 // Bytes made on demand, never stored: a stream that holds `size` times the byte `fill`.
@@ -282,6 +424,21 @@ TEST(Explain, ALineLongerThanACommandLineIsRefusedWithoutReadingItWhole) {
     }
 }
 
+// The longest --units line there can be, four digits for each of 32767 code units, with a CR LF.
+TEST(Explain, TheLongestUnitsLineEndingInCrLfFits) {
+    std::string units;
+    for (std::size_t i = 0; i < longestText; ++i) {
+        units += "0041";
+    }
+    const ExplainRun fits = Explain({u"--stdin", u"--units", u"--json"}, units + "\r\n");
+    EXPECT_EQ(fits.status, 1) << fits.errors; // 'AAA...' has no marker
+    EXPECT_EQ(fits.errors, "");
+    EXPECT_EQ(std::count(fits.output.begin(), fits.output.end(), '\n'), 1);
+    const ExplainRun tooLong = Explain({u"--stdin", u"--units", u"--json"}, units + "0041\r\n");
+    EXPECT_EQ(tooLong.status, 2);
+    EXPECT_NE(tooLong.errors.find("line 1 is longer"), std::string::npos) << tooLong.errors;
+}
+
 TEST(Explain, LinesUpToTheLongestCommandLineAreExplained) {
     const std::string longest = "relay.exe -JMPTASK:7$1A4 " + std::string(longestText - 25, 'x');
     ASSERT_EQ(longest.size(), longestText);
@@ -313,20 +470,31 @@ TEST(Explain, ReadableReportOfEachVerdict) {
          "marker:      -JMPTASK: found\n"
          "task number: '7' is 7\n"
          "window:      '$1A4' is 0x1A4 (signed 420), the window 0x000001A4\n"
-         "verdict:     the relay sends task 7 to the window 0x000001A4\n"},
+         "verdict:     the relay sends task 7 to the window 0x000001A4\n"
+         "window now:  not looked at: this build of jumptask-explain cannot look at windows (on Windows, "
+         "jumptask-explain.exe does)\n"},
         // The handle's high half is not sent: a handle at or above 0x10000 keeps all its low 32 bits.
         {u"-JMPTASK:-5$FFFFFFFF12345678",
          "argument 1:  -JMPTASK:-5$FFFFFFFF12345678\n"
          "marker:      -JMPTASK: found\n"
          "task number: '-5' is -5, low 32 bits 4294967291\n"
          "window:      '$FFFFFFFF12345678' is 0xFFFFFFFF12345678 (signed -3989547400), the window 0x12345678\n"
-         "verdict:     the relay sends task 4294967291 to the window 0x12345678\n"},
+         "verdict:     the relay sends task 4294967291 to the window 0x12345678\n"
+         "window now:  not looked at: this build of jumptask-explain cannot look at windows (on Windows, "
+         "jumptask-explain.exe does)\n"},
         {u"-JMPTASK:2$100000000",
          "argument 1:  -JMPTASK:2$100000000\n"
          "marker:      -JMPTASK: found\n"
          "task number: '2' is 2\n"
          "window:      '$100000000' is 0x100000000 (signed 4294967296), the window 0x00000000\n"
          "verdict:     the relay sends task 2 to the window 0x00000000, which names no window: the send fails\n"},
+        {u"-JMPTASK:2$FFFFFFFE",
+         "argument 1:  -JMPTASK:2$FFFFFFFE\n"
+         "marker:      -JMPTASK: found\n"
+         "task number: '2' is 2\n"
+         "window:      '$FFFFFFFE' is 0xFFFFFFFE (signed 4294967294), the window 0xFFFFFFFE\n"
+         "verdict:     the relay sends task 2 to 0xFFFFFFFE, which is HWND_NOTOPMOST and names no window: the send "
+         "fails\n"},
         {u"-JMPTASK:3$FFFF",
          "argument 1:  -JMPTASK:3$FFFF\n"
          "marker:      -JMPTASK: found\n"
@@ -434,7 +602,7 @@ TEST(ExplainJumpTask, AgreesWithDecodeJumpTask) {
         const Explanation explanation = ExplainJumpTask(argument, UpperCaseAscii);
         const std::optional<JumpTaskRequest> request = DecodeJumpTask(argument, UpperCaseAscii);
         ASSERT_EQ(explanation.request.has_value(), request.has_value());
-        EXPECT_EQ(explanation.verdict == Verdict::delivers, request.has_value());
+        EXPECT_EQ(Sends(explanation.verdict), request.has_value());
         if (request) {
             EXPECT_EQ(explanation.request->taskNumber, request->taskNumber);
             EXPECT_EQ(explanation.request->windowHandle, request->windowHandle);

@@ -3,6 +3,10 @@
 namespace jumptask::testing {
 
 void* ReplaceImport(const char* dll, const char* function, void* replacement) {
+    return ReplaceImport(GetModuleHandleW(nullptr), dll, function, replacement);
+}
+
+void* ReplaceImport(HMODULE importer, const char* dll, const char* function, void* replacement) {
     const HMODULE module = GetModuleHandleA(dll);
     if (module == nullptr) {
         return nullptr;
@@ -10,7 +14,10 @@ void* ReplaceImport(const char* dll, const char* function, void* replacement) {
     // Addresses as integers: the import table holds them so. The import may point at the function
     // itself, or at the replacement of an earlier call.
     const auto platform = reinterpret_cast<ULONG_PTR>(GetProcAddress(module, function));
-    auto* base = reinterpret_cast<unsigned char*>(GetModuleHandleW(nullptr));
+    if (importer == nullptr) {
+        return nullptr;
+    }
+    auto* base = reinterpret_cast<unsigned char*>(importer);
     const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
     const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
     const IMAGE_DATA_DIRECTORY& directory = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];

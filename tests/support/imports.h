@@ -10,9 +10,17 @@ namespace jumptask::testing {
 // it. Put the old address back with the same call.
 void* ReplaceImport(const char* dll, const char* function, void* replacement);
 
+// The same for the imports of the module `importer` (a DLL this program has loaded, such as the C
+// runtime's msvcrt.dll, whose own calls to the platform go through its import table).
+void* ReplaceImport(HMODULE importer, const char* dll, const char* function, void* replacement);
+
 // The same, typed: ReplaceImport(dll, name, &Recording) gives the platform's function back.
 template <typename Function> Function ReplaceImport(const char* dll, const char* function, Function replacement) {
     return reinterpret_cast<Function>(ReplaceImport(dll, function, reinterpret_cast<void*>(replacement)));
+}
+template <typename Function>
+Function ReplaceImport(HMODULE importer, const char* dll, const char* function, Function replacement) {
+    return reinterpret_cast<Function>(ReplaceImport(importer, dll, function, reinterpret_cast<void*>(replacement)));
 }
 
 } // namespace jumptask::testing

@@ -60,43 +60,45 @@ Launch LaunchAndWait(const std::wstring& program,
     return launch;
 }
 
-Started::Started(const std::wstring& program, const std::wstring& commandLine, const std::wstring& output) {
+Started::Started(const std::wstring& program,
+                 const std::wstring& commandLine,
+                 const std::wstring& output,
+                 const std::wstring& input) {
     std::vector<wchar_t> line(commandLine.begin(), commandLine.end());
     line.push_back(L'\0');
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
-    HANDLE file = INVALID_HANDLE_VALUE;
-    if (!output.empty()) {
-        SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
-        file = CreateFileW(output.c_str(),
-                           GENERIC_WRITE,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE,
-                           &inherited,
-                           CREATE_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL,
-                           nullptr);
+    SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+    const auto open = [&](const std::wstring& path, bool writing) {
+        return path.empty() ? INVALID_HANDLE_VALUE
+                            : CreateFileW(path.c_str(),
+                                          writing ? GENERIC_WRITE : GENERIC_READ,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                          &inherited,
+                                          writing ? CREATE_ALWAYS : OPEN_EXISTING,
+                                          FILE_ATTRIBUTE_NORMAL,
+                                          nullptr);
+    };
+    const HANDLE out = open(output, true);
+    const HANDLE in = open(input, false);
+    const bool redirected = out != INVALID_HANDLE_VALUE || in != INVALID_HANDLE_VALUE;
+    if (redirected) {
         startup.dwFlags = STARTF_USESTDHANDLES;
-        startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-        startup.hStdOutput = file;
-        startup.hStdError = file;
+        startup.hStdInput = in != INVALID_HANDLE_VALUE ? in : GetStdHandle(STD_INPUT_HANDLE);
+        startup.hStdOutput = out != INVALID_HANDLE_VALUE ? out : GetStdHandle(STD_OUTPUT_HANDLE);
+        startup.hStdError = out != INVALID_HANDLE_VALUE ? out : GetStdHandle(STD_ERROR_HANDLE);
     }
     PROCESS_INFORMATION started{};
-    if (CreateProcessW(program.c_str(),
-                       line.data(),
-                       nullptr,
-                       nullptr,
-                       file != INVALID_HANDLE_VALUE,
-                       0,
-                       nullptr,
-                       nullptr,
-                       &startup,
-                       &started)) {
+    if (CreateProcessW(
+            program.c_str(), line.data(), nullptr, nullptr, redirected, 0, nullptr, nullptr, &startup, &started)) {
         CloseHandle(started.hThread);
         process = started.hProcess;
         id = started.dwProcessId;
     }
-    if (file != INVALID_HANDLE_VALUE) {
-        CloseHandle(file);
+    for (const HANDLE file : {out, in}) {
+        if (file != INVALID_HANDLE_VALUE) {
+            CloseHandle(file);
+        }
     }
 }
 

@@ -33,8 +33,11 @@ Launch LaunchAndWait(const std::wstring& program,
 class Started {
 public:
     // Starts `program` with exactly `commandLine`; its standard output and error go to the file
-    // `output` when one is named.
-    Started(const std::wstring& program, const std::wstring& commandLine, const std::wstring& output = L"");
+    // `output` when one is named ("NUL" too), its standard input comes from the file `input`.
+    Started(const std::wstring& program,
+            const std::wstring& commandLine,
+            const std::wstring& output = L"",
+            const std::wstring& input = L"");
     ~Started();
     Started(const Started&) = delete;
     Started& operator=(const Started&) = delete;

@@ -1,0 +1,62 @@
+#include "output_buffer.h"
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
+namespace jumptask {
+namespace {
+
+#ifdef _WIN32
+constexpr bool crBeforeLf = true;
+#else
+constexpr bool crBeforeLf = false;
+#endif
+
+} // namespace
+
+BlockOutput::BlockOutput(std::FILE* output) noexcept : stream{output} {
+#ifdef _WIN32
+    _setmode(_fileno(stream), _O_BINARY);
+#endif
+    // The blocks are this buffer's: the stream passes each on in one piece.
+    std::setvbuf(stream, nullptr, _IONBF, 0);
+    setp(block, block + sizeof block);
+}
+
+BlockOutput::~BlockOutput() {
+    sync();
+}
+
+bool BlockOutput::WriteBlock() noexcept {
+    std::size_t length = static_cast<std::size_t>(pptr() - pbase());
+    const char* out = block;
+    if (crBeforeLf) {
+        std::size_t filled = 0;
+        for (std::size_t index = 0; index < length; ++index) {
+            if (block[index] == '\n') {
+                translated[filled++] = '\r';
+            }
+            translated[filled++] = block[index];
+        }
+        out = translated;
+        length = filled;
+    }
+    setp(block, block + sizeof block);
+    return std::fwrite(out, 1, length, stream) == length && std::fflush(stream) == 0;
+}
+
+BlockOutput::int_type BlockOutput::overflow(int_type next) {
+    if (!traits_type::eq_int_type(next, traits_type::eof())) {
+        *pptr() = traits_type::to_char_type(next);
+        pbump(1);
+    }
+    return WriteBlock() ? traits_type::not_eof(next) : traits_type::eof();
+}
+
+int BlockOutput::sync() {
+    return WriteBlock() ? 0 : -1;
+}
+
+} // namespace jumptask
