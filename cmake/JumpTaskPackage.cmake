@@ -1,13 +1,18 @@
-# The install tree: the owner's helpers as the CMake package jumptask-relay, and the relay itself.
-#   include/jumptask/          the public headers
-#   lib/                       the owner's library
+# The install tree: the owner's library as the CMake package jumptask-relay, its DLL, and the relay.
+#   include/jumptask/          the public headers, the C interface's jumptask.h among them
+#   lib/                       the owner's static library, and the DLL's import library
 #   lib/cmake/jumptask-relay/  the package: find_package(jumptask-relay CONFIG REQUIRED)
-#   bin/jumptask-relay.exe     the 32-bit relay (a 64-bit build installs the one JUMPTASK_RELAY_PROGRAM names)
+#   bin/jumptask-owner.dll     the C interface, for C and other languages
+#   bin/jumptask-relay.exe     the 32-bit relay (a 64-bit build installs the one it made or was given)
 include(CMakePackageConfigHelpers)
 set(package_folder ${CMAKE_INSTALL_LIBDIR}/cmake/jumptask-relay)
 
 install(TARGETS jumptask_protocol jumptask_owner EXPORT jumptask-relay-targets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+if(TARGET jumptask_owner_c)
+  install(TARGETS jumptask_owner_c EXPORT jumptask-relay-targets
+          RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+endif()
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/jumptask DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(EXPORT jumptask-relay-targets NAMESPACE jumptask:: DESTINATION ${package_folder})
 
@@ -17,6 +22,9 @@ elseif(TARGET jumptask::relay)
   install(PROGRAMS $<TARGET_FILE:jumptask::relay> DESTINATION ${CMAKE_INSTALL_BINDIR} RENAME jumptask-relay.exe)
 endif()
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+if(WIN32)
+  install(FILES ${CMAKE_CURRENT_LIST_DIR}/JumpTaskShipRelay.cmake DESTINATION ${package_folder})
+endif()
 
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/jumptask-relay-config.cmake.in
   ${PROJECT_BINARY_DIR}/jumptask-relay-config.cmake

@@ -1,29 +1,58 @@
-# A Windows build that is not 32-bit makes no relay: jumptask-relay.exe is always the 32-bit program,
-# which 64-bit applications start just the same. JUMPTASK_RELAY_PROGRAM may name one made elsewhere;
-# it becomes the imported target jumptask::relay, for the tests, for install and for copying beside an
-# application.
+# A Windows build that is not 32-bit builds no relay of its own code: jumptask-relay.exe is always the
+# 32-bit program, which 64-bit applications start just the same. It takes the one JUMPTASK_RELAY_PROGRAM
+# names, or makes it with the i686 toolchain as a build of its own (the relay alone: no tests, no
+# tools), once, in the build folder. Either way it becomes the imported target jumptask::relay, for the
+# tests, for install and for jumptask_ship_relay.
 include(${CMAKE_CURRENT_LIST_DIR}/JumpTaskRelayImage.cmake)
 
-message(STATUS "jumptask-relay.exe is a 32-bit program and is not built by this 64-bit build: take it from the "
-               "windows-x86 build (build/windows-x86/bin/jumptask-relay.exe) or from the release zip, and name it "
-               "with -DJUMPTASK_RELAY_PROGRAM=<path>")
-
+add_executable(jumptask::relay IMPORTED GLOBAL)
 if(JUMPTASK_RELAY_PROGRAM)
-  if(EXISTS "${JUMPTASK_RELAY_PROGRAM}")
-    jumptask_check_relay_image("${JUMPTASK_RELAY_PROGRAM}")
-  else()
-    message(STATUS "JUMPTASK_RELAY_PROGRAM (${JUMPTASK_RELAY_PROGRAM}) is not there yet; build it before the tests that start it")
+  if(NOT EXISTS "${JUMPTASK_RELAY_PROGRAM}")
+    message(FATAL_ERROR "JUMPTASK_RELAY_PROGRAM names ${JUMPTASK_RELAY_PROGRAM}, which does not exist")
   endif()
-  add_executable(jumptask::relay IMPORTED GLOBAL)
-  set_target_properties(jumptask::relay PROPERTIES IMPORTED_LOCATION "${JUMPTASK_RELAY_PROGRAM}")
+  jumptask_check_relay_image("${JUMPTASK_RELAY_PROGRAM}")
+  set(relay_program "${JUMPTASK_RELAY_PROGRAM}")
+  message(STATUS "jumptask-relay.exe: ${relay_program} (JUMPTASK_RELAY_PROGRAM)")
+else()
+  find_program(JUMPTASK_I686_CXX NAMES i686-w64-mingw32-g++-posix i686-w64-mingw32-g++)
+  if(MSVC OR NOT JUMPTASK_I686_CXX)
+    message(FATAL_ERROR
+      "jumptask-relay.exe is a 32-bit program, and this 64-bit build has no i686 mingw-w64 toolchain to make it: "
+      "set JUMPTASK_RELAY_PROGRAM to a 32-bit jumptask-relay.exe (the release zip's, or a 32-bit build's)")
+  endif()
+  include(ExternalProject)
+  set(relay_build ${CMAKE_BINARY_DIR}/jumptask-relay-x86)
+  set(relay_program ${relay_build}/bin/jumptask-relay.exe)
+  # The same settings as the windows-x86 preset's, so that it is the same program, bit for bit.
+  ExternalProject_Add(jumptask_relay_x86
+    SOURCE_DIR ${PROJECT_SOURCE_DIR}
+    BINARY_DIR ${relay_build}
+    CMAKE_ARGS
+      -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/i686-w64-mingw32.cmake
+      -DCMAKE_BUILD_TYPE=MinSizeRel
+      -DJUMPTASK_BUILD_TESTS=OFF -DJUMPTASK_BUILD_TOOLS=OFF -DJUMPTASK_BUILD_EXAMPLES=OFF
+      -DJUMPTASK_INSTALL=OFF -DJUMPTASK_WARNINGS_AS_ERRORS=${JUMPTASK_WARNINGS_AS_ERRORS}
+      -DJUMPTASK_COMPANY_NAME=${JUMPTASK_COMPANY_NAME} -DJUMPTASK_PRODUCT_NAME=${JUMPTASK_PRODUCT_NAME}
+    BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target jumptask-relay
+    INSTALL_COMMAND ""
+    BUILD_BYPRODUCTS ${relay_program}
+    # The relay's own build decides, cheaply, whether anything changed.
+    BUILD_ALWAYS ON
+    EXCLUDE_FROM_ALL ${JUMPTASK_EMBEDDED}
+    LOG_CONFIGURE ON LOG_BUILD ON LOG_OUTPUT_ON_FAILURE ON)
+  message(STATUS "jumptask-relay.exe: made from these sources with ${JUMPTASK_I686_CXX}, in ${relay_build}")
+endif()
+set_target_properties(jumptask::relay PROPERTIES IMPORTED_LOCATION "${relay_program}")
 
-  # The tests start the relay from beside themselves, as an application does.
-  if(JUMPTASK_BUILD_TESTS)
-    add_custom_target(jumptask_relay_beside_tests
-      COMMAND ${CMAKE_COMMAND} -DSOURCE=${JUMPTASK_RELAY_PROGRAM}
-              -DDESTINATION=${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/jumptask-relay.exe
-              -P ${CMAKE_CURRENT_LIST_DIR}/JumpTaskRelayImage.cmake
-      COMMENT "The 32-bit relay beside the tests"
-      VERBATIM)
+# The tests start the relay from beside themselves, as an application does.
+if(JUMPTASK_BUILD_TESTS)
+  add_custom_target(jumptask_relay_beside_tests
+    COMMAND ${CMAKE_COMMAND} -DSOURCE=${relay_program}
+            -DDESTINATION=${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/jumptask-relay.exe
+            -P ${CMAKE_CURRENT_LIST_DIR}/JumpTaskRelayImage.cmake
+    COMMENT "The 32-bit relay beside the tests"
+    VERBATIM)
+  if(TARGET jumptask_relay_x86)
+    add_dependencies(jumptask_relay_beside_tests jumptask_relay_x86)
   endif()
 endif()

@@ -64,12 +64,28 @@ function(jumptask_lean_program target)
   endif()
 endfunction()
 
+# jumptask_fixed_link_time(TARGET): the image's link time stamp is JUMPTASK_LINK_TIME, the one the
+# sources fix, so that the same sources give the same bytes. GNU ld takes the time from
+# SOURCE_DATE_EPOCH, given to the link alone; a new time changes the link command, which relinks. MSVC's
+# /Brepro puts a hash of the image in its place, the same for the same sources too.
+function(jumptask_fixed_link_time target)
+  if(MSVC)
+    target_link_options(${target} PRIVATE /Brepro)
+  else()
+    target_link_options(${target} PRIVATE -Wl,--insert-timestamp)
+    set_target_properties(${target} PROPERTIES
+      CXX_LINKER_LAUNCHER "${CMAKE_COMMAND};-E;env;SOURCE_DATE_EPOCH=${JUMPTASK_LINK_TIME}"
+      C_LINKER_LAUNCHER "${CMAKE_COMMAND};-E;env;SOURCE_DATE_EPOCH=${JUMPTASK_LINK_TIME}")
+  endif()
+endfunction()
+
 # jumptask_without_c_runtime(TARGET ENTRY NAME): a program that starts at the function NAME (extern
 # "C", no arguments, ends the process itself) and links nothing but the Windows DLLs it names, with no
 # C runtime, no exceptions, no security cookie and no static constructors. Also: NO_SEH (nothing in it
-# registers a structured exception handler), DYNAMIC_BASE with relocations, NX_COMPAT, and no link
-# time stamp, so that the same sources give the same bytes. The relay and the benchmark's floors
-# without the C runtime are built with it.
+# registers a structured exception handler), DYNAMIC_BASE with relocations, NX_COMPAT, aware of the
+# terminal server (as MSVC's linker makes every program), and the link time stamp the sources fix, so
+# that the same sources give the same bytes. The relay and the benchmark's floors without the C runtime
+# are built with it.
 function(jumptask_without_c_runtime target)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "ENTRY" "")
   jumptask_relay_code(${target})
@@ -80,7 +96,7 @@ function(jumptask_without_c_runtime target)
     # that does not change from build to build.
     target_compile_options(${target} PRIVATE /Zl $<$<CONFIG:Debug>:/RTC->)
     target_link_options(${target} PRIVATE
-      /NODEFAULTLIB /ENTRY:${arg_ENTRY} /SAFESEH /DYNAMICBASE /NXCOMPAT /Brepro)
+      /NODEFAULTLIB /ENTRY:${arg_ENTRY} /SAFESEH /DYNAMICBASE /NXCOMPAT /TSAWARE)
   else()
     set(entry ${arg_ENTRY})
     if(CMAKE_SIZEOF_VOID_P EQUAL 4)
@@ -88,7 +104,8 @@ function(jumptask_without_c_runtime target)
     endif()
     target_link_options(${target} PRIVATE
       -nostdlib -Wl,--entry=${entry} -Wl,--gc-sections
-      -Wl,--no-seh -Wl,--dynamicbase -Wl,--nxcompat -Wl,--no-insert-timestamp
+      -Wl,--no-seh -Wl,--dynamicbase -Wl,--nxcompat -Wl,--tsaware
       $<$<NOT:$<CONFIG:Debug>>:-s>)
   endif()
+  jumptask_fixed_link_time(${target})
 endfunction()

@@ -1,6 +1,7 @@
 // One instance of an application, for the tests of instances that find each other: the same program
 // started several times, as an application's instances are. It publishes to the recording stand-ins
-// and writes what happens to FOLDER\TAG.log, a line at a time, for the test to read.
+// and writes what happens to FOLDER\TAG.log, a line at a time, for the test to read; FOLDER\list.txt
+// holds the task's arguments as the last commit of any instance left them.
 //   jumptask_instance_helper instance FOLDER TAG APP-ID [SLOW-START-MS]
 //     marks the instance, waits SLOW-START-MS (a slow start-up), makes a receiver with a list of one
 //     task, and logs "ready <window>", each publication "commit <arguments of the task>", each task
@@ -20,6 +21,7 @@ namespace {
 using namespace jumptask;
 
 std::wstring logPath;
+std::wstring listPath; // what the list holds: the arguments of its task, as the last commit left them
 
 void Log(const std::string& line) {
     const HANDLE file = CreateFileW(logPath.c_str(),
@@ -38,7 +40,14 @@ void Log(const std::string& line) {
 void LogCommit(const testing::Recording& recording) {
     for (const testing::RecordedCategory& category : recording.categories) {
         if (category.call == "AddUserTasks" && !category.links.empty()) {
-            Log("commit " + testing::Narrow(category.links[0].arguments));
+            const std::string arguments = testing::Narrow(category.links[0].arguments);
+            Log("commit " + arguments);
+            // The one list of all instances: the last commit's is what it holds, as the shell's does.
+            const HANDLE list = CreateFileW(
+                listPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+            DWORD written = 0;
+            WriteFile(list, arguments.data(), static_cast<DWORD>(arguments.size()), &written, nullptr);
+            CloseHandle(list);
         }
     }
 }
@@ -106,6 +115,7 @@ int wmain(int count, wchar_t** arguments) {
         return 2;
     }
     logPath = std::wstring{arguments[2]} + L"\\" + arguments[3] + L".log";
+    listPath = std::wstring{arguments[2]} + L"\\list.txt";
     if (std::wcscmp(arguments[1], L"instance") == 0) {
         return RunInstance(arguments[3], arguments[4], count > 5 ? std::wcstoul(arguments[5], nullptr, 10) : 0);
     }

@@ -86,6 +86,7 @@ protected:
         id = L"JumpTaskRelay.Test." + std::wstring(name.begin(), name.end());
         folder = BesideThisProgram((L"instances-" + std::wstring(name.begin(), name.end())).c_str());
         CreateDirectoryW(folder.c_str(), nullptr);
+        DeleteFileW((folder + L"\\list.txt").c_str());
         WIN32_FIND_DATAW found;
         const HANDLE search = FindFirstFileW((folder + L"\\*.log").c_str(), &found);
         if (search != INVALID_HANDLE_VALUE) {
@@ -100,6 +101,13 @@ protected:
     }
     std::wstring StartArguments(const wchar_t* tag, const std::wstring& commandLine) const {
         return L"start \"" + folder + L"\" " + tag + L" " + id + L" \"" + commandLine + L"\"";
+    }
+    // What the one list holds now: the task's arguments as the last commit of any instance left them.
+    std::string List() const {
+        std::ifstream in{(folder + L"\\list.txt").c_str()};
+        std::string arguments;
+        std::getline(in, arguments);
+        return arguments;
     }
     void Relay(const std::string& argument) const {
         const std::wstring wide(argument.begin(), argument.end());
@@ -131,6 +139,7 @@ TEST_F(Instances, AClosingInstanceHandsTheListToTheOneStillRunning) {
     const std::vector<std::string> commits = second.Lines("commit ");
     ASSERT_EQ(commits.size(), 2u) << "published at start and again when asked";
     EXPECT_EQ(WindowOf(commits[1]), secondWindow);
+    EXPECT_EQ(List(), commits[1].substr(7)) << "the list names the second's window";
     // The first's commits never named anything but its own window, and it published no application form.
     for (const std::string& commit : first.Lines("commit ")) {
         EXPECT_NE(commit, "commit --jump-task=1");
@@ -145,6 +154,7 @@ TEST_F(Instances, AClosingInstanceHandsTheListToTheOneStillRunning) {
     EXPECT_EQ(second.Line("closed "), "closed application");
     EXPECT_EQ(second.Lines("commit ").back(), "commit --jump-task=1");
     EXPECT_EQ(second.Exit(), 0u);
+    EXPECT_EQ(List(), "--jump-task=1");
 }
 
 TEST_F(Instances, TwoClosingAtOnceEndWithTheApplicationForm) {
@@ -157,10 +167,17 @@ TEST_F(Instances, TwoClosingAtOnceEndWithTheApplicationForm) {
         ASSERT_FALSE(second.Window().empty());
         first.Close();
         second.Close();
-        EXPECT_EQ(first.Line("closed "), "closed application") << round;
-        EXPECT_EQ(second.Line("closed "), "closed application") << round;
-        EXPECT_EQ(first.Lines("commit ").back(), "commit --jump-task=1") << round;
-        EXPECT_EQ(second.Lines("commit ").back(), "commit --jump-task=1") << round;
+        // Whichever asks the other before the other knows it is closing: the list ends in the
+        // application form, never naming a window that is gone.
+        EXPECT_TRUE(first.Line("closed ").has_value()) << round;
+        EXPECT_TRUE(second.Line("closed ").has_value()) << round;
+        EXPECT_EQ(first.Exit(), 0u) << round;
+        EXPECT_EQ(second.Exit(), 0u) << round;
+        EXPECT_EQ(List(), "--jump-task=1") << round << ": " << first.Line("closed ").value_or("") << ", "
+                                           << second.Line("closed ").value_or("");
+        const bool bothApplication = first.Line("closed ") == "closed application" &&
+                                     second.Line("closed ") == "closed application";
+        std::printf("round %d: %s\n", round, bothApplication ? "both published the application form" : "one handed over");
     }
 }
 

@@ -2,11 +2,12 @@
 #   cmake -DMODE=package|subdirectory -DSOURCE=<project> -DBUILD=<folder> -DTOOLCHAIN=<file>
 #         [-DPREFIX=<install prefix>] [-DRELAY=<32-bit relay, for a 64-bit subdirectory build>]
 #         [-DEMULATOR=a|b|c] -P check_consumer.cmake
-#  1. it configures and builds, with the owner's helpers and the relay copied beside it;
+#  1. it configures and builds, C++ on the owner's library and C on its DLL, with the relay and the DLL
+#     copied beside them;
 #  2. it cannot include the project's sources or tests;
 #  3. embedded, the project built nothing the consumer did not link (no tests, no explainer, no
 #     examples), and installs nothing of its own: the consumer's install holds its program and the relay;
-#  4. run, its window gets a task from the relay.
+#  4. run, the C++ program's window and the C program's receiver get a task from the relay.
 string(REPLACE "|" ";" emulator "${EMULATOR}")
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
@@ -49,7 +50,7 @@ endforeach()
 run(${CMAKE_COMMAND} --install ${BUILD} --prefix ${BUILD}/installed)
 file(GLOB_RECURSE installed RELATIVE ${BUILD}/installed ${BUILD}/installed/*)
 list(SORT installed)
-if(NOT installed STREQUAL "bin/consumer.exe;bin/jumptask-relay.exe")
+if(NOT installed STREQUAL "bin/consumer.exe;bin/consumer_c.exe;bin/jumptask-owner.dll;bin/jumptask-relay.exe")
   message(FATAL_ERROR "the consumer's install holds: ${installed}")
 endif()
 
@@ -57,4 +58,8 @@ run(${emulator} ${BUILD}/installed/bin/consumer.exe)
 if(NOT status EQUAL 0 OR NOT output MATCHES "consumer: received task 31337")
   message(FATAL_ERROR "the consumer's window got no task from the relay (status ${status}):\n${output}")
 endif()
-message(STATUS "${MODE}: builds, reaches nothing of the project's own, receives from the relay")
+run(${emulator} ${BUILD}/installed/bin/consumer_c.exe)
+if(NOT status EQUAL 0 OR NOT output MATCHES "c consumer: received task 31337")
+  message(FATAL_ERROR "the C consumer got no task from the relay (status ${status}):\n${output}")
+endif()
+message(STATUS "${MODE}: builds, reaches nothing of the project's own, receives from the relay in C++ and in C")

@@ -1,0 +1,308 @@
+// jumptask-owner.dll through its C interface and its import library: each function's bad input as a
+// documented result, and the same behaviour as the C++ library it wraps. The DLL as a file is checked
+// too: its exports, its imports, its version resource.
+#include "jumptask/jumptask.h"
+#include "jumptask/owner.h"
+#include "tests/support/launch.h"
+#include "tests/support/pe_image.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace jumptask::testing {
+namespace {
+
+const std::wstring dll = BesideThisProgram(L"jumptask-owner.dll");
+
+std::wstring Formatted(uint32_t task, void* window) {
+    wchar_t buffer[32];
+    size_t length = 0;
+    return jumptask_format_argument(task, window, buffer, 32, &length) == JUMPTASK_OK ? std::wstring{buffer, length}
+                                                                                      : L"";
+}
+
+TEST(CInterface, FormatsTheArgumentsAsTheCxxLibraryDoes) {
+    EXPECT_EQ(jumptask_version(), static_cast<uint32_t>(JUMPTASK_VERSION));
+    const auto window = reinterpret_cast<void*>(static_cast<uintptr_t>(0x1A4));
+    EXPECT_EQ(Formatted(7, window), L"-JMPTASK:7$1A4");
+    EXPECT_EQ(Formatted(7, window), WideText(*FormatJumpTaskArgument(7, static_cast<HWND>(window))));
+
+    wchar_t buffer[32] = {};
+    size_t length = 99;
+    EXPECT_EQ(jumptask_format_argument(7, window, buffer, 14, &length), JUMPTASK_ERROR_BUFFER_TOO_SMALL);
+    EXPECT_EQ(length, 14u) << "the length it needs, without the 0";
+    EXPECT_EQ(buffer[0], L'\0') << "nothing written";
+    EXPECT_EQ(jumptask_format_argument(7, window, buffer, 15, nullptr), JUMPTASK_OK);
+    EXPECT_EQ(jumptask_format_argument(7, window, nullptr, 32, &length), JUMPTASK_ERROR_NULL_POINTER);
+    EXPECT_EQ(jumptask_format_argument(4294967295u, window, buffer, 32, &length), JUMPTASK_ERROR_INVALID_ARGUMENT);
+    EXPECT_EQ(jumptask_format_argument(7, nullptr, buffer, 32, &length), JUMPTASK_ERROR_INVALID_ARGUMENT);
+    EXPECT_EQ(jumptask_format_argument(7, HWND_BROADCAST, buffer, 32, &length), JUMPTASK_ERROR_INVALID_ARGUMENT);
+
+    EXPECT_EQ(jumptask_format_startup_argument(42, buffer, 32, &length), JUMPTASK_OK);
+    EXPECT_STREQ(buffer, L"--jump-task=42");
+    EXPECT_EQ(length, 14u);
+    EXPECT_EQ(jumptask_format_startup_argument(4294967295u, buffer, 32, &length), JUMPTASK_ERROR_INVALID_ARGUMENT);
+}
+
+TEST(CInterface, ReadsTheRelaysMessageOnly) {
+    EXPECT_EQ(jumptask_message(), RegisterWindowMessageW(L"OLBA.JMPTASK"));
+    COPYDATASTRUCT record{};
+    record.dwData = 9;
+    uint32_t task = 0;
+    EXPECT_EQ(jumptask_read_task(WM_COPYDATA, jumptask_message(), reinterpret_cast<intptr_t>(&record), &task),
+              JUMPTASK_OK);
+    EXPECT_EQ(task, 9u);
+    EXPECT_EQ(jumptask_read_task(WM_COPYDATA, 0, reinterpret_cast<intptr_t>(&record), &task),
+              JUMPTASK_ERROR_NOT_A_TASK);
+    EXPECT_EQ(jumptask_read_task(WM_COPYDATA, jumptask_message(), 0, &task), JUMPTASK_ERROR_NOT_A_TASK);
+    EXPECT_EQ(jumptask_read_task(WM_COPYDATA, jumptask_message(), reinterpret_cast<intptr_t>(&record), nullptr),
+              JUMPTASK_ERROR_NULL_POINTER);
+
+    const HWND window = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    uint32_t error = 99;
+    EXPECT_EQ(jumptask_allow_messages(window, &error), JUMPTASK_OK);
+    EXPECT_EQ(error, 0u);
+    EXPECT_EQ(jumptask_allow_messages(window, nullptr), JUMPTASK_OK);
+    DestroyWindow(window);
+}
+
+// Publishing: every record checked before anything is done, then the C++ library's own result.
+TEST(CInterface, PublishingRefusesBadRecordsAndNamesTheFailedStep) {
+    const HWND window = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    const std::wstring relay = BesideThisProgram(L"jumptask-relay.exe");
+    jumptask_item tasks[2] = {};
+    tasks[0].title = L"Open";
+    tasks[0].task_number = 3;
+    tasks[1].flags = JUMPTASK_ITEM_SEPARATOR;
+    jumptask_list list = JUMPTASK_LIST_INIT;
+    list.tasks = tasks;
+    list.task_count = 2;
+    list.relay_path = relay.c_str();
+
+    jumptask_publish_result result = JUMPTASK_PUBLISH_RESULT_INIT;
+    // Wine's destination list is a stub: a named step and its HRESULT.
+    EXPECT_EQ(jumptask_publish_list(&list, JUMPTASK_FORM_RELAY, window, &result), JUMPTASK_ERROR_PUBLISH);
+    EXPECT_TRUE(result.failed_step == JUMPTASK_STEP_SET_APP_ID || result.failed_step == JUMPTASK_STEP_BEGIN_LIST)
+        << result.failed_step;
+    EXPECT_EQ(result.error, E_NOTIMPL);
+    EXPECT_EQ(result.category, JUMPTASK_NO_PLACE);
+    EXPECT_EQ(result.item, JUMPTASK_NO_PLACE);
+    EXPECT_EQ(jumptask_publish_list(&list, JUMPTASK_FORM_RELAY, window, nullptr), JUMPTASK_ERROR_PUBLISH)
+        << "the result record is optional";
+
+    // A check of the C++ library, with the place it names.
+    tasks[0].title = nullptr;
+    result = JUMPTASK_PUBLISH_RESULT_INIT;
+    EXPECT_EQ(jumptask_publish_list(&list, JUMPTASK_FORM_RELAY, window, &result), JUMPTASK_ERROR_PUBLISH);
+    EXPECT_EQ(result.failed_step, JUMPTASK_STEP_SET_TITLE);
+    EXPECT_EQ(result.error, E_INVALIDARG);
+    EXPECT_EQ(result.category, JUMPTASK_TASKS_CATEGORY);
+    EXPECT_EQ(result.item, 0u);
+    tasks[0].title = L"Open";
+    tasks[0].task_number = 4294967295u;
+    EXPECT_EQ(jumptask_publish_list(&list, JUMPTASK_FORM_APPLICATION, nullptr, &result), JUMPTASK_ERROR_PUBLISH);
+    EXPECT_EQ(result.failed_step, JUMPTASK_STEP_FORMAT_ARGUMENT);
+    tasks[0].task_number = 3;
+
+    const std::wstring tooLong(JUMPTASK_LONGEST_TEXT + 1, L'x');
+    jumptask_list wrongVersion = list;
+    wrongVersion.version = 2;
+    jumptask_list noTasks = list;
+    noTasks.tasks = nullptr;
+    jumptask_list longPath = list;
+    longPath.relay_path = tooLong.c_str();
+    jumptask_item unknownFlag[1] = {tasks[0]};
+    unknownFlag[0].flags = 0x80;
+    jumptask_list flagged = list;
+    flagged.tasks = unknownFlag;
+    flagged.task_count = 1;
+    jumptask_category badKnown[1] = {{nullptr, nullptr, 0, 7}};
+    jumptask_list known = list;
+    known.categories = badKnown;
+    known.category_count = 1;
+    jumptask_publish_result wrongSize = JUMPTASK_PUBLISH_RESULT_INIT;
+    wrongSize.size = 12;
+    jumptask_publish_result noRoom = JUMPTASK_PUBLISH_RESULT_INIT;
+    noRoom.removed_capacity = 4;
+    const struct {
+        const char* what;
+        const jumptask_list* list;
+        uint32_t form;
+        jumptask_publish_result* result;
+        jumptask_result expected;
+    } cases[] = {
+        {"no list", nullptr, JUMPTASK_FORM_RELAY, &result, JUMPTASK_ERROR_NULL_POINTER},
+        {"a list of another version", &wrongVersion, JUMPTASK_FORM_RELAY, &result, JUMPTASK_ERROR_VERSION},
+        {"a result record of another size", &list, JUMPTASK_FORM_RELAY, &wrongSize, JUMPTASK_ERROR_VERSION},
+        {"room for removed items without a place", &list, JUMPTASK_FORM_RELAY, &noRoom, JUMPTASK_ERROR_NULL_POINTER},
+        {"an unknown form", &list, 7, &result, JUMPTASK_ERROR_INVALID_ARGUMENT},
+        {"tasks counted but not given", &noTasks, JUMPTASK_FORM_RELAY, &result, JUMPTASK_ERROR_NULL_POINTER},
+        {"a path longer than any text", &longPath, JUMPTASK_FORM_RELAY, &result, JUMPTASK_ERROR_TEXT_TOO_LONG},
+        {"an unknown flag", &flagged, JUMPTASK_FORM_RELAY, &result, JUMPTASK_ERROR_INVALID_ARGUMENT},
+        {"an unknown known category", &known, JUMPTASK_FORM_RELAY, &result, JUMPTASK_ERROR_INVALID_ARGUMENT},
+    };
+    for (const auto& row : cases) {
+        EXPECT_EQ(jumptask_publish_list(row.list, row.form, window, row.result), row.expected) << row.what;
+    }
+    EXPECT_EQ(jumptask_delete_list(L"JumpTaskRelay.Test.C", &result), JUMPTASK_ERROR_PUBLISH);
+    EXPECT_EQ(result.failed_step, JUMPTASK_STEP_DELETE_LIST);
+    EXPECT_EQ(jumptask_delete_list(tooLong.c_str(), nullptr), JUMPTASK_ERROR_TEXT_TOO_LONG);
+    DestroyWindow(window);
+}
+
+TEST(CInterface, NamesStepsAndErrorsIntoTheCallersBuffer) {
+    wchar_t buffer[128];
+    size_t length = 0;
+    EXPECT_EQ(jumptask_step_name(JUMPTASK_STEP_BEGIN_LIST, buffer, 128, &length), JUMPTASK_OK);
+    EXPECT_STREQ(buffer, L"BeginList");
+    EXPECT_EQ(length, 9u);
+    EXPECT_EQ(jumptask_step_name(JUMPTASK_STEP_DELETE_LIST + 1, buffer, 128, &length), JUMPTASK_ERROR_INVALID_ARGUMENT);
+    EXPECT_EQ(jumptask_step_name(JUMPTASK_STEP_BEGIN_LIST, buffer, 9, &length), JUMPTASK_ERROR_BUFFER_TOO_SMALL);
+    EXPECT_EQ(jumptask_error_message(E_NOTIMPL, buffer, 128, &length), JUMPTASK_OK);
+    EXPECT_EQ(std::wstring(buffer, length), ErrorMessage(E_NOTIMPL));
+    EXPECT_EQ(jumptask_error_message(E_NOTIMPL, nullptr, 128, &length), JUMPTASK_ERROR_NULL_POINTER);
+}
+
+struct Got {
+    uintptr_t context = 0;
+    uintptr_t task = 0;
+    int calls = 0;
+};
+Got got;
+
+uintptr_t JUMPTASK_CALL Callback(uintptr_t context, uintptr_t task) {
+    got.context = context;
+    got.task = task;
+    ++got.calls;
+    jumptask_stop_message_loop(0, 17);
+    return 0;
+}
+
+TEST(CInterface, TheReceiverRunsTheCallbackWithItsContextFromTheMessageLoop) {
+    jumptask_receiver_options options = JUMPTASK_RECEIVER_OPTIONS_INIT;
+    options.app_user_model_id = L"JumpTaskRelay.Test.CReceiver";
+    options.callback = Callback;
+    options.context = 0xC0FFEE;
+    jumptask_receiver* receiver = reinterpret_cast<jumptask_receiver*>(1);
+    uint32_t step = 99;
+    int32_t error = 99;
+
+    jumptask_receiver_options wrongVersion = options;
+    wrongVersion.version = 0;
+    jumptask_receiver_options noCallback = options;
+    noCallback.callback = nullptr;
+    EXPECT_EQ(jumptask_receiver_create(nullptr, &receiver, &step, &error), JUMPTASK_ERROR_NULL_POINTER);
+    EXPECT_EQ(jumptask_receiver_create(&options, nullptr, &step, &error), JUMPTASK_ERROR_NULL_POINTER);
+    EXPECT_EQ(jumptask_receiver_create(&wrongVersion, &receiver, &step, &error), JUMPTASK_ERROR_VERSION);
+    EXPECT_EQ(receiver, nullptr);
+    EXPECT_EQ(jumptask_receiver_create(&noCallback, &receiver, &step, &error), JUMPTASK_ERROR_NULL_POINTER);
+    const std::wstring longId(129, L'x');
+    jumptask_receiver_options longName = options;
+    longName.app_user_model_id = longId.c_str();
+    EXPECT_EQ(jumptask_receiver_create(&longName, &receiver, &step, &error), JUMPTASK_ERROR_RECEIVER);
+    EXPECT_EQ(step, JUMPTASK_RECEIVER_STEP_CHECK_OPTIONS);
+    EXPECT_EQ(error, E_INVALIDARG);
+
+    ASSERT_EQ(jumptask_receiver_create(&options, &receiver, &step, &error), JUMPTASK_OK);
+    EXPECT_EQ(step, JUMPTASK_RECEIVER_STEP_NONE);
+    jumptask_receiver* second = nullptr;
+    EXPECT_EQ(jumptask_receiver_create(&options, &second, nullptr, nullptr), JUMPTASK_ERROR_RECEIVER);
+    EXPECT_EQ(jumptask_receiver_create(&options, &second, &step, nullptr), JUMPTASK_ERROR_RECEIVER);
+    EXPECT_EQ(step, JUMPTASK_RECEIVER_STEP_ALREADY_IN_PROCESS);
+
+    const HWND window = static_cast<HWND>(jumptask_receiver_window(receiver));
+    ASSERT_TRUE(IsWindow(window));
+    std::thread relay{[window] {
+        COPYDATASTRUCT record{};
+        record.dwData = 4294967294u;
+        SendMessageW(window, WM_COPYDATA, jumptask_message(), reinterpret_cast<LPARAM>(&record));
+    }};
+    relay.join();
+    EXPECT_EQ(jumptask_run_message_loop(), 17);
+    EXPECT_EQ(got.calls, 1);
+    EXPECT_EQ(got.context, 0xC0FFEEu);
+    EXPECT_EQ(got.task, 4294967294u) << "a task beyond 2^31 through the pointer-sized parameter";
+
+    jumptask_publish_result last = JUMPTASK_PUBLISH_RESULT_INIT;
+    EXPECT_EQ(jumptask_receiver_last_publication(receiver, &last), JUMPTASK_OK);
+    EXPECT_EQ(last.failed_step, JUMPTASK_STEP_NONE) << "no list, nothing published";
+    uint32_t handOver = 99;
+    EXPECT_EQ(jumptask_receiver_close(receiver, &handOver, nullptr, nullptr), JUMPTASK_OK);
+    EXPECT_EQ(handOver, JUMPTASK_HAND_OVER_NOTHING_TO_PUBLISH);
+    EXPECT_FALSE(IsWindow(window));
+    jumptask_receiver_destroy(receiver);
+    jumptask_receiver_destroy(nullptr);
+    EXPECT_EQ(jumptask_receiver_window(nullptr), nullptr);
+    EXPECT_EQ(jumptask_receiver_close(nullptr, nullptr, nullptr, nullptr), JUMPTASK_ERROR_NULL_POINTER);
+}
+
+TEST(CInterface, ReadsAndHandsOverAStartsTask) {
+    uint32_t kind = 99;
+    uint32_t task = 99;
+    EXPECT_EQ(jumptask_read_startup_task(L"app.exe --jump-task=12", &kind, &task), JUMPTASK_OK);
+    EXPECT_EQ(kind, JUMPTASK_STARTUP_TASK_GIVEN);
+    EXPECT_EQ(task, 12u);
+    EXPECT_EQ(jumptask_read_startup_task(L"app.exe --jump-task=x", &kind, nullptr), JUMPTASK_OK);
+    EXPECT_EQ(kind, JUMPTASK_STARTUP_TASK_MALFORMED);
+    EXPECT_EQ(jumptask_read_startup_task(L"app.exe", nullptr, &task), JUMPTASK_ERROR_NULL_POINTER);
+
+    jumptask_startup startup = JUMPTASK_STARTUP_INIT;
+    EXPECT_EQ(jumptask_hand_over_startup_task(L"JumpTaskRelay.Test.CStart", L"app.exe --jump-task=5", 0, &startup),
+              JUMPTASK_OK);
+    EXPECT_EQ(startup.action, JUMPTASK_STARTUP_RUN_TASK);
+    EXPECT_EQ(startup.task_number, 5u);
+    EXPECT_EQ(startup.other_instance_running, 0u);
+    EXPECT_NE(startup.mark, nullptr);
+    jumptask_instance_release(startup.mark);
+    jumptask_instance_release(nullptr);
+    jumptask_startup wrongSize = JUMPTASK_STARTUP_INIT;
+    wrongSize.size = 4;
+    EXPECT_EQ(jumptask_hand_over_startup_task(L"JumpTaskRelay.Test.CStart", nullptr, 0, &wrongSize),
+              JUMPTASK_ERROR_VERSION);
+    EXPECT_EQ(jumptask_hand_over_startup_task(nullptr, nullptr, 0, &startup), JUMPTASK_ERROR_NULL_POINTER);
+}
+
+// What ships: the exports and nothing else, plain names; only system DLLs; a version resource.
+TEST(OwnerDll, ExportsPlainNamesAndImportsSystemDllsOnly) {
+    const std::optional<PortableExecutable> image = ReadImage(dll);
+    ASSERT_TRUE(image.has_value());
+    EXPECT_NE(image->file.Characteristics & IMAGE_FILE_DLL, 0);
+    EXPECT_EQ(image->file.Machine, sizeof(void*) == 8 ? IMAGE_FILE_MACHINE_AMD64 : IMAGE_FILE_MACHINE_I386);
+    const std::set<std::string> exports = {"jumptask_version",
+                                           "jumptask_format_argument",
+                                           "jumptask_format_startup_argument",
+                                           "jumptask_message",
+                                           "jumptask_read_task",
+                                           "jumptask_allow_messages",
+                                           "jumptask_publish_list",
+                                           "jumptask_delete_list",
+                                           "jumptask_step_name",
+                                           "jumptask_error_message",
+                                           "jumptask_receiver_create",
+                                           "jumptask_receiver_window",
+                                           "jumptask_receiver_last_publication",
+                                           "jumptask_receiver_close",
+                                           "jumptask_receiver_destroy",
+                                           "jumptask_run_message_loop",
+                                           "jumptask_stop_message_loop",
+                                           "jumptask_read_startup_task",
+                                           "jumptask_hand_over_startup_task",
+                                           "jumptask_instance_release"};
+    EXPECT_EQ(ExportedNames(*image), exports);
+    // The C runtime msvcrt.dll is Windows' own; no libstdc++, libgcc or winpthread DLL.
+    const std::set<std::string> system = {
+        "KERNEL32.DLL", "USER32.DLL", "OLE32.DLL", "SHELL32.DLL", "MSVCRT.DLL", "ADVAPI32.DLL"};
+    for (const std::string& imported : ImportedDlls(*image)) {
+        EXPECT_EQ(system.count(imported), 1u) << imported << " is no system DLL";
+    }
+    EXPECT_EQ(VersionString(dll, L"OriginalFilename"), L"jumptask-owner.dll");
+    EXPECT_EQ(VersionString(dll, L"ProductVersion"), JUMPTASK_VERSION_TEXT);
+    EXPECT_EQ(image->file.TimeDateStamp, JUMPTASK_LINK_TIME) << "not the link time stamp the sources fix";
+    std::printf("jumptask-owner.dll: %zu bytes\n", image->bytes.size());
+}
+
+} // namespace
+} // namespace jumptask::testing

@@ -1,0 +1,60 @@
+/* A C program (C99, compiled as C) on jumptask-owner.dll: it makes a receiver, starts the relay beside
+ * it with a task for the receiver's window, and runs a message loop until the task arrives.
+ * Exit status 0 when the task arrived, 1 when it did not within ten seconds, 2 when nothing could start. */
+#include <jumptask/jumptask.h>
+
+#include <windows.h>
+
+#include <stdio.h>
+#include <wchar.h>
+
+static uintptr_t received = 0;
+
+static uintptr_t JUMPTASK_CALL OnTask(uintptr_t context, uintptr_t task_number) {
+    received = task_number;
+    printf("c consumer: received task %lu (context %lu)\n", (unsigned long)task_number, (unsigned long)context);
+    jumptask_stop_message_loop(0, task_number == 31337u && context == 5u ? 0 : 1);
+    return 0;
+}
+
+static VOID CALLBACK GiveUp(HWND window, UINT message, UINT_PTR timer, DWORD time) {
+    (void)window, (void)message, (void)timer, (void)time;
+    printf("c consumer: no task arrived\n");
+    jumptask_stop_message_loop(0, 1);
+}
+
+int main(void) {
+    jumptask_receiver_options options = JUMPTASK_RECEIVER_OPTIONS_INIT;
+    jumptask_receiver* receiver = NULL;
+    wchar_t argument[32];
+    wchar_t path[MAX_PATH];
+    wchar_t commandLine[MAX_PATH + 40];
+    STARTUPINFOW startup = {sizeof startup};
+    PROCESS_INFORMATION process;
+    int status;
+    DWORD length;
+    wchar_t* folder;
+
+    options.app_user_model_id = L"JumpTaskRelay.Test.ConsumerC";
+    options.callback = OnTask;
+    options.context = 5;
+    if (jumptask_receiver_create(&options, &receiver, NULL, NULL) != JUMPTASK_OK ||
+        jumptask_format_argument(31337u, jumptask_receiver_window(receiver), argument, 32, NULL) != JUMPTASK_OK) {
+        return 2;
+    }
+    length = GetModuleFileNameW(NULL, path, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH || (folder = wcsrchr(path, L'\\')) == NULL) {
+        return 2;
+    }
+    wcscpy(folder + 1, L"jumptask-relay.exe");
+    swprintf(commandLine, sizeof commandLine / sizeof commandLine[0], L"\"%ls\" %ls", path, argument);
+    if (!CreateProcessW(path, commandLine, NULL, NULL, FALSE, 0, NULL, NULL, &startup, &process)) {
+        return 2;
+    }
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    SetTimer(NULL, 0, 10000, GiveUp);
+    status = jumptask_run_message_loop();
+    jumptask_receiver_destroy(receiver);
+    return received == 31337u ? status : 1;
+}

@@ -1,0 +1,3 @@
+module jumptask.invalid/consumer
+
+go 1.19
