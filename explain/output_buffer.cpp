@@ -26,25 +26,20 @@ BlockOutput::BlockOutput(std::FILE* output) noexcept : stream{output} {
 }
 
 BlockOutput::~BlockOutput() {
-    sync();
+    WriteBlock();
 }
 
 bool BlockOutput::WriteBlock() noexcept {
-    std::size_t length = static_cast<std::size_t>(pptr() - pbase());
-    const char* out = block;
-    if (crBeforeLf) {
-        std::size_t filled = 0;
-        for (std::size_t index = 0; index < length; ++index) {
-            if (block[index] == '\n') {
-                translated[filled++] = '\r';
-            }
-            translated[filled++] = block[index];
+    const auto length = static_cast<std::size_t>(pptr() - pbase());
+    std::size_t filled = 0;
+    for (std::size_t index = 0; index < length; ++index) {
+        if (crBeforeLf && block[index] == '\n') {
+            translated[filled++] = '\r';
         }
-        out = translated;
-        length = filled;
+        translated[filled++] = block[index];
     }
     setp(block, block + sizeof block);
-    return std::fwrite(out, 1, length, stream) == length && std::fflush(stream) == 0;
+    return std::fwrite(translated, 1, filled, stream) == filled && std::fflush(stream) == 0;
 }
 
 BlockOutput::int_type BlockOutput::overflow(int_type next) {

@@ -26,7 +26,7 @@ private:
 
     std::FILE* stream;
     char block[1 << 16];
-    char translated[2 * sizeof block]; // the block with a CR before each LF, on Windows
+    char translated[2 * sizeof block]; // the block as written: with a CR before each LF, on Windows
 };
 
 } // namespace jumptask

@@ -158,7 +158,7 @@ JumpListResult AppendCategory(ICustomDestinationList& destinations,
         }
     }
     Reference<IObjectArray> array;
-    const JumpListResult collected = Collect(category, services, array);
+    JumpListResult collected = Collect(category, services, array);
     if (!collected.Published()) {
         return collected;
     }
@@ -187,7 +187,7 @@ JumpListResult BuildList(ICustomDestinationList& destinations,
         return Failed(JumpListStep::readRemoved, read);
     }
     for (PlannedCategory& category : plan.categories) {
-        const JumpListResult appended = AppendCategory(destinations, category, removed, services, result);
+        JumpListResult appended = AppendCategory(destinations, category, removed, services, result);
         if (!appended.Published()) {
             return appended;
         }

@@ -153,7 +153,7 @@ JumpListResult CheckCategory(const JumpCategory& category, std::size_t index) {
         return Refused(JumpListStep::checkCategory, E_INVALIDARG, index);
     }
     for (std::size_t item = 0; item < category.items.size(); ++item) {
-        const JumpListResult checked = CheckItem(category.items[item], index, item);
+        JumpListResult checked = CheckItem(category.items[item], index, item);
         if (!checked.Published()) {
             return checked;
         }

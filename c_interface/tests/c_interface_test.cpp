@@ -130,19 +130,19 @@ TEST(CInterface, PublishingRefusesBadRecordsAndNamesTheFailedStep) {
     const struct {
         const char* what;
         const jumptask_list* list;
-        uint32_t form;
         jumptask_publish_result* result;
+        uint32_t form;
         jumptask_result expected;
     } cases[] = {
-        {"no list", nullptr, JUMPTASK_FORM_RELAY, &result, JUMPTASK_ERROR_NULL_POINTER},
-        {"a list of another version", &wrongVersion, JUMPTASK_FORM_RELAY, &result, JUMPTASK_ERROR_VERSION},
-        {"a result record of another size", &list, JUMPTASK_FORM_RELAY, &wrongSize, JUMPTASK_ERROR_VERSION},
-        {"room for removed items without a place", &list, JUMPTASK_FORM_RELAY, &noRoom, JUMPTASK_ERROR_NULL_POINTER},
-        {"an unknown form", &list, 7, &result, JUMPTASK_ERROR_INVALID_ARGUMENT},
-        {"tasks counted but not given", &noTasks, JUMPTASK_FORM_RELAY, &result, JUMPTASK_ERROR_NULL_POINTER},
-        {"a path longer than any text", &longPath, JUMPTASK_FORM_RELAY, &result, JUMPTASK_ERROR_TEXT_TOO_LONG},
-        {"an unknown flag", &flagged, JUMPTASK_FORM_RELAY, &result, JUMPTASK_ERROR_INVALID_ARGUMENT},
-        {"an unknown known category", &known, JUMPTASK_FORM_RELAY, &result, JUMPTASK_ERROR_INVALID_ARGUMENT},
+        {"no list", nullptr, &result, JUMPTASK_FORM_RELAY, JUMPTASK_ERROR_NULL_POINTER},
+        {"a list of another version", &wrongVersion, &result, JUMPTASK_FORM_RELAY, JUMPTASK_ERROR_VERSION},
+        {"a result record of another size", &list, &wrongSize, JUMPTASK_FORM_RELAY, JUMPTASK_ERROR_VERSION},
+        {"room for removed items without a place", &list, &noRoom, JUMPTASK_FORM_RELAY, JUMPTASK_ERROR_NULL_POINTER},
+        {"an unknown form", &list, &result, 7, JUMPTASK_ERROR_INVALID_ARGUMENT},
+        {"tasks counted but not given", &noTasks, &result, JUMPTASK_FORM_RELAY, JUMPTASK_ERROR_NULL_POINTER},
+        {"a path longer than any text", &longPath, &result, JUMPTASK_FORM_RELAY, JUMPTASK_ERROR_TEXT_TOO_LONG},
+        {"an unknown flag", &flagged, &result, JUMPTASK_FORM_RELAY, JUMPTASK_ERROR_INVALID_ARGUMENT},
+        {"an unknown known category", &known, &result, JUMPTASK_FORM_RELAY, JUMPTASK_ERROR_INVALID_ARGUMENT},
     };
     for (const auto& row : cases) {
         EXPECT_EQ(jumptask_publish_list(row.list, row.form, window, row.result), row.expected) << row.what;

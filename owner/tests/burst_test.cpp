@@ -50,7 +50,8 @@ Burst RunBurst(HWND window, std::uint32_t count, const Slow& slow, double limit)
         startup.cb = sizeof startup;
         PROCESS_INFORMATION process{};
         if (CreateProcessW(
-                relay.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+                relay.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process) !=
+            FALSE) {
             CloseHandle(process.hThread);
             relays.push_back({process.hProcess, false});
         }
@@ -60,7 +61,7 @@ Burst RunBurst(HWND window, std::uint32_t count, const Slow& slow, double limit)
     while (SecondsSince(began) < limit && (ended < relays.size() || slow.tasks.size() < count)) {
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
         MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) != FALSE) {
             DispatchMessageW(&message);
         }
         for (Running& running : relays) {

@@ -43,8 +43,13 @@ void LogCommit(const testing::Recording& recording) {
             const std::string arguments = testing::Narrow(category.links[0].arguments);
             Log("commit " + arguments);
             // The one list of all instances: the last commit's is what it holds, as the shell's does.
-            const HANDLE list = CreateFileW(
-                listPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+            const HANDLE list = CreateFileW(listPath.c_str(),
+                                            GENERIC_WRITE,
+                                            FILE_SHARE_READ,
+                                            nullptr,
+                                            CREATE_ALWAYS,
+                                            FILE_ATTRIBUTE_NORMAL,
+                                            nullptr);
             DWORD written = 0;
             WriteFile(list, arguments.data(), static_cast<DWORD>(arguments.size()), &written, nullptr);
             CloseHandle(list);
@@ -89,7 +94,7 @@ int RunInstance(const wchar_t* tag, const wchar_t* id, DWORD slowStart) {
             break;
         }
         MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) != FALSE) {
             DispatchMessageW(&message);
         }
     }

@@ -92,7 +92,7 @@ protected:
         if (search != INVALID_HANDLE_VALUE) {
             do {
                 DeleteFileW((folder + L"\\" + found.cFileName).c_str());
-            } while (FindNextFileW(search, &found));
+            } while (FindNextFileW(search, &found) != FALSE);
             FindClose(search);
         }
     }
@@ -173,11 +173,12 @@ TEST_F(Instances, TwoClosingAtOnceEndWithTheApplicationForm) {
         EXPECT_TRUE(second.Line("closed ").has_value()) << round;
         EXPECT_EQ(first.Exit(), 0u) << round;
         EXPECT_EQ(second.Exit(), 0u) << round;
-        EXPECT_EQ(List(), "--jump-task=1") << round << ": " << first.Line("closed ").value_or("") << ", "
-                                           << second.Line("closed ").value_or("");
-        const bool bothApplication = first.Line("closed ") == "closed application" &&
-                                     second.Line("closed ") == "closed application";
-        std::printf("round %d: %s\n", round, bothApplication ? "both published the application form" : "one handed over");
+        EXPECT_EQ(List(), "--jump-task=1")
+            << round << ": " << first.Line("closed ").value_or("") << ", " << second.Line("closed ").value_or("");
+        const bool bothApplication =
+            first.Line("closed ") == "closed application" && second.Line("closed ") == "closed application";
+        std::printf(
+            "round %d: %s\n", round, bothApplication ? "both published the application form" : "one handed over");
     }
 }
 

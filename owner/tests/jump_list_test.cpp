@@ -229,9 +229,9 @@ TEST_F(JumpListTest, AccessDeniedToACategoryLeavesItOutAndCommitsTheRest) {
 
 struct FailureCase {
     const char* call; // the stand-in call that fails
-    JumpListStep step;
     std::optional<std::size_t> category;
     std::optional<std::size_t> item;
+    JumpListStep step;
     bool begun; // BeginList had succeeded, so the list must be aborted
 };
 
@@ -239,19 +239,19 @@ struct FailureCase {
 // commits nothing.
 TEST_F(JumpListTest, AFailedStepIsNamedWithItsPlaceAndAbortsTheList) {
     const FailureCase cases[] = {
-        {"CreateList", JumpListStep::createList, std::nullopt, std::nullopt, false},
-        {"SetAppID", JumpListStep::setAppId, std::nullopt, std::nullopt, false},
-        {"BeginList", JumpListStep::beginList, std::nullopt, std::nullopt, false},
-        {"CreateCollection", JumpListStep::createCollection, 0, std::nullopt, true},
-        {"OpenProperties", JumpListStep::openProperties, 0, 0, true},
-        {"SetValue Title", JumpListStep::setTitle, 0, 0, true},
-        {"SetValue Separator", JumpListStep::setSeparator, tasksCategory, 1, true},
-        {"Commit", JumpListStep::commitProperties, 0, 0, true},
-        {"AddObject", JumpListStep::addToCollection, 0, 0, true},
-        {"AppendCategory", JumpListStep::appendCategory, 0, std::nullopt, true},
-        {"AppendKnownCategory", JumpListStep::appendKnownCategory, 1, std::nullopt, true},
-        {"AddUserTasks", JumpListStep::addUserTasks, tasksCategory, std::nullopt, true},
-        {"CommitList", JumpListStep::commitList, std::nullopt, std::nullopt, true},
+        {"CreateList", std::nullopt, std::nullopt, JumpListStep::createList, false},
+        {"SetAppID", std::nullopt, std::nullopt, JumpListStep::setAppId, false},
+        {"BeginList", std::nullopt, std::nullopt, JumpListStep::beginList, false},
+        {"CreateCollection", 0, std::nullopt, JumpListStep::createCollection, true},
+        {"OpenProperties", 0, 0, JumpListStep::openProperties, true},
+        {"SetValue Title", 0, 0, JumpListStep::setTitle, true},
+        {"SetValue Separator", tasksCategory, 1, JumpListStep::setSeparator, true},
+        {"Commit", 0, 0, JumpListStep::commitProperties, true},
+        {"AddObject", 0, 0, JumpListStep::addToCollection, true},
+        {"AppendCategory", 0, std::nullopt, JumpListStep::appendCategory, true},
+        {"AppendKnownCategory", 1, std::nullopt, JumpListStep::appendKnownCategory, true},
+        {"AddUserTasks", tasksCategory, std::nullopt, JumpListStep::addUserTasks, true},
+        {"CommitList", std::nullopt, std::nullopt, JumpListStep::commitList, true},
     };
     constexpr HRESULT injected = static_cast<HRESULT>(0x8004C0DE);
     for (const FailureCase& row : cases) {

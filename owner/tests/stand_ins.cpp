@@ -51,11 +51,7 @@ private:
 class Collection final : public StandIn<IObjectCollection> {
 public:
     explicit Collection(bool recordingCalls) : recording{recordingCalls} {}
-    ~Collection() override {
-        for (IUnknown* object : objects) {
-            object->Release();
-        }
-    }
+    ~Collection() override { Empty(); }
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
         if (id == IID_IUnknown || id == IID_IObjectArray || id == IID_IObjectCollection) {
             *object = static_cast<IObjectCollection*>(this);
@@ -79,6 +75,12 @@ public:
             objects.push_back(object);
         }
         return result;
+    }
+    void Empty() {
+        for (IUnknown* object : objects) {
+            object->Release();
+        }
+        objects.clear();
     }
     HRESULT STDMETHODCALLTYPE AddFromArray(IObjectArray*) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE RemoveObjectAt(UINT) override { return E_NOTIMPL; }
@@ -135,7 +137,7 @@ HRESULT Recorded(const std::string& call, IObjectArray* array) {
     return result;
 }
 
-class DestinationList final : public StandIn<ICustomDestinationList> {
+class StandInList final : public StandIn<ICustomDestinationList> {
 public:
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
         if (id == IID_IUnknown || id == IID_ICustomDestinationList) {
@@ -155,18 +157,16 @@ public:
         }
         state.recording.categories.clear();
         *slots = state.recording.slots;
-        auto* destinations = new Collection{false};
+        removedDestinations.Empty();
         for (const std::wstring& arguments : state.removed) {
             IShellLinkW* link = nullptr;
             if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&link)))) {
                 link->SetArguments(arguments.c_str());
-                destinations->AddObject(link);
+                removedDestinations.AddObject(link);
                 link->Release();
             }
         }
-        const HRESULT given = destinations->QueryInterface(id, removed);
-        destinations->Release();
-        return given;
+        return removedDestinations.QueryInterface(id, removed);
     }
     HRESULT STDMETHODCALLTYPE AppendCategory(LPCWSTR title, IObjectArray* items) override {
         return Recorded("AppendCategory " + Narrow(title), items);
@@ -188,6 +188,10 @@ public:
         return state.Call(id != nullptr ? "DeleteList " + Narrow(id) : std::string{"DeleteList"});
     }
     HRESULT STDMETHODCALLTYPE AbortList() override { return state.Call("AbortList"); }
+
+private:
+    // What BeginList gives; the list's own reference keeps it alive as long as the list.
+    Collection removedDestinations{false};
 };
 
 // Records the title, the separator flag and the commit of a link, and passes every call on to the
@@ -246,7 +250,7 @@ HRESULT CreateList(ICustomDestinationList** list) noexcept {
     if (FAILED(result)) {
         return result;
     }
-    *list = new (std::nothrow) DestinationList;
+    *list = new (std::nothrow) StandInList;
     return *list != nullptr ? S_OK : E_OUTOFMEMORY;
 }
 

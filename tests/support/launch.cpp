@@ -89,8 +89,10 @@ Started::Started(const std::wstring& program,
         startup.hStdError = out != INVALID_HANDLE_VALUE ? out : GetStdHandle(STD_ERROR_HANDLE);
     }
     PROCESS_INFORMATION started{};
+    const BOOL inherit = redirected ? TRUE : FALSE;
     if (CreateProcessW(
-            program.c_str(), line.data(), nullptr, nullptr, redirected, 0, nullptr, nullptr, &startup, &started)) {
+            program.c_str(), line.data(), nullptr, nullptr, inherit, 0, nullptr, nullptr, &startup, &started) !=
+        FALSE) {
         CloseHandle(started.hThread);
         process = started.hProcess;
         id = started.dwProcessId;
