@@ -123,10 +123,12 @@ int Serve(DWORD workMilliseconds, bool inlineWork) {
         windowClass.lpfnWndProc = InlineProcedure;
         windowClass.lpszClassName = L"jumptask.bench.inline";
         RegisterClassExW(&windowClass);
-        window = CreateWindowExW(0, windowClass.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+        window =
+            CreateWindowExW(0, windowClass.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
         SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&serving));
     } else {
-        receiver.emplace(jumptask::ReceiverOptions{.appUserModelId = applicationId, .callback = Handle, .context = &serving});
+        receiver.emplace(
+            jumptask::ReceiverOptions{.appUserModelId = applicationId, .callback = Handle, .context = &serving});
         window = receiver->Window();
     }
     std::printf("window %08X\n", static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(window)));
@@ -166,8 +168,16 @@ Process Start(const std::wstring& program, const std::wstring& arguments, HANDLE
     PROCESS_INFORMATION process{};
     Process started;
     started.started = Now();
-    if (CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, output != nullptr ? TRUE : FALSE, 0, nullptr,
-                       nullptr, &startup, &process) != FALSE) {
+    if (CreateProcessW(program.c_str(),
+                       line.data(),
+                       nullptr,
+                       nullptr,
+                       output != nullptr ? TRUE : FALSE,
+                       0,
+                       nullptr,
+                       nullptr,
+                       &startup,
+                       &process) != FALSE) {
         CloseHandle(process.hThread);
         started.handle = process.hProcess;
     }
@@ -235,7 +245,8 @@ int Compare(int rounds) {
                 viaRelay ? Start(relay, jumptask::WideText(*jumptask::FormatJumpTaskArgument(task, server.window)))
                          : Start(relaunch, jumptask::WideText(*jumptask::FormatStartupArgument(task)));
             if (WaitForSingleObject(handled, 30000) != WAIT_OBJECT_0) {
-                std::printf("round %d: the task did not arrive %s\n", round, viaRelay ? "through the relay" : "by relaunch");
+                std::printf(
+                    "round %d: the task did not arrive %s\n", round, viaRelay ? "through the relay" : "by relaunch");
                 return 1;
             }
             measured[viaRelay ? 0 : 1] = Milliseconds(record->time - process.started);
@@ -271,7 +282,8 @@ int Burst(std::uint32_t count, DWORD workMilliseconds) {
         Server server = StartServer(workMilliseconds, inlineWork);
         std::vector<HANDLE> relays;
         for (std::uint32_t task = 0; task < count; ++task) {
-            const Process process = Start(relay, jumptask::WideText(*jumptask::FormatJumpTaskArgument(task, server.window)));
+            const Process process =
+                Start(relay, jumptask::WideText(*jumptask::FormatJumpTaskArgument(task, server.window)));
             if (process.handle != nullptr) {
                 relays.push_back(process.handle);
             }

@@ -14,13 +14,15 @@ if(JUMPTASK_RELAY_PROGRAM)
   set(relay_program "${JUMPTASK_RELAY_PROGRAM}")
   message(STATUS "jumptask-relay.exe: ${relay_program} (JUMPTASK_RELAY_PROGRAM)")
 else()
-  find_program(JUMPTASK_I686_CXX NAMES i686-w64-mingw32-g++-posix i686-w64-mingw32-g++)
-  if(MSVC OR NOT JUMPTASK_I686_CXX)
+  find_program(JUMPTASK_I686_CXX NAMES i686-w64-mingw32-g++-posix i686-w64-mingw32-g++
+               DOC "The i686 mingw-w64 C++ compiler the 64-bit build makes the 32-bit relay with")
+  if(MSVC OR NOT JUMPTASK_I686_CXX OR NOT EXISTS "${JUMPTASK_I686_CXX}")
     message(FATAL_ERROR
       "jumptask-relay.exe is a 32-bit program, and this 64-bit build has no i686 mingw-w64 toolchain to make it: "
       "set JUMPTASK_RELAY_PROGRAM to a 32-bit jumptask-relay.exe (the release zip's, or a 32-bit build's)")
   endif()
   include(ExternalProject)
+  string(REGEX REPLACE "g\\+\\+(-posix)?$" "gcc\\1" i686_cc "${JUMPTASK_I686_CXX}")
   set(relay_build ${CMAKE_BINARY_DIR}/jumptask-relay-x86)
   set(relay_program ${relay_build}/bin/jumptask-relay.exe)
   # The same settings as the windows-x86 preset's, so that it is the same program, bit for bit.
@@ -29,6 +31,7 @@ else()
     BINARY_DIR ${relay_build}
     CMAKE_ARGS
       -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/i686-w64-mingw32.cmake
+      -DJUMPTASK_MINGW_CXX=${JUMPTASK_I686_CXX} -DJUMPTASK_MINGW_CC=${i686_cc}
       -DCMAKE_BUILD_TYPE=MinSizeRel
       -DJUMPTASK_BUILD_TESTS=OFF -DJUMPTASK_BUILD_TOOLS=OFF -DJUMPTASK_BUILD_EXAMPLES=OFF
       -DJUMPTASK_INSTALL=OFF -DJUMPTASK_WARNINGS_AS_ERRORS=${JUMPTASK_WARNINGS_AS_ERRORS}
