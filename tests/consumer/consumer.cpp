@@ -1,4 +1,7 @@
-// A receiving window that starts the relay beside it with a task for itself, and waits for the task.
+// A receiving window with a Jump List of tasks, a custom category of relay items and the shell's Recent:
+// it publishes the list in one call (Wine's destination list is a stub, so that fails with a named
+// step), then starts what the list's custom item starts (the relay beside it, with the item's
+// argument, from the dry run that publishing makes its links from), and waits for the task.
 // Exit status 0 when the task arrived, 1 when it did not within ten seconds, 2 when nothing could start.
 #include <jumptask/owner.h>
 
@@ -6,6 +9,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -37,16 +41,35 @@ int main() {
     RegisterClassExW(&windowClass);
     const HWND window = CreateWindowExW(
         0, windowClass.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, windowClass.hInstance, nullptr);
-    const std::optional<jumptask::JumpTaskArgument> argument = jumptask::FormatJumpTaskArgument(task, window);
-    if (window == nullptr || !argument) {
+    if (window == nullptr) {
         return 2;
     }
 
-    wchar_t path[MAX_PATH];
-    std::wstring relay{path, GetModuleFileNameW(nullptr, path, MAX_PATH)};
-    relay.erase(relay.find_last_of(L"\\/") + 1);
-    relay += L"jumptask-relay.exe";
-    std::wstring commandLine = L"\"" + relay + L"\" " + jumptask::WideText(*argument);
+    static constexpr jumptask::JumpItem tasks[] = {{.title = L"New window", .taskNumber = 1}};
+    static constexpr jumptask::JumpItem projects[] = {{.title = L"Project A", .taskNumber = task}};
+    static constexpr jumptask::JumpCategory categories[] = {
+        {.title = L"Recent projects", .items = projects},
+        {.known = jumptask::KnownCategory::recent},
+    };
+    const jumptask::JumpList list{
+        .tasks = tasks, .categories = categories, .appUserModelId = L"JumpTaskRelay.Consumer"};
+    const jumptask::ComApartment apartment;
+    const jumptask::JumpListResult published = jumptask::PublishJumpList(list, jumptask::JumpListForm::relay, window);
+    std::printf("consumer: publishing %s at %s: %ls\n",
+                published.Published() ? "succeeded" : "failed",
+                jumptask::JumpListStepName(published.failedStep),
+                jumptask::ErrorMessage(published.error).c_str());
+    const jumptask::JumpListPlan plan = jumptask::PlanJumpList(list, jumptask::JumpListForm::relay, window);
+    if (!plan.result.Published() || plan.categories.size() != 3 ||
+        plan.categories[1].kind != jumptask::CategoryKind::recent || plan.categories[0].links.size() != 1) {
+        std::printf("consumer: the list is not as described\n");
+        return 2;
+    }
+    const jumptask::JumpLink& item = plan.categories[0].links[0];
+    std::printf("consumer: the custom item starts %ls %ls\n", item.path.c_str(), item.arguments.c_str());
+
+    const std::wstring& relay = item.path;
+    std::wstring commandLine = L"\"" + relay + L"\" " + item.arguments;
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
