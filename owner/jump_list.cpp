@@ -35,18 +35,6 @@ Services Resolve(const JumpListServices& given) noexcept {
             given.openProperties != nullptr ? given.openProperties : OpenLinkProperties};
 }
 
-JumpListResult Failed(JumpListStep step,
-                      HRESULT error,
-                      std::optional<std::size_t> category = std::nullopt,
-                      std::optional<std::size_t> item = std::nullopt) {
-    JumpListResult result;
-    result.failedStep = step;
-    result.error = error;
-    result.category = category;
-    result.item = item;
-    return result;
-}
-
 // The task number a removed link stands for, read from its arguments in either form: a relay item's
 // carries the window of the run that published it, so the arguments themselves never match the next
 // run's; an application item's carries the startup argument, or arguments of the application's own.
@@ -101,7 +89,7 @@ JumpListResult Collect(const PlannedCategory& category, const Services& services
     Reference<IObjectCollection> collection;
     HRESULT result = services.createCollection(collection.out());
     if (FAILED(result)) {
-        return Failed(JumpListStep::createCollection, result, category.category);
+        return Failure(JumpListStep::createCollection, result, category.category);
     }
     for (const JumpLink& link : category.links) {
         Reference<IShellLinkW> shellLink;
@@ -113,11 +101,11 @@ JumpListResult Collect(const PlannedCategory& category, const Services& services
         }
         result = collection->AddObject(shellLink.get());
         if (FAILED(result)) {
-            return Failed(JumpListStep::addToCollection, result, category.category, link.item);
+            return Failure(JumpListStep::addToCollection, result, category.category, link.item);
         }
     }
     result = collection->QueryInterface(IID_PPV_ARGS(array.out()));
-    return FAILED(result) ? Failed(JumpListStep::addToCollection, result, category.category) : JumpListResult{};
+    return FAILED(result) ? Failure(JumpListStep::addToCollection, result, category.category) : JumpListResult{};
 }
 
 // Leaves out the links the user removed, and says which they were.
@@ -146,7 +134,7 @@ JumpListResult AppendCategory(ICustomDestinationList& destinations,
             result.leftOutCategories.push_back({category.category, LeftOutReason::privacySettings});
             return {};
         }
-        return FAILED(appended) ? Failed(JumpListStep::appendKnownCategory, appended, category.category)
+        return FAILED(appended) ? Failure(JumpListStep::appendKnownCategory, appended, category.category)
                                 : JumpListResult{};
     }
     if (category.kind == CategoryKind::custom) {
@@ -164,14 +152,14 @@ JumpListResult AppendCategory(ICustomDestinationList& destinations,
     }
     if (category.kind == CategoryKind::tasks) {
         const HRESULT added = destinations.AddUserTasks(array.get());
-        return FAILED(added) ? Failed(JumpListStep::addUserTasks, added, tasksCategory) : JumpListResult{};
+        return FAILED(added) ? Failure(JumpListStep::addUserTasks, added, tasksCategory) : JumpListResult{};
     }
     const HRESULT appended = destinations.AppendCategory(category.title.c_str(), array.get());
     if (appended == E_ACCESSDENIED) {
         result.leftOutCategories.push_back({category.category, LeftOutReason::privacySettings});
         return {};
     }
-    return FAILED(appended) ? Failed(JumpListStep::appendCategory, appended, category.category) : JumpListResult{};
+    return FAILED(appended) ? Failure(JumpListStep::appendCategory, appended, category.category) : JumpListResult{};
 }
 
 // Everything between BeginList and CommitList; `result` gathers what the caller learns.
@@ -184,7 +172,7 @@ JumpListResult BuildList(ICustomDestinationList& destinations,
     std::vector<std::uint32_t> removed;
     const HRESULT read = ReadRemovedTasks(removedDestinations, list, removed);
     if (FAILED(read)) {
-        return Failed(JumpListStep::readRemoved, read);
+        return Failure(JumpListStep::readRemoved, read);
     }
     for (PlannedCategory& category : plan.categories) {
         JumpListResult appended = AppendCategory(destinations, category, removed, services, result);
@@ -193,7 +181,7 @@ JumpListResult BuildList(ICustomDestinationList& destinations,
         }
     }
     const HRESULT committed = destinations.CommitList();
-    return FAILED(committed) ? Failed(JumpListStep::commitList, committed) : JumpListResult{};
+    return FAILED(committed) ? Failure(JumpListStep::commitList, committed) : JumpListResult{};
 }
 
 } // namespace
@@ -208,20 +196,20 @@ PublishJumpList(const JumpList& list, JumpListForm form, HWND window, const Jump
     Reference<ICustomDestinationList> destinations;
     HRESULT created = services.createList(destinations.out());
     if (FAILED(created)) {
-        return Failed(JumpListStep::createList, created);
+        return Failure(JumpListStep::createList, created);
     }
     // The list is the application's only once it knows the application's ID: before BeginList.
     if (list.appUserModelId != nullptr) {
         const HRESULT set = destinations->SetAppID(list.appUserModelId);
         if (FAILED(set)) {
-            return Failed(JumpListStep::setAppId, set);
+            return Failure(JumpListStep::setAppId, set);
         }
     }
     UINT slots = 0;
     Reference<IObjectArray> removed;
     const HRESULT begun = destinations->BeginList(&slots, IID_PPV_ARGS(removed.out()));
     if (FAILED(begun)) {
-        return Failed(JumpListStep::beginList, begun);
+        return Failure(JumpListStep::beginList, begun);
     }
 
     JumpListResult result;
@@ -243,10 +231,10 @@ JumpListResult DeleteJumpList(const wchar_t* appUserModelId, const JumpListServi
     Reference<ICustomDestinationList> destinations;
     const HRESULT created = services.createList(destinations.out());
     if (FAILED(created)) {
-        return Failed(JumpListStep::createList, created);
+        return Failure(JumpListStep::createList, created);
     }
     const HRESULT deleted = destinations->DeleteList(appUserModelId);
-    return FAILED(deleted) ? Failed(JumpListStep::deleteList, deleted) : JumpListResult{};
+    return FAILED(deleted) ? Failure(JumpListStep::deleteList, deleted) : JumpListResult{};
 }
 
 const char* JumpListStepName(JumpListStep step) noexcept {

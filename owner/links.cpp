@@ -23,18 +23,6 @@ constexpr std::size_t longestDescription = INFOTIPSIZE - 1;
 const HRESULT pathTooLong = HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE);
 const HRESULT textTooLong = HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER);
 
-JumpListResult Refused(JumpListStep step,
-                       HRESULT error,
-                       std::optional<std::size_t> category = std::nullopt,
-                       std::optional<std::size_t> item = std::nullopt) {
-    JumpListResult result;
-    result.failedStep = step;
-    result.error = error;
-    result.category = category;
-    result.item = item;
-    return result;
-}
-
 bool Fits(const wchar_t* text, std::size_t longest) noexcept {
     return text == nullptr || std::wstring_view{text}.size() <= longest;
 }
@@ -52,11 +40,11 @@ HRESULT FileExists(const std::wstring& path) noexcept {
 // A path given by the caller, checked: short enough for a link, and naming a file.
 JumpListResult CheckGivenPath(const wchar_t* given, JumpListStep step, std::wstring& path) {
     if (!Fits(given, longestPath)) {
-        return Refused(step, pathTooLong);
+        return Failure(step, pathTooLong);
     }
     path = given;
     const HRESULT exists = FileExists(path);
-    return FAILED(exists) ? Refused(step, exists) : JumpListResult{};
+    return FAILED(exists) ? Failure(step, exists) : JumpListResult{};
 }
 
 JumpListResult FindApplication(const JumpList& list, std::wstring& path) {
@@ -66,10 +54,10 @@ JumpListResult FindApplication(const JumpList& list, std::wstring& path) {
     wchar_t module[MAX_PATH];
     const DWORD length = GetModuleFileNameW(nullptr, module, MAX_PATH);
     if (length == 0) {
-        return Refused(JumpListStep::locateApplication, HRESULT_FROM_WIN32(GetLastError()));
+        return Failure(JumpListStep::locateApplication, HRESULT_FROM_WIN32(GetLastError()));
     }
     if (length >= MAX_PATH) { // cut short: longer than a link holds
-        return Refused(JumpListStep::locateApplication, pathTooLong);
+        return Failure(JumpListStep::locateApplication, pathTooLong);
     }
     path.assign(module, length);
     return {};
@@ -89,10 +77,10 @@ JumpListResult FindRelay(const JumpList& list, const std::wstring& application, 
 JumpListResult CheckWindow(HWND window) {
     const auto value = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(window));
     if (value == 0 || IsPseudoWindow(value)) {
-        return Refused(JumpListStep::checkWindow, E_INVALIDARG);
+        return Failure(JumpListStep::checkWindow, E_INVALIDARG);
     }
     if (IsWindow(window) == FALSE) {
-        return Refused(JumpListStep::checkWindow, HRESULT_FROM_WIN32(ERROR_INVALID_WINDOW_HANDLE));
+        return Failure(JumpListStep::checkWindow, HRESULT_FROM_WIN32(ERROR_INVALID_WINDOW_HANDLE));
     }
     return {};
 }
@@ -121,7 +109,7 @@ bool AnyStartsRelay(const JumpList& list, JumpListForm form) noexcept {
 JumpListResult CheckItem(const JumpItem& item, std::size_t category, std::size_t index) {
     if (item.separator) {
         return category == tasksCategory ? JumpListResult{}
-                                         : Refused(JumpListStep::setSeparator, E_INVALIDARG, category, index);
+                                         : Failure(JumpListStep::setSeparator, E_INVALIDARG, category, index);
     }
     const struct {
         bool refused;
@@ -139,7 +127,7 @@ JumpListResult CheckItem(const JumpItem& item, std::size_t category, std::size_t
     };
     for (const auto& check : checks) {
         if (check.refused) {
-            return Refused(check.step, check.error, category, index);
+            return Failure(check.step, check.error, category, index);
         }
     }
     return {};
@@ -150,7 +138,7 @@ JumpListResult CheckCategory(const JumpCategory& category, std::size_t index) {
     const bool valid = category.known == KnownCategory::none ? titled && !category.items.empty()
                                                              : category.title == nullptr && category.items.empty();
     if (!valid) {
-        return Refused(JumpListStep::checkCategory, E_INVALIDARG, index);
+        return Failure(JumpListStep::checkCategory, E_INVALIDARG, index);
     }
     for (std::size_t item = 0; item < category.items.size(); ++item) {
         JumpListResult checked = CheckItem(category.items[item], index, item);
@@ -220,6 +208,16 @@ CategoryKind KindOf(KnownCategory known) noexcept {
 
 } // namespace
 
+JumpListResult
+Failure(JumpListStep step, HRESULT error, std::optional<std::size_t> category, std::optional<std::size_t> item) {
+    JumpListResult result;
+    result.failedStep = step;
+    result.error = error;
+    result.category = category;
+    result.item = item;
+    return result;
+}
+
 JumpListPlan PlanJumpList(const JumpList& list, JumpListForm form, HWND window) noexcept {
     JumpListPlan plan;
     Targets targets;
@@ -276,7 +274,7 @@ JumpListResult
 MakeShellLink(const JumpLink& link, OpenProperties openProperties, Reference<IShellLinkW>& made) noexcept {
     HRESULT result = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(made.out()));
     if (FAILED(result)) {
-        return Refused(JumpListStep::createLink, result);
+        return Failure(JumpListStep::createLink, result);
     }
     IShellLinkW& shellLink = *made.get();
     if (!link.separator) {
@@ -315,7 +313,7 @@ MakeShellLink(const JumpLink& link, OpenProperties openProperties, Reference<ISh
             if (field.wanted) {
                 result = field.set(shellLink, link);
                 if (FAILED(result)) {
-                    return Refused(field.step, result);
+                    return Failure(field.step, result);
                 }
             }
         }
@@ -324,7 +322,7 @@ MakeShellLink(const JumpLink& link, OpenProperties openProperties, Reference<ISh
     Reference<IPropertyStore> properties;
     result = openProperties(&shellLink, properties.out());
     if (FAILED(result)) {
-        return Refused(JumpListStep::openProperties, result);
+        return Failure(JumpListStep::openProperties, result);
     }
     PROPVARIANT value{};
     JumpListStep step = JumpListStep::setTitle;
@@ -340,11 +338,11 @@ MakeShellLink(const JumpLink& link, OpenProperties openProperties, Reference<ISh
         result = properties->SetValue(titleKey, value);
     }
     if (FAILED(result)) {
-        return Refused(step, result);
+        return Failure(step, result);
     }
     result = properties->Commit();
     if (FAILED(result)) {
-        return Refused(JumpListStep::commitProperties, result);
+        return Failure(JumpListStep::commitProperties, result);
     }
     return {};
 }

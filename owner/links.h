@@ -13,6 +13,12 @@ namespace jumptask {
 
 using OpenProperties = HRESULT (*)(IShellLinkW* link, IPropertyStore** properties) noexcept;
 
+// A result naming the step that failed, its HRESULT, and the place it concerns, if any.
+JumpListResult Failure(JumpListStep step,
+                       HRESULT error,
+                       std::optional<std::size_t> category = std::nullopt,
+                       std::optional<std::size_t> item = std::nullopt);
+
 // The shell link for `link`: its path, arguments, working directory, description and icon, then its
 // title (PKEY_Title) or, for a separator, PKEY_AppUserModel_IsDestListSeparator, committed to the link's
 // property store. The result names the failed step and its HRESULT; its place is the caller's to fill.
