@@ -9,7 +9,7 @@
 #include <vector>
 
 #ifdef _WIN32
-#include "window_inspection.h"
+#include "live_window.h"
 
 #include <fcntl.h>
 #include <io.h>

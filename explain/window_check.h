@@ -1,7 +1,7 @@
 #pragma once
 
 // What jumptask-explain sees of the window a task names, now: platform-free, so that the report and
-// its tests do not need the platform. The Windows build looks (InspectWindow, window_check_windows.cpp);
+// its tests do not need the platform. The Windows build looks (InspectWindow, live_window_windows.cpp);
 // the host build cannot, and says so.
 
 #include <cstdint>

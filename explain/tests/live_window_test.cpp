@@ -1,6 +1,6 @@
 // The Windows build's look at a window, at windows of this test's own: each kind, one that is gone,
 // one whose thread is hung; and the explainer program showing it.
-#include "explain/window_inspection.h"
+#include "explain/live_window.h"
 #include "tests/support/launch.h"
 
 #include <windows.h>

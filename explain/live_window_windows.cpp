@@ -1,4 +1,4 @@
-#include "window_inspection.h"
+#include "live_window.h"
 
 #include <windows.h>
 
