@@ -11,6 +11,7 @@
 //     a start with COMMAND-LINE: logs "startup <action> <task>" and exits with 10 + the action.
 #include "jumptask/owner.h"
 #include "stand_ins.h"
+#include "tests/support/launch.h"
 
 #include <cstdio>
 #include <cwchar>
@@ -61,19 +62,13 @@ void LogTask(std::uint32_t task, void*) noexcept {
     Log("task " + std::to_string(task));
 }
 
-std::wstring BesideThisProgram(const wchar_t* name) {
-    wchar_t path[MAX_PATH];
-    std::wstring beside{path, GetModuleFileNameW(nullptr, path, MAX_PATH)};
-    return beside.erase(beside.find_last_of(L"\\/") + 1) + name;
-}
-
 int RunInstance(const wchar_t* tag, const wchar_t* id, DWORD slowStart) {
     const StartupResult startup = HandOverStartupTask(id, L"helper.exe");
     Sleep(slowStart);
     const ComApartment apartment;
     testing::ResetStandIns();
     testing::OnCommit(LogCommit);
-    const std::wstring relay = BesideThisProgram(L"jumptask-relay.exe");
+    const std::wstring relay = testing::BesideThisProgram(L"jumptask-relay.exe");
     const JumpItem tasks[] = {{.title = L"Task 1", .taskNumber = 1}};
     const JumpList list{.tasks = tasks, .relayPath = relay.c_str()};
     const HANDLE closing =
