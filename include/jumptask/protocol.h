@@ -5,6 +5,7 @@
 
 #include "jumptask/text.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace jumptask {
@@ -32,15 +33,58 @@ constexpr std::uint32_t TargetWindowOf(std::int64_t handleValue) noexcept {
     return static_cast<std::uint32_t>(static_cast<std::uint64_t>(handleValue));
 }
 
-// The window values the platform gives a meaning of their own, by their low 32 bits: HWND_BROADCAST
-// (0xFFFF) sends to every top-level window, and so does HWND_TOPMOST (0xFFFFFFFF, -1) under Wine;
-// HWND_NOTOPMOST (-2), HWND_MESSAGE (-3) and HWND_BOTTOM (1) name no window. The relay passes each on
-// like any other handle; the owner's helpers never write one into an argument.
-constexpr bool IsBroadcastWindow(std::uint32_t window) noexcept {
-    return window == 0xFFFFu || window == 0xFFFF'FFFFu;
+// The window values the platform gives a meaning of their own, by their low 32 bits, in one table:
+// HWND_BROADCAST (0xFFFF) sends to every top-level window, and so does HWND_TOPMOST (0xFFFFFFFF, -1)
+// under Wine; HWND_NOTOPMOST (-2), HWND_MESSAGE (-3) and HWND_BOTTOM (1) name no window. The relay
+// passes each on like any other handle; the owner's helpers never write one into an argument.
+struct PseudoWindow {
+    std::uint32_t window;
+    const char* name;
+    bool broadcasts;
+};
+inline constexpr PseudoWindow pseudoWindows[] = {
+    {0xFFFFu, "HWND_BROADCAST", true},
+    {0xFFFF'FFFFu, "HWND_TOPMOST", true},
+    {0xFFFF'FFFEu, "HWND_NOTOPMOST", false},
+    {0xFFFF'FFFDu, "HWND_MESSAGE", false},
+    {1u, "HWND_BOTTOM", false},
+};
+
+// The table's entry for `window`; null for a window value with no meaning of its own.
+constexpr const PseudoWindow* FindPseudoWindow(std::uint32_t window) noexcept {
+    for (const PseudoWindow& pseudo : pseudoWindows) {
+        if (pseudo.window == window) {
+            return &pseudo;
+        }
+    }
+    return nullptr;
 }
 constexpr bool IsPseudoWindow(std::uint32_t window) noexcept {
-    return IsBroadcastWindow(window) || window == 0xFFFF'FFFEu || window == 0xFFFF'FFFDu || window == 1u;
+    return FindPseudoWindow(window) != nullptr;
 }
+constexpr bool IsBroadcastWindow(std::uint32_t window) noexcept {
+    const PseudoWindow* pseudo = FindPseudoWindow(window);
+    return pseudo != nullptr && pseudo->broadcasts;
+}
+
+// The longest command line the platform passes to a program, in UTF-16 code units without the
+// terminating U+0000 (CreateProcessW's limit): no argument the relay reads can be longer.
+inline constexpr std::size_t longestCommandLine = 32767;
+
+// What a receiver window of the owner's library answers besides the relay's message: the registered
+// message of this name, sent with one of the questions below as wParam and 0 as lParam. The answer is
+// the message's result; a window that is no such receiver answers 0 to every question (the version
+// tells the two apart). Any program may ask: the answers hold nothing but counts.
+inline constexpr CodeUnit receiverQueryMessageName[] = u"jumptask.receiver.query";
+enum class ReceiverQuery : std::uint32_t {
+    version = 0,                // 1: the receiver answers these questions
+    waitingTasks = 1,           // how many tasks it has taken and not yet handed to the application
+    oldestWaitMilliseconds = 2, // how long the oldest of them has waited, 0 when none waits
+};
+inline constexpr std::uint32_t receiverQueryVersion = 1;
+
+// How long a taken task may wait for the application's thread before the receiver says that thread
+// has stopped running its message loop (its status, and its answers to the explainer).
+inline constexpr std::uint32_t stalledApplicationMilliseconds = 5000;
 
 } // namespace jumptask
