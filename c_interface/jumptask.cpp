@@ -14,13 +14,6 @@ namespace jumptask {
 namespace {
 
 // The C numbering is the C++ one.
-static_assert(JUMPTASK_STEP_SET_APP_ID == static_cast<std::uint32_t>(JumpListStep::setAppId));
-static_assert(JUMPTASK_STEP_BEGIN_LIST == static_cast<std::uint32_t>(JumpListStep::beginList));
-static_assert(JUMPTASK_STEP_READ_REMOVED == static_cast<std::uint32_t>(JumpListStep::readRemoved));
-static_assert(JUMPTASK_STEP_SET_TITLE == static_cast<std::uint32_t>(JumpListStep::setTitle));
-static_assert(JUMPTASK_STEP_DELETE_LIST == static_cast<std::uint32_t>(JumpListStep::deleteList));
-static_assert(JUMPTASK_RECEIVER_STEP_ALREADY_IN_PROCESS == static_cast<std::uint32_t>(ReceiverStep::alreadyInProcess));
-static_assert(JUMPTASK_RECEIVER_STEP_START_THREAD == static_cast<std::uint32_t>(ReceiverStep::startThread));
 static_assert(JUMPTASK_FORM_RELAY == static_cast<std::uint32_t>(JumpListForm::relay));
 static_assert(JUMPTASK_FORM_APPLICATION == static_cast<std::uint32_t>(JumpListForm::application));
 static_assert(JUMPTASK_HAND_OVER_APPLICATION_FORM == static_cast<std::uint32_t>(ListHandOver::applicationForm));
@@ -49,13 +42,6 @@ jumptask_result Give(std::wstring_view text, wchar_t* buffer, std::size_t capaci
 
 std::wstring_view WideView(const JumpTaskArgument& argument) noexcept {
     return {WideText(argument), argument.length};
-}
-
-std::size_t PlaceOf(const std::optional<std::size_t>& category) noexcept {
-    if (!category) {
-        return JUMPTASK_NO_PLACE;
-    }
-    return *category == tasksCategory ? JUMPTASK_TASKS_CATEGORY : *category;
 }
 
 std::size_t CategoryOf(std::size_t category) noexcept {
@@ -151,10 +137,10 @@ void Report(const JumpListResult& result, jumptask_publish_result* record) noexc
     if (record == nullptr) {
         return;
     }
-    record->failed_step = static_cast<std::uint32_t>(result.failedStep);
-    record->error = static_cast<std::int32_t>(result.error);
-    record->category = PlaceOf(result.category);
-    record->item = result.item ? *result.item : JUMPTASK_NO_PLACE;
+    record->failed_step = static_cast<std::uint32_t>(result.failure.step);
+    record->error = static_cast<std::int32_t>(result.failure.error);
+    record->category = result.failure.category == noPlace ? JUMPTASK_NO_PLACE : CategoryOf(result.failure.category);
+    record->item = result.failure.item == noPlace ? JUMPTASK_NO_PLACE : result.failure.item;
     record->slots = result.slots;
     record->removed_count = result.removedItems.size();
     for (std::size_t index = 0; index < result.removedItems.size() && index < record->removed_capacity; ++index) {
@@ -286,7 +272,7 @@ jumptask_result JUMPTASK_CALL jumptask_publish_list(const jumptask_list* list,
     const JumpListResult published =
         PublishJumpList(view.list, static_cast<JumpListForm>(form), static_cast<HWND>(window));
     Report(published, result);
-    return published.Published() ? JUMPTASK_OK : JUMPTASK_ERROR_PUBLISH;
+    return Succeeded(published) ? JUMPTASK_OK : JUMPTASK_ERROR_PUBLISH;
 }
 
 jumptask_result JUMPTASK_CALL jumptask_delete_list(const wchar_t* app_user_model_id, jumptask_publish_result* result) {
@@ -300,17 +286,17 @@ jumptask_result JUMPTASK_CALL jumptask_delete_list(const wchar_t* app_user_model
     const ComApartment apartment;
     const JumpListResult deleted = DeleteJumpList(app_user_model_id);
     Report(deleted, result);
-    return deleted.Published() ? JUMPTASK_OK : JUMPTASK_ERROR_PUBLISH;
+    return Succeeded(deleted) ? JUMPTASK_OK : JUMPTASK_ERROR_PUBLISH;
 }
 
 jumptask_result JUMPTASK_CALL jumptask_step_name(uint32_t step, wchar_t* buffer, size_t capacity, size_t* length) {
     if (buffer == nullptr) {
         return JUMPTASK_ERROR_NULL_POINTER;
     }
-    if (step > JUMPTASK_STEP_DELETE_LIST) {
+    const std::string_view name = StepName(static_cast<Step>(step));
+    if (name.empty()) {
         return JUMPTASK_ERROR_INVALID_ARGUMENT;
     }
-    const std::string_view name = JumpListStepName(static_cast<JumpListStep>(step));
     const std::wstring wide(name.begin(), name.end()); // the names are ASCII
     return Give(wide, buffer, capacity, length);
 }
@@ -361,14 +347,14 @@ jumptask_result JUMPTASK_CALL jumptask_receiver_create(const jumptask_receiver_o
         cpp.handOverMilliseconds = options->hand_over_milliseconds;
     }
     made->receiver.emplace(cpp);
-    const ReceiverResult status = made->receiver->Status();
+    const ReceiverStatus status = made->receiver->Status();
     if (failed_step != nullptr) {
-        *failed_step = static_cast<std::uint32_t>(status.failedStep);
+        *failed_step = static_cast<std::uint32_t>(status.failure.step);
     }
     if (error != nullptr) {
-        *error = static_cast<std::int32_t>(status.error);
+        *error = static_cast<std::int32_t>(status.failure.error);
     }
-    if (!status.Started()) {
+    if (!Succeeded(status)) {
         delete made;
         return JUMPTASK_ERROR_RECEIVER;
     }

@@ -85,11 +85,11 @@ int wmain(int count, wchar_t** arguments) {
 
     const jumptask::JumpTaskReceiver receiver{
         {.appUserModelId = applicationId, .callback = ReceiveTask, .context = &counting}};
-    if (!receiver.Status().Started()) {
+    if (!Succeeded(receiver.Status())) {
         std::fprintf(stderr,
                      "jumptask-sample-receiver: the receiver did not start (%s, 0x%08lX)\n",
-                     jumptask::ReceiverStepName(receiver.Status().failedStep),
-                     static_cast<unsigned long>(receiver.Status().error));
+                     jumptask::StepName(receiver.Status().failure.step),
+                     static_cast<unsigned long>(receiver.Status().failure.error));
         return 2;
     }
     counting.window = receiver.Window();

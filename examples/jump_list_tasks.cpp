@@ -96,17 +96,17 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
 
     const jumptask::JumpList list{.tasks = tasks, .categories = categories};
     const jumptask::JumpTaskReceiver receiver{{.appUserModelId = applicationId, .list = &list, .callback = RunTask}};
-    if (!receiver.Status().Started()) {
+    if (!Succeeded(receiver.Status())) {
         return 1;
     }
     const jumptask::JumpListResult published = receiver.LastPublication();
-    if (!published.Published()) {
+    if (!Succeeded(published)) {
         wchar_t text[256];
         std::swprintf(text,
                       256,
                       L"Jump List example: no Jump List (%hs: %ls)",
-                      jumptask::JumpListStepName(published.failedStep),
-                      jumptask::ErrorMessage(published.error).c_str());
+                      jumptask::StepName(published.failure.step),
+                      jumptask::ErrorMessage(published.failure.error).c_str());
         SetWindowTextW(mainWindow, text);
     }
     if (startup.action == jumptask::StartupAction::runTask) {

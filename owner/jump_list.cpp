@@ -1,4 +1,9 @@
-// Publishing: the dry run's links handed to the shell, the steps in their order, failures named.
+// Publishing: the dry run's links handed to the shell, the steps in their order, failures named; the
+// dry run itself; deleting a list.
+#include "failure.h"
+#include "description.h"
+#include "jumptask/com.h"
+#include "jumptask/sys/shell.h"
 #include "links.h"
 
 #include <objbase.h>
@@ -7,6 +12,8 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <new>
+#include <stdexcept>
 
 namespace jumptask {
 namespace {
@@ -29,7 +36,7 @@ struct Services {
     OpenProperties openProperties;
 };
 
-Services Resolve(const JumpListServices& given) noexcept {
+Services Resolve(const ShellServices& given) noexcept {
     return {given.createList != nullptr ? given.createList : CreateSystemList,
             given.createCollection != nullptr ? given.createCollection : CreateSystemCollection,
             given.openProperties != nullptr ? given.openProperties : OpenLinkProperties};
@@ -85,27 +92,27 @@ HRESULT ReadRemovedTasks(IObjectArray* removed, const JumpList& list, std::vecto
 }
 
 // The links of a category in a new collection, as the array the shell takes.
-JumpListResult Collect(const PlannedCategory& category, const Services& services, Reference<IObjectArray>& array) {
+Failure Collect(const PlannedCategory& category, const Services& services, Reference<IObjectArray>& array) {
     Reference<IObjectCollection> collection;
     HRESULT result = services.createCollection(collection.out());
     if (FAILED(result)) {
-        return Failure(JumpListStep::createCollection, result, category.category);
+        return Fail(Step::createCollection, result, category.category);
     }
     for (const JumpLink& link : category.links) {
         Reference<IShellLinkW> shellLink;
-        JumpListResult made = MakeShellLink(link, services.openProperties, shellLink);
-        if (!made.Published()) {
+        Failure made = MakeShellLink(link, services.openProperties, shellLink);
+        if (!Succeeded(made)) {
             made.category = category.category;
             made.item = link.item;
             return made;
         }
         result = collection->AddObject(shellLink.get());
         if (FAILED(result)) {
-            return Failure(JumpListStep::addToCollection, result, category.category, link.item);
+            return Fail(Step::addToCollection, result, category.category, link.item);
         }
     }
     result = collection->QueryInterface(IID_PPV_ARGS(array.out()));
-    return FAILED(result) ? Failure(JumpListStep::addToCollection, result, category.category) : JumpListResult{};
+    return FAILED(result) ? Fail(Step::addToCollection, result, category.category) : Failure{};
 }
 
 // Leaves out the links the user removed, and says which they were.
@@ -122,7 +129,7 @@ void LeaveOutRemoved(PlannedCategory& category, const std::vector<std::uint32_t>
 }
 
 // One category handed to the list: the steps after BeginList, up to the commit.
-JumpListResult AppendCategory(ICustomDestinationList& destinations,
+Failure AppendCategory(ICustomDestinationList& destinations,
                               PlannedCategory& category,
                               const std::vector<std::uint32_t>& removed,
                               const Services& services,
@@ -134,8 +141,7 @@ JumpListResult AppendCategory(ICustomDestinationList& destinations,
             result.leftOutCategories.push_back({category.category, LeftOutReason::privacySettings});
             return {};
         }
-        return FAILED(appended) ? Failure(JumpListStep::appendKnownCategory, appended, category.category)
-                                : JumpListResult{};
+        return FAILED(appended) ? Fail(Step::appendKnownCategory, appended, category.category) : Failure{};
     }
     if (category.kind == CategoryKind::custom) {
         // The shell refuses a whole category that holds a destination the user removed.
@@ -146,24 +152,24 @@ JumpListResult AppendCategory(ICustomDestinationList& destinations,
         }
     }
     Reference<IObjectArray> array;
-    JumpListResult collected = Collect(category, services, array);
-    if (!collected.Published()) {
+    Failure collected = Collect(category, services, array);
+    if (!Succeeded(collected)) {
         return collected;
     }
     if (category.kind == CategoryKind::tasks) {
         const HRESULT added = destinations.AddUserTasks(array.get());
-        return FAILED(added) ? Failure(JumpListStep::addUserTasks, added, tasksCategory) : JumpListResult{};
+        return FAILED(added) ? Fail(Step::addUserTasks, added, tasksCategory) : Failure{};
     }
     const HRESULT appended = destinations.AppendCategory(category.title.c_str(), array.get());
     if (appended == E_ACCESSDENIED) {
         result.leftOutCategories.push_back({category.category, LeftOutReason::privacySettings});
         return {};
     }
-    return FAILED(appended) ? Failure(JumpListStep::appendCategory, appended, category.category) : JumpListResult{};
+    return FAILED(appended) ? Fail(Step::appendCategory, appended, category.category) : Failure{};
 }
 
 // Everything between BeginList and CommitList; `result` gathers what the caller learns.
-JumpListResult BuildList(ICustomDestinationList& destinations,
+Failure BuildList(ICustomDestinationList& destinations,
                          IObjectArray* removedDestinations,
                          const JumpList& list,
                          JumpListPlan& plan,
@@ -172,153 +178,111 @@ JumpListResult BuildList(ICustomDestinationList& destinations,
     std::vector<std::uint32_t> removed;
     const HRESULT read = ReadRemovedTasks(removedDestinations, list, removed);
     if (FAILED(read)) {
-        return Failure(JumpListStep::readRemoved, read);
+        return Fail(Step::readRemoved, read);
     }
     for (PlannedCategory& category : plan.categories) {
-        JumpListResult appended = AppendCategory(destinations, category, removed, services, result);
-        if (!appended.Published()) {
+        Failure appended = AppendCategory(destinations, category, removed, services, result);
+        if (!Succeeded(appended)) {
             return appended;
         }
     }
     const HRESULT committed = destinations.CommitList();
-    return FAILED(committed) ? Failure(JumpListStep::commitList, committed) : JumpListResult{};
+    return FAILED(committed) ? Fail(Step::commitList, committed) : Failure{};
 }
 
-} // namespace
+JumpListResult Failed(Failure failure) noexcept {
+    JumpListResult result;
+    result.failure = std::move(failure);
+    return result;
+}
 
-JumpListResult
-PublishJumpList(const JumpList& list, JumpListForm form, HWND window, const JumpListServices& given) noexcept {
-    JumpListPlan plan = PlanJumpList(list, form, window);
-    if (!plan.result.Published()) {
-        return plan.result;
+JumpListResult Publish(const JumpList& list, JumpListForm form, HWND window, const ShellServices& given) {
+    JumpListPlan plan = DescribeLinks(list, form, window);
+    if (!Succeeded(plan.failure)) {
+        return Failed(std::move(plan.failure));
     }
     const Services services = Resolve(given);
     Reference<ICustomDestinationList> destinations;
     HRESULT created = services.createList(destinations.out());
     if (FAILED(created)) {
-        return Failure(JumpListStep::createList, created);
+        return Failed(Fail(Step::createList, created));
     }
     // The list is the application's only once it knows the application's ID: before BeginList.
     if (list.appUserModelId != nullptr) {
         const HRESULT set = destinations->SetAppID(list.appUserModelId);
         if (FAILED(set)) {
-            return Failure(JumpListStep::setAppId, set);
+            return Failed(Fail(Step::setAppId, set));
         }
     }
     UINT slots = 0;
     Reference<IObjectArray> removed;
     const HRESULT begun = destinations->BeginList(&slots, IID_PPV_ARGS(removed.out()));
     if (FAILED(begun)) {
-        return Failure(JumpListStep::beginList, begun);
+        return Failed(Fail(Step::beginList, begun));
     }
 
     JumpListResult result;
     result.slots = slots;
-    const JumpListResult built = BuildList(*destinations.get(), removed.get(), list, plan, services, result);
-    if (!built.Published()) {
+    // Whatever leaves this block, an allocation failure too, leaves no list half-built behind.
+    try {
+        result.failure = BuildList(*destinations.get(), removed.get(), list, plan, services, result);
+    } catch (const std::bad_alloc&) {
+        result.failure = Fail(Step::commitList, E_OUTOFMEMORY);
+    }
+    if (!Succeeded(result.failure)) {
         destinations->AbortList();
-        JumpListResult failed = built;
-        failed.slots = slots;
-        failed.removedItems = std::move(result.removedItems);
-        failed.leftOutCategories = std::move(result.leftOutCategories);
-        return failed;
     }
     return result;
 }
 
-JumpListResult DeleteJumpList(const wchar_t* appUserModelId, const JumpListServices& given) noexcept {
+// An allocation that fails, or a size beyond what can be allocated, becomes E_OUTOFMEMORY at `step`.
+template <typename Body> JumpListResult Guarded(Step step, Body&& body) noexcept {
+    try {
+        return body();
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    return Failed(Fail(step, E_OUTOFMEMORY));
+}
+
+} // namespace
+
+JumpListPlan PlanJumpList(const JumpList& list, JumpListForm form, HWND window) noexcept {
+    try {
+        return DescribeLinks(list, form, window);
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    JumpListPlan plan;
+    plan.failure = Fail(Step::checkList, E_OUTOFMEMORY);
+    return plan;
+}
+
+JumpListResult PublishJumpList(const JumpList& list, JumpListForm form, HWND window) noexcept {
+    return PublishJumpList(list, form, window, ShellServices{});
+}
+
+JumpListResult
+PublishJumpList(const JumpList& list, JumpListForm form, HWND window, const ShellServices& services) noexcept {
+    // The shell's objects need an apartment; a thread in one already keeps it.
+    const ComApartment apartment;
+    return Guarded(Step::checkList, [&] { return Publish(list, form, window, services); });
+}
+
+JumpListResult DeleteJumpList(const wchar_t* appUserModelId) noexcept {
+    return DeleteJumpList(appUserModelId, ShellServices{});
+}
+
+JumpListResult DeleteJumpList(const wchar_t* appUserModelId, const ShellServices& given) noexcept {
+    const ComApartment apartment;
     const Services services = Resolve(given);
     Reference<ICustomDestinationList> destinations;
     const HRESULT created = services.createList(destinations.out());
     if (FAILED(created)) {
-        return Failure(JumpListStep::createList, created);
+        return Failed(Fail(Step::createList, created));
     }
     const HRESULT deleted = destinations->DeleteList(appUserModelId);
-    return FAILED(deleted) ? Failure(JumpListStep::deleteList, deleted) : JumpListResult{};
-}
-
-const char* JumpListStepName(JumpListStep step) noexcept {
-    switch (step) {
-    case JumpListStep::none:
-        return "none";
-    case JumpListStep::locateApplication:
-        return "GetModuleFileNameW";
-    case JumpListStep::checkApplicationPath:
-        return "the application's path";
-    case JumpListStep::checkRelayPath:
-        return "the relay's path";
-    case JumpListStep::checkWindow:
-        return "the list's window";
-    case JumpListStep::checkCategory:
-        return "the category";
-    case JumpListStep::formatArgument:
-        return "the item's task number";
-    case JumpListStep::createList:
-        return "CoCreateInstance(CLSID_DestinationList)";
-    case JumpListStep::setAppId:
-        return "SetAppID";
-    case JumpListStep::beginList:
-        return "BeginList";
-    case JumpListStep::readRemoved:
-        return "the removed destinations";
-    case JumpListStep::createCollection:
-        return "CoCreateInstance(CLSID_EnumerableObjectCollection)";
-    case JumpListStep::createLink:
-        return "CoCreateInstance(CLSID_ShellLink)";
-    case JumpListStep::setPath:
-        return "SetPath";
-    case JumpListStep::setArguments:
-        return "SetArguments";
-    case JumpListStep::setWorkingDirectory:
-        return "SetWorkingDirectory";
-    case JumpListStep::setDescription:
-        return "SetDescription";
-    case JumpListStep::setIcon:
-        return "SetIconLocation";
-    case JumpListStep::openProperties:
-        return "IPropertyStore";
-    case JumpListStep::setTitle:
-        return "SetValue(PKEY_Title)";
-    case JumpListStep::setSeparator:
-        return "SetValue(PKEY_AppUserModel_IsDestListSeparator)";
-    case JumpListStep::commitProperties:
-        return "IPropertyStore::Commit";
-    case JumpListStep::addToCollection:
-        return "AddObject";
-    case JumpListStep::appendCategory:
-        return "AppendCategory";
-    case JumpListStep::appendKnownCategory:
-        return "AppendKnownCategory";
-    case JumpListStep::addUserTasks:
-        return "AddUserTasks";
-    case JumpListStep::commitList:
-        return "CommitList";
-    case JumpListStep::deleteList:
-        return "DeleteList";
-    }
-    return "";
-}
-
-std::wstring ErrorMessage(HRESULT error) noexcept {
-    // A Win32 error wrapped in an HRESULT has its text under the plain error number.
-    const auto code = static_cast<DWORD>(HRESULT_FACILITY(error) == FACILITY_WIN32 ? HRESULT_CODE(error) : error);
-    wchar_t text[512];
-    DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                  nullptr,
-                                  code,
-                                  0,
-                                  text,
-                                  static_cast<DWORD>(std::size(text)),
-                                  nullptr);
-    while (length > 0 && (text[length - 1] == L'\r' || text[length - 1] == L'\n' || text[length - 1] == L' ')) {
-        --length;
-    }
-    if (length == 0) {
-        wchar_t unknown[40];
-        std::swprintf(unknown, std::size(unknown), L"error 0x%08lX", static_cast<unsigned long>(error));
-        return unknown;
-    }
-    return {text, length};
+    return FAILED(deleted) ? Failed(Fail(Step::deleteList, deleted)) : JumpListResult{};
 }
 
 } // namespace jumptask

@@ -1,8 +1,11 @@
 // The receiver: the message-only window on a thread of its own, the queue, the hand-over to the
 // creating thread, and the list's life across instances.
+#include "failure.h"
 #include "jumptask/receiver.h"
 #include "instances.h"
 #include "jumptask/com.h"
+#include "jumptask/startup.h"
+#include "jumptask/sys/shell.h"
 #include "list_copy.h"
 
 #include <atomic>
@@ -13,15 +16,15 @@
 
 namespace jumptask {
 
-struct JumpTaskReceiver::State {
+struct ReceiverState {
     std::wstring appUserModelId;
     TaskCallback callback = nullptr;
     void* context = nullptr;
     std::uint32_t handOverMilliseconds = 0;
-    JumpListServices services;
+    ShellServices services;
     std::unique_ptr<JumpListCopy> list; // none: nothing to publish
 
-    ReceiverResult status;
+    Failure status;
     bool ownsProcessSlot = false;
     InstanceMark mark;
     HWND sessionWindow = nullptr; // hidden, top-level, on the creating thread
@@ -45,7 +48,7 @@ struct JumpTaskReceiver::State {
 
 namespace {
 
-using State = JumpTaskReceiver::State;
+using State = ReceiverState;
 
 constexpr wchar_t sessionClass[] = L"jumptask.session";
 // Posted to the session window, which is this library's own, so that private message numbers do.
@@ -59,8 +62,8 @@ State* StateOf(HWND window) noexcept {
     return reinterpret_cast<State*>(GetWindowLongPtrW(window, GWLP_USERDATA));
 }
 
-ReceiverResult Failed(ReceiverStep step, HRESULT error) noexcept {
-    return {step, error};
+Failure Failed(Step step, HRESULT error) noexcept {
+    return Fail(step, error);
 }
 
 HRESULT LastError() noexcept {
@@ -71,8 +74,6 @@ HRESULT LastError() noexcept {
 CloseResult CloseReceiver(State& state) noexcept;
 
 JumpListResult Publish(State& state, JumpListForm form) noexcept {
-    // The shell's objects need an apartment; a thread in the multithreaded one keeps it.
-    const ComApartment apartment;
     JumpListResult result = PublishJumpList(state.list->List(), form, state.window, state.services);
     if (form == JumpListForm::relay) {
         state.lastPublication = result;
@@ -206,35 +207,34 @@ DWORD WINAPI ReceiverThread(void* parameter) {
     return 0;
 }
 
-ReceiverResult CheckOptions(const ReceiverOptions& options) noexcept {
+Failure CheckOptions(const ReceiverOptions& options) noexcept {
     if (options.appUserModelId == nullptr || options.appUserModelId[0] == L'\0' ||
         std::wcslen(options.appUserModelId) > longestAppUserModelId || options.callback == nullptr) {
-        return Failed(ReceiverStep::checkOptions, E_INVALIDARG);
+        return Failed(Step::checkOptions, E_INVALIDARG);
     }
     return {};
 }
 
-ReceiverResult Start(State& state, const ReceiverOptions& options) noexcept {
+Failure Start(State& state, const ReceiverOptions& options, const ShellServices& services) noexcept {
     state.appUserModelId = options.appUserModelId;
     state.callback = options.callback;
     state.context = options.context;
-    state.handOverMilliseconds = options.handOverMilliseconds;
-    state.services = options.services;
+    state.handOverMilliseconds =
+        options.handOverMilliseconds != 0 ? options.handOverMilliseconds : defaultHandOverMilliseconds;
+    state.services = services;
     if (options.list != nullptr) {
         // The receiver's ID names the list.
         JumpList named = *options.list;
         named.appUserModelId = options.appUserModelId;
-        const JumpListPlan plan = PlanJumpList(named, JumpListForm::application);
-        if (!plan.result.Published()) {
-            return Failed(ReceiverStep::checkList, plan.result.error);
+        JumpListPlan plan = PlanJumpList(named, JumpListForm::application);
+        if (!Succeeded(plan.failure)) {
+            return std::move(plan.failure); // the refusal whole: its step, category, item and path
         }
         state.list = std::make_unique<JumpListCopy>(named);
     }
 
+    // A hint for starts to come: a mark another program keeps from being made stops nothing.
     state.mark = InstanceMark{options.appUserModelId};
-    if (!state.mark.Held()) {
-        return Failed(ReceiverStep::markInstance, LastError());
-    }
     const std::wstring title = InstanceTitle(options.appUserModelId);
     if (RegisterClassOf(sessionClass, SessionProcedure)) {
         // Top-level and never shown: only top-level windows hear of the end of the session.
@@ -252,22 +252,22 @@ ReceiverResult Start(State& state, const ReceiverOptions& options) noexcept {
                                               nullptr);
     }
     if (state.sessionWindow == nullptr) {
-        return Failed(ReceiverStep::createSessionWindow, LastError());
+        return Failed(Step::createSessionWindow, LastError());
     }
     SetWindowLongPtrW(state.sessionWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&state));
 
     state.ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     if (state.ready == nullptr) {
-        return Failed(ReceiverStep::startThread, LastError());
+        return Failed(Step::startThread, LastError());
     }
     state.thread = CreateThread(nullptr, 0, ReceiverThread, &state, 0, nullptr);
     if (state.thread == nullptr) {
-        return Failed(ReceiverStep::startThread, LastError());
+        return Failed(Step::startThread, LastError());
     }
     WaitForSingleObject(state.ready, INFINITE);
     if (state.window == nullptr) {
         WaitForSingleObject(state.thread, INFINITE);
-        return Failed(ReceiverStep::startThread, state.threadError);
+        return Failed(Step::startThread, state.threadError);
     }
     if (state.list) {
         Publish(state, JumpListForm::relay);
@@ -316,7 +316,7 @@ CloseResult CloseReceiver(State& state) noexcept {
         return *state.closed;
     }
     CloseResult result;
-    if (!state.status.Started()) {
+    if (!Succeeded(state.status)) {
         return result;
     }
     // From here on the receiver declines tasks and requests, so that two instances closing at once
@@ -338,17 +338,21 @@ CloseResult CloseReceiver(State& state) noexcept {
 
 } // namespace
 
-JumpTaskReceiver::JumpTaskReceiver(const ReceiverOptions& options) noexcept : state{std::make_unique<State>()} {
+JumpTaskReceiver::JumpTaskReceiver(const ReceiverOptions& options) noexcept
+    : JumpTaskReceiver{options, ShellServices{}} {}
+
+JumpTaskReceiver::JumpTaskReceiver(const ReceiverOptions& options, const ShellServices& services) noexcept
+    : state{std::make_unique<State>()} {
     state->status = CheckOptions(options);
-    if (!state->status.Started()) {
+    if (!Succeeded(state->status)) {
         return;
     }
     if (receiverInProcess.exchange(true)) {
-        state->status = Failed(ReceiverStep::alreadyInProcess, HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS));
+        state->status = Failed(Step::alreadyInProcess, HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS));
         return;
     }
     state->ownsProcessSlot = true;
-    state->status = Start(*state, options);
+    state->status = Start(*state, options, services);
 }
 
 JumpTaskReceiver::~JumpTaskReceiver() {
@@ -368,12 +372,15 @@ JumpTaskReceiver::~JumpTaskReceiver() {
     }
 }
 
-ReceiverResult JumpTaskReceiver::Status() const noexcept {
-    return state->status;
+ReceiverStatus JumpTaskReceiver::Status() const noexcept {
+    ReceiverStatus status;
+    status.failure = state->status;
+    status.publication = state->lastPublication.failure;
+    return status;
 }
 
 HWND JumpTaskReceiver::Window() const noexcept {
-    return state->status.Started() ? state->window : nullptr;
+    return Succeeded(state->status) ? state->window : nullptr;
 }
 
 JumpListResult JumpTaskReceiver::LastPublication() const noexcept {
@@ -382,26 +389,6 @@ JumpListResult JumpTaskReceiver::LastPublication() const noexcept {
 
 CloseResult JumpTaskReceiver::Close() noexcept {
     return CloseReceiver(*state);
-}
-
-const char* ReceiverStepName(ReceiverStep step) noexcept {
-    switch (step) {
-    case ReceiverStep::none:
-        return "none";
-    case ReceiverStep::checkOptions:
-        return "the receiver's options";
-    case ReceiverStep::alreadyInProcess:
-        return "a receiver of this process";
-    case ReceiverStep::checkList:
-        return "the list's description";
-    case ReceiverStep::markInstance:
-        return "CreateMutexW (the instance mark)";
-    case ReceiverStep::createSessionWindow:
-        return "CreateWindowExW (the session window)";
-    case ReceiverStep::startThread:
-        return "CreateThread (the receiver's window)";
-    }
-    return "";
 }
 
 } // namespace jumptask

@@ -1,7 +1,7 @@
 // The task a start carries, the instance mark, and the hand-over of a start's task to a running
 // instance.
+#include "jumptask/startup.h"
 #include "instances.h"
-#include "jumptask/receiver.h"
 
 #include <shellapi.h>
 
@@ -80,10 +80,13 @@ StartupTask ReadStartupTask(const wchar_t* commandLine) noexcept {
         }
         const std::optional<std::uint32_t> task = ReadStartupArgument(argument);
         if (!task || found.kind != StartupTaskKind::none) {
-            found = {StartupTaskKind::malformed, 0};
+            found.kind = StartupTaskKind::malformed;
+            found.taskNumber = 0;
+            found.fault = task ? StartupTaskFault::severalTasks : StartupTaskFault::valueForm;
             break;
         }
-        found = {StartupTaskKind::task, *task};
+        found.kind = StartupTaskKind::task;
+        found.taskNumber = *task;
     }
     LocalFree(arguments);
     return found;
@@ -128,6 +131,7 @@ StartupResult HandOverStartupTask(const wchar_t* appUserModelId,
     result.otherInstanceRunning = result.mark.OthersRunning();
     if (task.kind == StartupTaskKind::malformed) {
         result.action = StartupAction::malformedTask;
+        result.fault = task.fault;
         return result;
     }
     if (task.kind == StartupTaskKind::none) {
@@ -139,7 +143,8 @@ StartupResult HandOverStartupTask(const wchar_t* appUserModelId,
         return result;
     }
     // Another instance is running, or starting: its receiver may not exist yet.
-    const ULONGLONG deadline = GetTickCount64() + waitMilliseconds;
+    const ULONGLONG deadline =
+        GetTickCount64() + (waitMilliseconds != 0 ? waitMilliseconds : defaultStartupWaitMilliseconds);
     for (;;) {
         const HandOver handOver = HandToAnInstance(appUserModelId, task.taskNumber);
         if (handOver.process != 0) {

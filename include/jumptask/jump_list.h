@@ -3,9 +3,11 @@
 // The application's whole Jump List: the Tasks category, custom categories, the shell's Recent and
 // Frequent categories, described once and published in one call, in either of two forms; the dry run
 // that shows what would be published; deleting the list. Windows only. Every function is noexcept;
-// failure is a value. Out of memory ends the process, as in any noexcept function.
+// failure is a value, a Failure record (<jumptask/result.h>), out of memory included.
 
+#include "jumptask/enumerations.h"
 #include "jumptask/message.h"
+#include "jumptask/result.h"
 
 #include <windows.h>
 
@@ -15,13 +17,6 @@
 #include <span>
 #include <string>
 #include <vector>
-
-// The shell's interfaces the publishing works with, for its seams; <shobjidl.h> and <propsys.h>
-// declare them whole.
-struct ICustomDestinationList;
-struct IObjectCollection;
-struct IPropertyStore;
-struct IShellLinkW;
 
 namespace jumptask {
 
@@ -52,7 +47,8 @@ struct JumpItem {
 
 // The shell's own categories: Recent and Frequent hold the files the application opened through its
 // file association, as the shell recorded them. They stay what they are: their items are the shell's.
-enum class KnownCategory { none, recent, frequent };
+#define JUMPTASK_ENUMERATOR(name, NAME, value, text) name = value,
+enum class KnownCategory : std::uint32_t { JUMPTASK_KNOWN_CATEGORIES(JUMPTASK_ENUMERATOR) };
 
 // A category above the Tasks: a custom one (a title and its items), or, with `known` set, the shell's
 // Recent or Frequent category in this place (and then no title and no items).
@@ -61,6 +57,11 @@ struct JumpCategory {
     std::span<const JumpItem> items = {};
     KnownCategory known = KnownCategory::none;
 };
+
+// The most categories, and the most items in a category or in the Tasks, that a list may describe;
+// the shell shows far fewer (JumpListResult::slots). More are refused at the step checkList.
+inline constexpr std::size_t maximumCategories = 64;
+inline constexpr std::size_t maximumItems = 1024;
 
 // The whole list. The categories are shown in the order given, above the Tasks.
 struct JumpList {
@@ -76,71 +77,19 @@ struct JumpList {
     const wchar_t* applicationPath = nullptr;
 };
 
-// What the items start.
-enum class JumpListForm {
-    // The relay, which hands each item's task number to the list's window: publish this while the
-    // window exists. Items marked alwaysStartsApplication start the application all the same.
-    relay,
-    // The application itself, with each item's applicationArguments: publish this as the application
-    // closes, so that an item clicked while it is closed starts it with its task.
-    application,
-};
+// What the items start: the relay, which hands each item's task number to the list's window (publish
+// this while the window exists; items marked alwaysStartsApplication start the application all the
+// same); or the application itself, with each item's applicationArguments (publish this as the
+// application closes, so that an item clicked while it is closed starts it with its task).
+enum class JumpListForm : std::uint32_t { JUMPTASK_FORMS(JUMPTASK_ENUMERATOR) };
 
-// Where the publishing gets the shell's objects; a null member means the system's own. Tests put
-// stand-ins here.
-struct JumpListServices {
-    HRESULT (*createList)(ICustomDestinationList** list) noexcept = nullptr;        // CLSID_DestinationList
-    HRESULT (*createCollection)(IObjectCollection** collection) noexcept = nullptr; // CLSID_EnumerableObjectCollection
-    HRESULT (*openProperties)(IShellLinkW* link, IPropertyStore** properties) noexcept = nullptr; // the link's own
-};
-
-// The steps of publishing, roughly in their order. The checks come before the list is touched; the
-// items' steps are taken for each item in turn. A check that refuses an item of the description names
-// the step its field is for (a null title: setTitle) with E_INVALIDARG; a path too long for a shell
-// link (MAX_PATH - 1 characters) gives HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE), a description
-// too long HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER), a path that names no file
-// HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) or (ERROR_PATH_NOT_FOUND).
-enum class JumpListStep {
-    none,                 // nothing failed
-    locateApplication,    // GetModuleFileNameW, for the default application path
-    checkApplicationPath, // the application path given: too long for a link, or no such file
-    checkRelayPath,       // the relay's path: too long for a link, or no such file
-    checkWindow,          // the relay form's window: none, a pseudo-handle, or no such window
-    checkCategory,        // a category: custom without a title or items, known with either
-    formatArgument,       // an item's task number: 4294967295
-    createList,
-    setAppId,
-    beginList,
-    readRemoved, // the removed destinations BeginList gave
-    createCollection,
-    createLink,
-    setPath,
-    setArguments,
-    setWorkingDirectory,
-    setDescription,
-    setIcon,
-    openProperties,
-    setTitle,
-    setSeparator,
-    commitProperties,
-    addToCollection,
-    appendCategory,
-    appendKnownCategory,
-    addUserTasks,
-    commitList,
-    deleteList,
-};
-
-// The step's name for a log ("BeginList", "SetArguments", "the relay's path", ...).
-const char* JumpListStepName(JumpListStep step) noexcept;
-
-// The system's message text for an HRESULT, for a log ("Not implemented"), without the line end; a
-// text naming the number when the system has none.
-std::wstring ErrorMessage(HRESULT error) noexcept;
-
-// The category of a result's place that stands for the Tasks (the others are indexes into
-// JumpList::categories).
-inline constexpr std::size_t tasksCategory = static_cast<std::size_t>(-1);
+// The checks come before the list is touched; the items' steps are taken for each item in turn
+// (Step, <jumptask/result.h>). A check that refuses an item of the description names the step its
+// field is for (a null title: setTitle) with E_INVALIDARG; a path too long for a shell link
+// (MAX_PATH - 1 characters) gives HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE), a description too long
+// HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER), a path that names no file (or a folder)
+// HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) or (ERROR_PATH_NOT_FOUND), with the path in the failure;
+// more categories or items than maximumCategories and maximumItems give checkList with E_INVALIDARG.
 
 // An item of the description: its category (tasksCategory or an index into JumpList::categories) and
 // its index among the category's items.
@@ -151,13 +100,11 @@ struct JumpItemPlace {
 };
 
 // Why a category was published without some or all of it.
-enum class LeftOutReason {
-    // AppendCategory or AppendKnownCategory gave E_ACCESSDENIED: the user or a policy turned off the
-    // recent items the shell shows in Jump Lists. The rest of the list is published all the same.
-    privacySettings,
-    // The user removed every item of the custom category.
-    allItemsRemoved,
-};
+// privacySettings: AppendCategory or AppendKnownCategory gave E_ACCESSDENIED: the user or a policy
+// turned off the recent items the shell shows in Jump Lists; the rest of the list is published all the
+// same. allItemsRemoved: the user removed every item of the custom category.
+enum class LeftOutReason : std::uint32_t { JUMPTASK_LEFT_OUT_REASONS(JUMPTASK_ENUMERATOR) };
+#undef JUMPTASK_ENUMERATOR
 
 struct LeftOutCategory {
     std::size_t category = 0; // its index in JumpList::categories
@@ -167,12 +114,9 @@ struct LeftOutCategory {
 
 // What became of a publication.
 struct JumpListResult {
-    JumpListStep failedStep = JumpListStep::none;
-    HRESULT error = S_OK;
-    // The category a failed step concerns (tasksCategory for the Tasks), and the item within it for an
-    // item's step; neither for a step of the whole list (no misleading 0).
-    std::optional<std::size_t> category;
-    std::optional<std::size_t> item;
+    // What failed, with the category it concerns (tasksCategory for the Tasks) and the item within it
+    // for an item's step; noPlace for a step of the whole list (no misleading 0).
+    Failure failure;
     // The number of items the shell shows in the list, as BeginList gave it (0 before BeginList).
     UINT slots = 0;
     // The items of custom categories that the user removed from the list, in the description's order:
@@ -181,8 +125,6 @@ struct JumpListResult {
     std::vector<JumpItemPlace> removedItems;
     // The categories left out of an otherwise published list, and why.
     std::vector<LeftOutCategory> leftOutCategories;
-
-    bool Published() const noexcept { return failedStep == JumpListStep::none; }
 };
 
 // One shell link as plain data: what publishing sets on it.
@@ -214,8 +156,8 @@ struct PlannedCategory {
 // (the categories as described, then the Tasks, when there are any), before any item is left out for
 // being removed by the user.
 struct JumpListPlan {
-    // Published() when the list can be published; otherwise the check that refused it.
-    JumpListResult result;
+    // Success when the list can be published; otherwise the check that refused it.
+    Failure failure;
     std::vector<PlannedCategory> categories;
 };
 
@@ -229,15 +171,12 @@ JumpListPlan PlanJumpList(const JumpList& list, JumpListForm form, HWND window =
 // AppendCategory or AppendKnownCategory for each category in the described order, AddUserTasks for
 // the Tasks, CommitList. Any failure past BeginList calls AbortList, so that nothing half-built is
 // committed, with one exception: E_ACCESSDENIED from appending a category (privacy settings) leaves
-// that category out and goes on. The caller's thread must be in a COM apartment (ComApartment, or the
-// framework's own); this function does not enter one.
-JumpListResult PublishJumpList(const JumpList& list,
-                               JumpListForm form,
-                               HWND window = nullptr,
-                               const JumpListServices& services = {}) noexcept;
+// that category out and goes on. The shell's objects need a COM apartment: the calling thread enters a
+// single-threaded one for the call when it is in none (ComApartment); one it is in already is kept.
+JumpListResult PublishJumpList(const JumpList& list, JumpListForm form, HWND window = nullptr) noexcept;
 
 // Removes the Jump List of `appUserModelId` (null: the process's own), for uninstallers and tests.
-// Steps: createList, deleteList.
-JumpListResult DeleteJumpList(const wchar_t* appUserModelId = nullptr, const JumpListServices& services = {}) noexcept;
+// Steps: createList, deleteList. The apartment as for PublishJumpList.
+JumpListResult DeleteJumpList(const wchar_t* appUserModelId = nullptr) noexcept;
 
 } // namespace jumptask

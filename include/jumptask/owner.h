@@ -3,10 +3,13 @@
 // The owning application's half of the relay, in one include:
 //   <jumptask/message.h>    the message helpers: the arguments, the relay's message, the message filter
 //   <jumptask/jump_list.h>  the whole Jump List: describing it, publishing it, the dry run, deleting it
-//   <jumptask/receiver.h>   the receiver object, the list's life across instances, a start's task
+//   <jumptask/receiver.h>   the receiver object, the list's life across instances
+//   <jumptask/startup.h>    a start of the application: its task handed to the running instance, the mark
+//   <jumptask/result.h>     the one failure record every call returns or carries
 //   <jumptask/com.h>        the COM apartment the shell's objects need
-// The last three are Windows only. Every function is noexcept; failure is a value. No header defines a
-// macro of its own, and <windows.h> comes in as the includer has configured it.
+// All but the message helpers are Windows only. Every function is noexcept; failure is a value. No
+// header defines a macro but <jumptask/enumerations.h>'s tables, and <windows.h> comes in as the
+// includer has configured it. <jumptask/sys/> holds seams for tests and embedders, not this API.
 
 #include "jumptask/message.h"
 
@@ -14,4 +17,6 @@
 #include "jumptask/com.h"
 #include "jumptask/jump_list.h"
 #include "jumptask/receiver.h"
+#include "jumptask/result.h"
+#include "jumptask/startup.h"
 #endif

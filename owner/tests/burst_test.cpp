@@ -100,7 +100,7 @@ protected:
     void SetUp() override {
         receiver = std::make_unique<JumpTaskReceiver>(
             ReceiverOptions{.appUserModelId = L"JumpTaskRelay.Test.Burst", .callback = Work, .context = &slow});
-        ASSERT_TRUE(receiver->Status().Started());
+        ASSERT_TRUE(Succeeded(receiver->Status()));
     }
     Slow slow;
     std::unique_ptr<JumpTaskReceiver> receiver;

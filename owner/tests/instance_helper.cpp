@@ -73,10 +73,10 @@ int RunInstance(const wchar_t* tag, const wchar_t* id, DWORD slowStart) {
     const JumpList list{.tasks = tasks, .relayPath = relay.c_str()};
     const HANDLE closing =
         CreateEventW(nullptr, TRUE, FALSE, (std::wstring{L"Local\\jumptask.test.close."} + tag).c_str());
-    JumpTaskReceiver receiver{
-        {.appUserModelId = id, .list = &list, .callback = LogTask, .services = testing::StandInServices()}};
-    if (!receiver.Status().Started()) {
-        Log(std::string{"failed "} + ReceiverStepName(receiver.Status().failedStep));
+    const ShellServices services = testing::StandInServices();
+    ReceiverWithServices receiver{{.appUserModelId = id, .list = &list, .callback = LogTask}, services};
+    if (!Succeeded(receiver.Status())) {
+        Log(std::string{"failed "} + StepName(receiver.Status().failure.step));
         return 2;
     }
     char window[16];

@@ -85,7 +85,7 @@ protected:
 
 TEST_F(JumpListTest, PublishesTheCategoriesInTheirOrderThenTheTasks) {
     const JumpListResult result = PublishJumpList(list, JumpListForm::relay, window, StandInServices());
-    ASSERT_TRUE(result.Published()) << JumpListStepName(result.failedStep) << " " << std::hex << result.error;
+    ASSERT_TRUE(Succeeded(result)) << StepName(result.failure.step) << " " << std::hex << result.failure.error;
     EXPECT_EQ(result.slots, 10u);
     EXPECT_TRUE(result.removedItems.empty());
     EXPECT_TRUE(result.leftOutCategories.empty());
@@ -105,7 +105,7 @@ TEST_F(JumpListTest, PublishesTheCategoriesInTheirOrderThenTheTasks) {
 }
 
 TEST_F(JumpListTest, TheRelayFormStartsTheRelayForTheWindowButWhereTheApplicationIsAsked) {
-    ASSERT_TRUE(PublishJumpList(list, JumpListForm::relay, window, StandInServices()).Published());
+    ASSERT_TRUE(Succeeded(PublishJumpList(list, JumpListForm::relay, window, StandInServices())));
     const std::vector<RecordedCategory>& recorded = Recorded().categories;
     ASSERT_EQ(recorded.size(), 4u);
     const std::vector<RecordedLink>& taskLinks = recorded[3].links;
@@ -142,7 +142,7 @@ TEST_F(JumpListTest, TheRelayFormStartsTheRelayForTheWindowButWhereTheApplicatio
 }
 
 TEST_F(JumpListTest, TheApplicationFormStartsTheApplicationWithEachItemsArguments) {
-    ASSERT_TRUE(PublishJumpList(list, JumpListForm::application, nullptr, StandInServices()).Published());
+    ASSERT_TRUE(Succeeded(PublishJumpList(list, JumpListForm::application, nullptr, StandInServices())));
     const std::vector<RecordedCategory>& recorded = Recorded().categories;
     ASSERT_EQ(recorded.size(), 4u);
     const struct {
@@ -165,7 +165,7 @@ TEST_F(JumpListTest, TheDryRunIsWhatIsPublished) {
     for (const JumpListForm form : {JumpListForm::relay, JumpListForm::application}) {
         ResetStandIns();
         const JumpListPlan plan = PlanJumpList(list, form, window);
-        ASSERT_TRUE(plan.result.Published());
+        ASSERT_TRUE(Succeeded(plan.failure));
         EXPECT_TRUE(Recorded().calls.empty()) << "the dry run touched a shell object";
         ASSERT_EQ(plan.categories.size(), 4u);
         EXPECT_EQ(plan.categories[0].kind, CategoryKind::custom);
@@ -176,7 +176,7 @@ TEST_F(JumpListTest, TheDryRunIsWhatIsPublished) {
         EXPECT_EQ(plan.categories[3].category, tasksCategory);
         EXPECT_EQ(plan.categories[3].links[3].taskNumber, 4294967294u);
 
-        ASSERT_TRUE(PublishJumpList(list, form, window, StandInServices()).Published());
+        ASSERT_TRUE(Succeeded(PublishJumpList(list, form, window, StandInServices())));
         ExpectRecordedAsPlanned(plan);
     }
 }
@@ -184,13 +184,13 @@ TEST_F(JumpListTest, TheDryRunIsWhatIsPublished) {
 // The relay item's arguments name the window of the run that published it; the next run has another
 // window, and still knows the removed item by its task number.
 TEST_F(JumpListTest, ItemsTheUserRemovedAreLeftOutAndReportedAcrossRuns) {
-    ASSERT_TRUE(PublishJumpList(list, JumpListForm::relay, otherWindow, StandInServices()).Published());
+    ASSERT_TRUE(Succeeded(PublishJumpList(list, JumpListForm::relay, otherWindow, StandInServices())));
     const std::wstring earlierRunsProjectB = Recorded().categories[0].links[1].arguments;
 
     ResetStandIns();
     SetRemovedDestinations({earlierRunsProjectB, L"--open board-21", L"--jump-task=999", L"not ours"});
     const JumpListResult result = PublishJumpList(list, JumpListForm::relay, window, StandInServices());
-    ASSERT_TRUE(result.Published()) << JumpListStepName(result.failedStep);
+    ASSERT_TRUE(Succeeded(result)) << StepName(result.failure.step);
     EXPECT_EQ(result.removedItems, (std::vector<JumpItemPlace>{{0, 1}, {2, 0}}));
     EXPECT_EQ(result.leftOutCategories, (std::vector<LeftOutCategory>{{2, LeftOutReason::allItemsRemoved}}));
 
@@ -207,7 +207,7 @@ TEST_F(JumpListTest, ItemsTheUserRemovedAreLeftOutAndReportedAcrossRuns) {
     ResetStandIns();
     SetRemovedDestinations({L"--jump-task=11"});
     const JumpListResult again = PublishJumpList(list, JumpListForm::application, nullptr, StandInServices());
-    ASSERT_TRUE(again.Published());
+    ASSERT_TRUE(Succeeded(again));
     EXPECT_EQ(again.removedItems, (std::vector<JumpItemPlace>{{0, 0}}));
 }
 
@@ -217,7 +217,7 @@ TEST_F(JumpListTest, AccessDeniedToACategoryLeavesItOutAndCommitsTheRest) {
         ResetStandIns();
         InjectFailure({refused, E_ACCESSDENIED});
         const JumpListResult result = PublishJumpList(list, JumpListForm::relay, window, StandInServices());
-        ASSERT_TRUE(result.Published()) << refused << ": " << JumpListStepName(result.failedStep);
+        ASSERT_TRUE(Succeeded(result)) << refused << ": " << StepName(result.failure.step);
         const std::size_t category = std::string{refused}.find("recent") != std::string::npos ? 1 : 0;
         EXPECT_EQ(result.leftOutCategories, (std::vector<LeftOutCategory>{{category, LeftOutReason::privacySettings}}))
             << refused;
@@ -229,9 +229,9 @@ TEST_F(JumpListTest, AccessDeniedToACategoryLeavesItOutAndCommitsTheRest) {
 
 struct FailureCase {
     const char* call; // the stand-in call that fails
-    std::optional<std::size_t> category;
-    std::optional<std::size_t> item;
-    JumpListStep step;
+    std::size_t category;
+    std::size_t item;
+    Step step;
     bool begun; // BeginList had succeeded, so the list must be aborted
 };
 
@@ -239,29 +239,29 @@ struct FailureCase {
 // commits nothing.
 TEST_F(JumpListTest, AFailedStepIsNamedWithItsPlaceAndAbortsTheList) {
     const FailureCase cases[] = {
-        {"CreateList", std::nullopt, std::nullopt, JumpListStep::createList, false},
-        {"SetAppID", std::nullopt, std::nullopt, JumpListStep::setAppId, false},
-        {"BeginList", std::nullopt, std::nullopt, JumpListStep::beginList, false},
-        {"CreateCollection", 0, std::nullopt, JumpListStep::createCollection, true},
-        {"OpenProperties", 0, 0, JumpListStep::openProperties, true},
-        {"SetValue Title", 0, 0, JumpListStep::setTitle, true},
-        {"SetValue Separator", tasksCategory, 1, JumpListStep::setSeparator, true},
-        {"Commit", 0, 0, JumpListStep::commitProperties, true},
-        {"AddObject", 0, 0, JumpListStep::addToCollection, true},
-        {"AppendCategory", 0, std::nullopt, JumpListStep::appendCategory, true},
-        {"AppendKnownCategory", 1, std::nullopt, JumpListStep::appendKnownCategory, true},
-        {"AddUserTasks", tasksCategory, std::nullopt, JumpListStep::addUserTasks, true},
-        {"CommitList", std::nullopt, std::nullopt, JumpListStep::commitList, true},
+        {"CreateList", noPlace, noPlace, Step::createList, false},
+        {"SetAppID", noPlace, noPlace, Step::setAppId, false},
+        {"BeginList", noPlace, noPlace, Step::beginList, false},
+        {"CreateCollection", 0, noPlace, Step::createCollection, true},
+        {"OpenProperties", 0, 0, Step::openProperties, true},
+        {"SetValue Title", 0, 0, Step::setTitle, true},
+        {"SetValue Separator", tasksCategory, 1, Step::setSeparator, true},
+        {"Commit", 0, 0, Step::commitProperties, true},
+        {"AddObject", 0, 0, Step::addToCollection, true},
+        {"AppendCategory", 0, noPlace, Step::appendCategory, true},
+        {"AppendKnownCategory", 1, noPlace, Step::appendKnownCategory, true},
+        {"AddUserTasks", tasksCategory, noPlace, Step::addUserTasks, true},
+        {"CommitList", noPlace, noPlace, Step::commitList, true},
     };
     constexpr HRESULT injected = static_cast<HRESULT>(0x8004C0DE);
     for (const FailureCase& row : cases) {
         ResetStandIns();
         InjectFailure({row.call, injected});
         const JumpListResult result = PublishJumpList(list, JumpListForm::relay, window, StandInServices());
-        EXPECT_EQ(result.failedStep, row.step) << row.call << ": " << JumpListStepName(result.failedStep);
-        EXPECT_EQ(result.error, injected) << row.call;
-        EXPECT_EQ(result.category, row.category) << row.call;
-        EXPECT_EQ(result.item, row.item) << row.call;
+        EXPECT_EQ(result.failure.step, row.step) << row.call << ": " << StepName(result.failure.step);
+        EXPECT_EQ(result.failure.error, injected) << row.call;
+        EXPECT_EQ(result.failure.category, row.category) << row.call;
+        EXPECT_EQ(result.failure.item, row.item) << row.call;
         const std::vector<std::string> calls = ListCalls();
         const bool aborted = !calls.empty() && calls.back() == "AbortList";
         EXPECT_EQ(aborted, row.begun) << row.call << ": the last call is " << calls.back();
@@ -274,10 +274,10 @@ struct RefusalCase {
     JumpList list;
     JumpListForm form;
     bool withWindow;
-    JumpListStep step;
+    Step step;
     HRESULT error;
-    std::optional<std::size_t> category;
-    std::optional<std::size_t> item;
+    std::size_t category;
+    std::size_t item;
 };
 
 // Bad input is refused, named, before the list is touched, in the dry run and in publishing alike.
@@ -313,7 +313,7 @@ TEST_F(JumpListTest, BadInputIsRefusedBeforeTheListIsTouched) {
          {.tasks = untitled},
          JumpListForm::application,
          false,
-         JumpListStep::setTitle,
+         Step::setTitle,
          E_INVALIDARG,
          tasksCategory,
          0},
@@ -321,7 +321,7 @@ TEST_F(JumpListTest, BadInputIsRefusedBeforeTheListIsTouched) {
          {.tasks = emptyTitle},
          JumpListForm::application,
          false,
-         JumpListStep::setTitle,
+         Step::setTitle,
          E_INVALIDARG,
          tasksCategory,
          0},
@@ -329,7 +329,7 @@ TEST_F(JumpListTest, BadInputIsRefusedBeforeTheListIsTouched) {
          {.tasks = noTask},
          JumpListForm::application,
          false,
-         JumpListStep::formatArgument,
+         Step::formatArgument,
          E_INVALIDARG,
          tasksCategory,
          0},
@@ -337,7 +337,7 @@ TEST_F(JumpListTest, BadInputIsRefusedBeforeTheListIsTouched) {
          {.tasks = emptyArguments},
          JumpListForm::application,
          false,
-         JumpListStep::setArguments,
+         Step::setArguments,
          E_INVALIDARG,
          tasksCategory,
          0},
@@ -345,7 +345,7 @@ TEST_F(JumpListTest, BadInputIsRefusedBeforeTheListIsTouched) {
          {.tasks = emptyArguments},
          JumpListForm::relay,
          true,
-         JumpListStep::setArguments,
+         Step::setArguments,
          E_INVALIDARG,
          tasksCategory,
          0},
@@ -353,7 +353,7 @@ TEST_F(JumpListTest, BadInputIsRefusedBeforeTheListIsTouched) {
          {.tasks = longFolder},
          JumpListForm::application,
          false,
-         JumpListStep::setWorkingDirectory,
+         Step::setWorkingDirectory,
          pathTooLong,
          tasksCategory,
          0},
@@ -361,7 +361,7 @@ TEST_F(JumpListTest, BadInputIsRefusedBeforeTheListIsTouched) {
          {.tasks = longIcon},
          JumpListForm::application,
          false,
-         JumpListStep::setIcon,
+         Step::setIcon,
          pathTooLong,
          tasksCategory,
          0},
@@ -369,7 +369,7 @@ TEST_F(JumpListTest, BadInputIsRefusedBeforeTheListIsTouched) {
          {.tasks = longTooltip},
          JumpListForm::application,
          false,
-         JumpListStep::setDescription,
+         Step::setDescription,
          HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER),
          tasksCategory,
          0},
@@ -377,31 +377,31 @@ TEST_F(JumpListTest, BadInputIsRefusedBeforeTheListIsTouched) {
          {.categories = emptyCategory},
          JumpListForm::application,
          false,
-         JumpListStep::checkCategory,
+         Step::checkCategory,
          E_INVALIDARG,
          0,
-         std::nullopt},
+         noPlace},
         {"a category without a title",
          {.categories = untitledCategory},
          JumpListForm::application,
          false,
-         JumpListStep::checkCategory,
+         Step::checkCategory,
          E_INVALIDARG,
          0,
-         std::nullopt},
+         noPlace},
         {"a known category with items",
          {.categories = knownWithItems},
          JumpListForm::application,
          false,
-         JumpListStep::checkCategory,
+         Step::checkCategory,
          E_INVALIDARG,
          0,
-         std::nullopt},
+         noPlace},
         {"a separator outside the Tasks",
          {.categories = separatorCategory},
          JumpListForm::application,
          false,
-         JumpListStep::setSeparator,
+         Step::setSeparator,
          E_INVALIDARG,
          0,
          0},
@@ -409,7 +409,7 @@ TEST_F(JumpListTest, BadInputIsRefusedBeforeTheListIsTouched) {
          {.categories = badItemCategory},
          JumpListForm::application,
          false,
-         JumpListStep::setTitle,
+         Step::setTitle,
          E_INVALIDARG,
          1,
          0},
@@ -417,70 +417,70 @@ TEST_F(JumpListTest, BadInputIsRefusedBeforeTheListIsTouched) {
          {.tasks = relayItem},
          JumpListForm::relay,
          false,
-         JumpListStep::checkWindow,
+         Step::checkWindow,
          E_INVALIDARG,
-         std::nullopt,
-         std::nullopt},
+         noPlace,
+         noPlace},
         {"an application path too long for a link",
          {.tasks = relayItem, .applicationPath = tooLong.c_str()},
          JumpListForm::application,
          false,
-         JumpListStep::checkApplicationPath,
+         Step::checkApplicationPath,
          pathTooLong,
-         std::nullopt,
-         std::nullopt},
+         noPlace,
+         noPlace},
         {"an application path that names no file",
          {.tasks = relayItem, .applicationPath = missing.c_str()},
          JumpListForm::application,
          false,
-         JumpListStep::checkApplicationPath,
+         Step::checkApplicationPath,
          HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND),
-         std::nullopt,
-         std::nullopt},
+         noPlace,
+         noPlace},
         {"a relay path too long for a link",
          {.tasks = relayItem, .relayPath = tooLong.c_str()},
          JumpListForm::relay,
          true,
-         JumpListStep::checkRelayPath,
+         Step::checkRelayPath,
          pathTooLong,
-         std::nullopt,
-         std::nullopt},
+         noPlace,
+         noPlace},
         {"a relay path that names no file",
          {.tasks = relayItem, .relayPath = missing.c_str()},
          JumpListForm::relay,
          true,
-         JumpListStep::checkRelayPath,
+         Step::checkRelayPath,
          HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND),
-         std::nullopt,
-         std::nullopt},
+         noPlace,
+         noPlace},
         {"a relay path in no folder",
          {.tasks = relayItem, .relayPath = nowhere.c_str()},
          JumpListForm::relay,
          true,
-         JumpListStep::checkRelayPath,
+         Step::checkRelayPath,
          HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND),
-         std::nullopt,
-         std::nullopt},
+         noPlace,
+         noPlace},
         {"no relay beside the application",
          {.tasks = relayItem, .applicationPath = lonelyApplication.c_str()},
          JumpListForm::relay,
          true,
-         JumpListStep::checkRelayPath,
+         Step::checkRelayPath,
          HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND),
-         std::nullopt,
-         std::nullopt},
+         noPlace,
+         noPlace},
     };
     for (const RefusalCase& row : cases) {
         ResetStandIns();
         const HWND target = row.withWindow ? window : nullptr;
         const JumpListPlan plan = PlanJumpList(row.list, row.form, target);
         const JumpListResult result = PublishJumpList(row.list, row.form, target, StandInServices());
-        for (const JumpListResult& refusal : {plan.result, result}) {
-            EXPECT_EQ(refusal.failedStep, row.step) << row.what << ": " << JumpListStepName(refusal.failedStep);
-            EXPECT_EQ(refusal.error, row.error) << row.what << std::hex << ": " << refusal.error;
-            EXPECT_EQ(refusal.category, row.category) << row.what;
-            EXPECT_EQ(refusal.item, row.item) << row.what;
-        }
+        EXPECT_EQ(plan.failure, result.failure) << row.what << ": the dry run and publishing refuse alike";
+        const Failure& refusal = result.failure;
+        EXPECT_EQ(refusal.step, row.step) << row.what << ": " << StepName(refusal.step);
+        EXPECT_EQ(refusal.error, row.error) << row.what << std::hex << ": " << refusal.error;
+        EXPECT_EQ(refusal.category, row.category) << row.what;
+        EXPECT_EQ(refusal.item, row.item) << row.what;
         EXPECT_TRUE(plan.categories.empty()) << row.what;
         EXPECT_TRUE(Recorded().calls.empty()) << row.what << ": " << Recorded().calls.front();
     }
@@ -488,7 +488,7 @@ TEST_F(JumpListTest, BadInputIsRefusedBeforeTheListIsTouched) {
     ResetStandIns();
     EXPECT_TRUE(
         PublishJumpList({.tasks = relayItem, .applicationPath = lonelyApplication.c_str()}, JumpListForm::application)
-            .failedStep != JumpListStep::checkRelayPath);
+            .failure.step != Step::checkRelayPath);
     DeleteFileW(lonelyApplication.c_str());
     RemoveDirectoryW(BesideThisProgram(L"lonely").c_str());
 }
@@ -510,9 +510,9 @@ TEST_F(JumpListTest, TheRelayFormNeedsAWindowThatExists) {
     };
     for (const auto& row : cases) {
         const JumpListResult result = PublishJumpList(list, JumpListForm::relay, row.window, StandInServices());
-        EXPECT_EQ(result.failedStep, JumpListStep::checkWindow) << row.what;
-        EXPECT_EQ(result.error, row.error) << row.what;
-        EXPECT_EQ(result.category, std::nullopt) << row.what;
+        EXPECT_EQ(result.failure.step, Step::checkWindow) << row.what;
+        EXPECT_EQ(result.failure.error, row.error) << row.what;
+        EXPECT_EQ(result.failure.category, noPlace) << row.what;
     }
     EXPECT_TRUE(Recorded().calls.empty());
 }
@@ -524,29 +524,29 @@ TEST_F(JumpListTest, TheRelayLiesBesideAnApplicationPathWrittenWithSlashes) {
     const JumpItem item[] = {{.title = L"Open", .taskNumber = 3}};
     const JumpListPlan plan =
         PlanJumpList({.tasks = item, .applicationPath = slashed.c_str()}, JumpListForm::relay, window);
-    ASSERT_TRUE(plan.result.Published()) << JumpListStepName(plan.result.failedStep);
+    ASSERT_TRUE(Succeeded(plan.failure)) << StepName(plan.failure.step);
     const std::wstring expected = slashed.substr(0, slashed.find_last_of(L'/') + 1) + L"jumptask-relay.exe";
     EXPECT_EQ(Narrow(plan.categories.at(0).links.at(0).path), Narrow(expected));
 }
 
 TEST_F(JumpListTest, DeletingTheListNamesTheApplication) {
-    EXPECT_TRUE(DeleteJumpList(L"Example.App", StandInServices()).Published());
+    EXPECT_TRUE(Succeeded(DeleteJumpList(L"Example.App", StandInServices())));
     EXPECT_EQ(ListCalls(), (std::vector<std::string>{"CreateList", "DeleteList Example.App"}));
     ResetStandIns();
     InjectFailure({"DeleteList", E_ACCESSDENIED});
     const JumpListResult failed = DeleteJumpList(nullptr, StandInServices());
-    EXPECT_EQ(failed.failedStep, JumpListStep::deleteList);
-    EXPECT_EQ(failed.error, E_ACCESSDENIED);
+    EXPECT_EQ(failed.failure.step, Step::deleteList);
+    EXPECT_EQ(failed.failure.error, E_ACCESSDENIED);
 }
 
 // Wine's destination list is a stub: the system's own gives its failure as a value, and words for it.
 TEST_F(JumpListTest, TheSystemListFailsAsANamedValue) {
     const JumpListResult result = PublishJumpList(list, JumpListForm::relay, window);
-    ASSERT_FALSE(result.Published());
-    EXPECT_TRUE(result.failedStep == JumpListStep::setAppId || result.failedStep == JumpListStep::beginList)
-        << JumpListStepName(result.failedStep);
-    EXPECT_EQ(result.error, E_NOTIMPL);
-    EXPECT_EQ(result.category, std::nullopt);
+    ASSERT_FALSE(Succeeded(result));
+    EXPECT_TRUE(result.failure.step == Step::setAppId || result.failure.step == Step::beginList)
+        << StepName(result.failure.step);
+    EXPECT_EQ(result.failure.error, E_NOTIMPL);
+    EXPECT_EQ(result.failure.category, noPlace);
 }
 
 TEST(ErrorMessage, GivesTheSystemsTextOrTheNumber) {
@@ -559,10 +559,21 @@ TEST(ErrorMessage, GivesTheSystemsTextOrTheNumber) {
     EXPECT_EQ(ErrorMessage(static_cast<HRESULT>(0x8004C0DE)), L"error 0x8004C0DE");
 }
 
-TEST(JumpListStepName, NamesEveryStep) {
-    for (int step = static_cast<int>(JumpListStep::none); step <= static_cast<int>(JumpListStep::deleteList); ++step) {
-        EXPECT_STRNE(JumpListStepName(static_cast<JumpListStep>(step)), "") << step;
+TEST(StepName, NamesEveryStepAndNoOtherNumber) {
+    const Step steps[] = {
+#define JUMPTASK_STEP_VALUE(name, NAME, value, text) Step::name,
+        JUMPTASK_STEPS(JUMPTASK_STEP_VALUE)
+#undef JUMPTASK_STEP_VALUE
+    };
+    std::vector<std::string> names;
+    for (const Step step : steps) {
+        const std::string name = StepName(step);
+        EXPECT_NE(name, "") << static_cast<std::uint32_t>(step);
+        EXPECT_EQ(std::count(names.begin(), names.end(), name), 0) << "two steps are called " << name;
+        names.push_back(name);
     }
+    EXPECT_STREQ(StepName(Step::setAppId), "SetAppID");
+    EXPECT_STREQ(StepName(static_cast<Step>(39)), "") << "a number no step has";
 }
 
 } // namespace

@@ -26,7 +26,7 @@ struct Calls {
     std::vector<std::uint32_t> tasks;
     std::vector<DWORD> threads;
     DWORD workMilliseconds = 0;
-    std::unique_ptr<JumpTaskReceiver>* destroyOnTask = nullptr; // a callback that destroys the receiver
+    std::unique_ptr<ReceiverWithServices>* destroyOnTask = nullptr; // a callback that destroys the receiver
 };
 
 void Record(std::uint32_t task, void* context) noexcept {
@@ -77,8 +77,7 @@ protected:
         return {.appUserModelId = id.c_str(),
                 .list = published,
                 .callback = Record,
-                .context = &calls,
-                .services = StandInServices()};
+                .context = &calls};
     }
     std::wstring id;
 };
@@ -91,49 +90,49 @@ TEST_F(ReceiverTest, BadOptionsAndASecondReceiverAreNamedFailures) {
     const struct {
         const char* what;
         ReceiverOptions options;
-        ReceiverStep step;
+        Step step;
         HRESULT error;
     } cases[] = {
-        {"no callback", {.appUserModelId = id.c_str()}, ReceiverStep::checkOptions, E_INVALIDARG},
-        {"no AppUserModelID", {.callback = Record}, ReceiverStep::checkOptions, E_INVALIDARG},
+        {"no callback", {.appUserModelId = id.c_str()}, Step::checkOptions, E_INVALIDARG},
+        {"no AppUserModelID", {.callback = Record}, Step::checkOptions, E_INVALIDARG},
         {"an empty AppUserModelID",
          {.appUserModelId = L"", .callback = Record},
-         ReceiverStep::checkOptions,
+         Step::checkOptions,
          E_INVALIDARG},
         {"an AppUserModelID of 129 characters",
          {.appUserModelId = tooLong.c_str(), .callback = Record},
-         ReceiverStep::checkOptions,
+         Step::checkOptions,
          E_INVALIDARG},
         {"a list with an untitled task",
          {.appUserModelId = id.c_str(), .list = &badList, .callback = Record},
-         ReceiverStep::checkList,
+         Step::checkList,
          E_INVALIDARG},
     };
     for (const auto& row : cases) {
         const JumpTaskReceiver receiver{row.options};
-        EXPECT_EQ(receiver.Status().failedStep, row.step) << row.what;
-        EXPECT_EQ(receiver.Status().error, row.error) << row.what;
+        EXPECT_EQ(receiver.Status().failure.step, row.step) << row.what;
+        EXPECT_EQ(receiver.Status().failure.error, row.error) << row.what;
         EXPECT_EQ(receiver.Window(), nullptr) << row.what;
-        EXPECT_STRNE(ReceiverStepName(receiver.Status().failedStep), "") << row.what;
+        EXPECT_STRNE(StepName(receiver.Status().failure.step), "") << row.what;
     }
     {
-        const JumpTaskReceiver first{Options(calls)};
-        ASSERT_TRUE(first.Status().Started()) << ReceiverStepName(first.Status().failedStep);
-        const JumpTaskReceiver second{Options(calls)};
-        EXPECT_EQ(second.Status().failedStep, ReceiverStep::alreadyInProcess);
-        EXPECT_EQ(second.Status().error, HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS));
+        const ReceiverWithServices first{Options(calls), StandInServices()};
+        ASSERT_TRUE(Succeeded(first.Status())) << StepName(first.Status().failure.step);
+        const ReceiverWithServices second{Options(calls), StandInServices()};
+        EXPECT_EQ(second.Status().failure.step, Step::alreadyInProcess);
+        EXPECT_EQ(second.Status().failure.error, HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS));
         EXPECT_TRUE(IsWindow(first.Window())) << "the second leaves the first alone";
     }
-    const JumpTaskReceiver afterwards{Options(calls)};
-    EXPECT_TRUE(afterwards.Status().Started()) << "once the first is gone, a new one may start";
+    const ReceiverWithServices afterwards{Options(calls), StandInServices()};
+    EXPECT_TRUE(Succeeded(afterwards.Status())) << "once the first is gone, a new one may start";
 }
 
 // Made with a list, it publishes the relay form for its window; closing, with no other instance, the
 // application form; and its own window is a message-only one of a thread of its own.
 TEST_F(ReceiverTest, PublishesTheRelayFormAndOnClosingTheApplicationForm) {
     Calls calls;
-    JumpTaskReceiver receiver{Options(calls)};
-    ASSERT_TRUE(receiver.Status().Started());
+    ReceiverWithServices receiver{Options(calls), StandInServices()};
+    ASSERT_TRUE(Succeeded(receiver.Status()));
     const HWND window = receiver.Window();
     ASSERT_TRUE(IsWindow(window));
     EXPECT_NE(GetWindowThreadProcessId(window, nullptr), GetCurrentThreadId()) << "on a thread of its own";
@@ -141,7 +140,7 @@ TEST_F(ReceiverTest, PublishesTheRelayFormAndOnClosingTheApplicationForm) {
         << "a message-only window, found as other instances look for it";
 
     const JumpListResult published = receiver.LastPublication();
-    EXPECT_TRUE(published.Published()) << JumpListStepName(published.failedStep);
+    EXPECT_TRUE(Succeeded(published)) << StepName(published.failure.step);
     EXPECT_EQ(Recorded().calls.at(1), "SetAppID " + Narrow(id)) << "the receiver's ID names the list";
     ASSERT_EQ(Recorded().categories.size(), 1u);
     const std::wstring argument = Recorded().categories[0].links.at(0).arguments;
@@ -149,7 +148,7 @@ TEST_F(ReceiverTest, PublishesTheRelayFormAndOnClosingTheApplicationForm) {
 
     const CloseResult closed = receiver.Close();
     EXPECT_EQ(closed.handOver, ListHandOver::applicationForm);
-    EXPECT_TRUE(closed.published.Published());
+    EXPECT_TRUE(Succeeded(closed.published));
     EXPECT_EQ(Recorded().categories.at(0).links.at(0).arguments, L"--jump-task=1");
     EXPECT_FALSE(IsWindow(window)) << "closed, it receives nothing more";
     EXPECT_EQ(receiver.Close().handOver, ListHandOver::applicationForm) << "the first close's result";
@@ -160,8 +159,8 @@ TEST_F(ReceiverTest, PublishesTheRelayFormAndOnClosingTheApplicationForm) {
 TEST_F(ReceiverTest, AnswersEachTaskAtOnceAndRunsTheCallbacksInOrderOnTheCreatingThread) {
     Calls calls;
     calls.workMilliseconds = 100;
-    const JumpTaskReceiver receiver{Options(calls, nullptr)};
-    ASSERT_TRUE(receiver.Status().Started());
+    const ReceiverWithServices receiver{Options(calls, nullptr), StandInServices()};
+    ASSERT_TRUE(Succeeded(receiver.Status()));
     const HWND window = receiver.Window();
     std::atomic<double> slowestAnswer{0};
     std::atomic<int> answered{0};
@@ -197,8 +196,8 @@ TEST_F(ReceiverTest, AnswersEachTaskAtOnceAndRunsTheCallbacksInOrderOnTheCreatin
 // A thread that pumps no messages answers the relays all the same; the callbacks wait for its loop.
 TEST_F(ReceiverTest, OnAThreadWithoutAMessageLoopTheTasksWaitForOne) {
     Calls calls;
-    const JumpTaskReceiver receiver{Options(calls, nullptr)};
-    ASSERT_TRUE(receiver.Status().Started());
+    const ReceiverWithServices receiver{Options(calls, nullptr), StandInServices()};
+    ASSERT_TRUE(Succeeded(receiver.Status()));
     std::optional<LRESULT> replies[3];
     std::thread sender{[&] {
         for (std::uint32_t task = 0; task < 3; ++task) {
@@ -218,7 +217,7 @@ TEST_F(ReceiverTest, OnAThreadWithoutAMessageLoopTheTasksWaitForOne) {
 TEST_F(ReceiverTest, MayBeDestroyedFromInsideItsCallback) {
     Calls calls;
     calls.workMilliseconds = 50;
-    auto receiver = std::make_unique<JumpTaskReceiver>(Options(calls));
+    auto receiver = std::make_unique<ReceiverWithServices>(Options(calls), StandInServices());
     calls.destroyOnTask = &receiver;
     const HWND window = receiver->Window();
     // Three tasks in the queue before the loop runs: the first destroys the receiver.
@@ -249,8 +248,8 @@ BOOL CALLBACK FindSessionWindow(HWND window, LPARAM found) {
 // The end of the session reaches top-level windows only; the receiver's hidden one closes it.
 TEST_F(ReceiverTest, TheEndOfTheSessionPublishesTheApplicationForm) {
     Calls calls;
-    const JumpTaskReceiver receiver{Options(calls)};
-    ASSERT_TRUE(receiver.Status().Started());
+    const ReceiverWithServices receiver{Options(calls), StandInServices()};
+    ASSERT_TRUE(Succeeded(receiver.Status()));
     HWND session = nullptr;
     EnumThreadWindows(GetCurrentThreadId(), FindSessionWindow, reinterpret_cast<LPARAM>(&session));
     ASSERT_NE(session, nullptr) << "no top-level window on the creating thread";
@@ -295,7 +294,7 @@ TEST_F(ReceiverTest, InstancesAreLookedForAmongMessageOnlyWindowsAsWindowsHasThe
     findCalls = {};
     {
         Calls calls;
-        JumpTaskReceiver receiver{Options(calls)};
+        ReceiverWithServices receiver{Options(calls), StandInServices()};
         receiver.Close(); // looks for another instance to take the list
     }
     const StartupResult startup = HandOverStartupTask(id.c_str(), L"app.exe --jump-task=3", 0);

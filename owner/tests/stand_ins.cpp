@@ -315,7 +315,7 @@ void OnCommit(void (*committed)(const Recording& recording)) {
     state.committed = committed;
 }
 
-JumpListServices StandInServices() {
+ShellServices StandInServices() {
     return {CreateList, CreateCollection, OpenProperties};
 }
 

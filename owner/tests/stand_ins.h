@@ -1,13 +1,14 @@
 #pragma once
 
 // Recording stand-ins for the shell's destination list and object collection, through the seams of
-// JumpListServices. Wine's destination list is a stub (every method gives E_NOTIMPL) and Wine has no
+// ShellServices. Wine's destination list is a stub (every method gives E_NOTIMPL) and Wine has no
 // object collection, so the tests publish to these; the links themselves are Wine's real shell links,
 // read back through IShellLinkW. Wine's shell link takes PKEY_Title but cannot give it back, so the
 // title and the separator flag are recorded where the library sets them, through the property-store
 // seam. One set of stand-ins per process (the seams are plain function pointers).
 
 #include "jumptask/jump_list.h"
+#include "jumptask/sys/shell.h"
 
 #include <objbase.h>
 #include <shobjidl.h>
@@ -61,7 +62,7 @@ void SetRemovedDestinations(const std::vector<std::wstring>& arguments);
 void OnCommit(void (*committed)(const Recording& recording));
 
 // The seams, pointing at the stand-ins.
-JumpListServices StandInServices();
+ShellServices StandInServices();
 
 // The list calls alone, without the per-link ones (AddObject, OpenProperties, SetValue, Commit).
 std::vector<std::string> ListCalls();

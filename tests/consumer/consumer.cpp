@@ -56,11 +56,11 @@ int main() {
     const jumptask::ComApartment apartment;
     const jumptask::JumpListResult published = jumptask::PublishJumpList(list, jumptask::JumpListForm::relay, window);
     std::printf("consumer: publishing %s at %s: %ls\n",
-                published.Published() ? "succeeded" : "failed",
-                jumptask::JumpListStepName(published.failedStep),
-                jumptask::ErrorMessage(published.error).c_str());
+                Succeeded(published) ? "succeeded" : "failed",
+                jumptask::StepName(published.failure.step),
+                jumptask::ErrorMessage(published.failure.error).c_str());
     const jumptask::JumpListPlan plan = jumptask::PlanJumpList(list, jumptask::JumpListForm::relay, window);
-    if (!plan.result.Published() || plan.categories.size() != 3 ||
+    if (!Succeeded(plan.failure) || plan.categories.size() != 3 ||
         plan.categories[1].kind != jumptask::CategoryKind::recent || plan.categories[0].links.size() != 1) {
         std::printf("consumer: the list is not as described\n");
         return 2;

@@ -1,0 +1,104 @@
+/* Every enumeration the C++ interface (<jumptask/result.h> and the headers beside it) and the C
+ * interface (<jumptask/jumptask.h>) share, each written once here as a table. C99 and C++ alike.
+ *
+ * A row is X(cppName, C_NAME, value, "text"): the C++ enumerator, the C constant's suffix (the C
+ * header prefixes it, JUMPTASK_STEP_SET_APP_ID), the number both interfaces use, and the text the
+ * name functions give for a log. The headers expand the tables into their enumerations, and the
+ * name functions into their switches, so that a number cannot differ between the two interfaces;
+ * adding a row is all that adding a value takes. This header defines these tables and nothing else. */
+#ifndef JUMPTASK_ENUMERATIONS_H
+#define JUMPTASK_ENUMERATIONS_H
+
+/* The steps an operation can fail at: one numbering for publishing, the receiver, a start and the
+ * C interface's own checks. A failure names its step and the step's HRESULT. */
+#define JUMPTASK_STEPS(X)                                                                                              \
+    X(none, NONE, 0, "none")                                                                                           \
+    /* publishing a Jump List, roughly in their order; the checks come before the list is touched */                  \
+    X(locateApplication, LOCATE_APPLICATION, 1, "GetModuleFileNameW")                                                 \
+    X(checkApplicationPath, CHECK_APPLICATION_PATH, 2, "the application's path")                                      \
+    X(checkRelayPath, CHECK_RELAY_PATH, 3, "the relay's path")                                                         \
+    X(checkWindow, CHECK_WINDOW, 4, "the list's window")                                                               \
+    X(checkCategory, CHECK_CATEGORY, 5, "the category")                                                                \
+    X(formatArgument, FORMAT_ARGUMENT, 6, "the item's task number")                                                    \
+    X(createList, CREATE_LIST, 7, "CoCreateInstance(CLSID_DestinationList)")                                          \
+    X(setAppId, SET_APP_ID, 8, "SetAppID")                                                                             \
+    X(beginList, BEGIN_LIST, 9, "BeginList")                                                                           \
+    X(readRemoved, READ_REMOVED, 10, "the removed destinations")                                                       \
+    X(createCollection, CREATE_COLLECTION, 11, "CoCreateInstance(CLSID_EnumerableObjectCollection)")                  \
+    X(createLink, CREATE_LINK, 12, "CoCreateInstance(CLSID_ShellLink)")                                                \
+    X(setPath, SET_PATH, 13, "SetPath")                                                                                \
+    X(setArguments, SET_ARGUMENTS, 14, "SetArguments")                                                                 \
+    X(setWorkingDirectory, SET_WORKING_DIRECTORY, 15, "SetWorkingDirectory")                                           \
+    X(setDescription, SET_DESCRIPTION, 16, "SetDescription")                                                           \
+    X(setIcon, SET_ICON, 17, "SetIconLocation")                                                                        \
+    X(openProperties, OPEN_PROPERTIES, 18, "IPropertyStore")                                                           \
+    X(setTitle, SET_TITLE, 19, "SetValue(PKEY_Title)")                                                                 \
+    X(setSeparator, SET_SEPARATOR, 20, "SetValue(PKEY_AppUserModel_IsDestListSeparator)")                              \
+    X(commitProperties, COMMIT_PROPERTIES, 21, "IPropertyStore::Commit")                                               \
+    X(addToCollection, ADD_TO_COLLECTION, 22, "AddObject")                                                             \
+    X(appendCategory, APPEND_CATEGORY, 23, "AppendCategory")                                                           \
+    X(appendKnownCategory, APPEND_KNOWN_CATEGORY, 24, "AppendKnownCategory")                                           \
+    X(addUserTasks, ADD_USER_TASKS, 25, "AddUserTasks")                                                                \
+    X(commitList, COMMIT_LIST, 26, "CommitList")                                                                       \
+    X(deleteList, DELETE_LIST, 27, "DeleteList")                                                                       \
+    X(checkList, CHECK_LIST, 28, "the list's size")                                                                    \
+    /* the receiver */                                                                                                 \
+    X(checkOptions, CHECK_OPTIONS, 40, "the receiver's options")                                                       \
+    X(alreadyInProcess, ALREADY_IN_PROCESS, 41, "a receiver of this process")                                          \
+    X(createSessionWindow, CREATE_SESSION_WINDOW, 42, "CreateWindowExW (the session window)")                          \
+    X(startThread, START_THREAD, 43, "CreateThread (the receiver's window)")                                           \
+    X(wrongThread, WRONG_THREAD, 44, "the thread that made the receiver")                                              \
+    X(windowLost, WINDOW_LOST, 45, "the receiver's windows")                                                           \
+    X(applicationStalled, APPLICATION_STALLED, 46, "the application's message loop")                                   \
+    /* a start of the application */                                                                                   \
+    X(readCommandLine, READ_COMMAND_LINE, 60, "CommandLineToArgvW")                                                    \
+    X(readStartupTask, READ_STARTUP_TASK, 61, "the start's --jump-task")                                               \
+    X(handOver, HAND_OVER, 62, "the hand-over to the running instance")                                                \
+    /* the C interface's own checks: what C cannot state in its types */                                              \
+    X(checkArguments, CHECK_ARGUMENTS, 80, "the call's arguments")
+
+/* What a Jump List's items start. */
+#define JUMPTASK_FORMS(X)                                                                                              \
+    X(relay, RELAY, 0, "relay") /* the relay, for the list's window: while the window exists */                       \
+    X(application, APPLICATION, 1, "application") /* the application itself, with the items' arguments */
+
+/* The shell's own categories a list may place: none for a custom category. */
+#define JUMPTASK_KNOWN_CATEGORIES(X)                                                                                   \
+    X(none, NONE, 0, "custom")                                                                                         \
+    X(recent, RECENT, 1, "Recent")                                                                                     \
+    X(frequent, FREQUENT, 2, "Frequent")
+
+/* Why a category was left out of an otherwise published list. */
+#define JUMPTASK_LEFT_OUT_REASONS(X)                                                                                   \
+    X(privacySettings, PRIVACY_SETTINGS, 0, "recent items are turned off (E_ACCESSDENIED)")                           \
+    X(allItemsRemoved, ALL_ITEMS_REMOVED, 1, "the user removed every item")
+
+/* What closing a receiver did with the list. */
+#define JUMPTASK_HAND_OVERS(X)                                                                                         \
+    X(notClosed, NOT_CLOSED, 0, "not closed")                                                                          \
+    X(toAnotherInstance, TO_ANOTHER_INSTANCE, 1, "another instance republishes its own list")                         \
+    X(applicationForm, APPLICATION_FORM, 2, "the application form was published")                                     \
+    X(nothingToPublish, NOTHING_TO_PUBLISH, 3, "nothing to publish")
+
+/* The task a start carries on its command line. */
+#define JUMPTASK_STARTUP_TASK_KINDS(X)                                                                                 \
+    X(none, NONE, 0, "no task")                                                                                        \
+    X(task, GIVEN, 1, "a task")                                                                                        \
+    X(malformed, MALFORMED, 2, "a malformed task")
+
+/* What is wrong with a malformed --jump-task. */
+#define JUMPTASK_STARTUP_TASK_FAULTS(X)                                                                                \
+    X(none, NONE, 0, "none")                                                                                           \
+    X(severalTasks, SEVERAL_TASKS, 1, "several --jump-task arguments")                                                 \
+    X(notANumber, NOT_A_NUMBER, 2, "the value is not a number")                                                        \
+    X(outOfRange, OUT_OF_RANGE, 3, "the number is out of range (0 to 4294967294)")                                    \
+    X(valueForm, VALUE_FORM, 4, "a form of the value it does not take (only --jump-task=N, N in plain decimal)")
+
+/* What a start should do. */
+#define JUMPTASK_STARTUP_ACTIONS(X)                                                                                    \
+    X(run, RUN, 0, "run")                                                                                              \
+    X(runTask, RUN_TASK, 1, "run the task")                                                                            \
+    X(handedOver, HANDED_OVER, 2, "handed over: end this process")                                                     \
+    X(malformedTask, MALFORMED_TASK, 3, "the task is malformed")
+
+#endif /* JUMPTASK_ENUMERATIONS_H */

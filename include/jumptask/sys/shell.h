@@ -1,0 +1,40 @@
+#pragma once
+
+// For tests and embedders, not for applications: where publishing and the receiver get the shell's
+// objects, so that a test can run them against stand-ins (Wine's destination list is a stub) or an
+// embedder against objects of its own. What this header declares may change in any release.
+
+#include "jumptask/jump_list.h"
+#include "jumptask/receiver.h"
+
+#include <windows.h>
+
+struct ICustomDestinationList;
+struct IObjectCollection;
+struct IPropertyStore;
+struct IShellLinkW;
+
+namespace jumptask {
+
+// A null member means the system's own object: CLSID_DestinationList, CLSID_EnumerableObjectCollection,
+// and the shell link's own property store.
+struct ShellServices {
+    HRESULT (*createList)(ICustomDestinationList** list) noexcept = nullptr;
+    HRESULT (*createCollection)(IObjectCollection** collection) noexcept = nullptr;
+    HRESULT (*openProperties)(IShellLinkW* link, IPropertyStore** properties) noexcept = nullptr;
+};
+
+// PublishJumpList and DeleteJumpList of <jumptask/jump_list.h>, with the shell's objects from `services`.
+JumpListResult
+PublishJumpList(const JumpList& list, JumpListForm form, HWND window, const ShellServices& services) noexcept;
+JumpListResult DeleteJumpList(const wchar_t* appUserModelId, const ShellServices& services) noexcept;
+
+// A receiver whose publications get the shell's objects from `services` (copied); otherwise
+// JumpTaskReceiver.
+class ReceiverWithServices : public JumpTaskReceiver {
+public:
+    ReceiverWithServices(const ReceiverOptions& options, const ShellServices& services) noexcept
+        : JumpTaskReceiver{options, services} {}
+};
+
+} // namespace jumptask
