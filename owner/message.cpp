@@ -40,11 +40,13 @@ std::optional<std::uint32_t> ReadJumpTask(UINT message, WPARAM wParam, LPARAM lP
     return taskNumber;
 }
 
-PlatformResult AllowJumpTaskMessages(HWND window) noexcept {
+Failure AllowJumpTaskMessages(HWND window) noexcept {
+    Failure failure;
     if (ChangeWindowMessageFilterEx(window, WM_COPYDATA, MSGFLT_ALLOW, nullptr) == FALSE) {
-        return {false, GetLastError()};
+        failure.step = Step::allowMessages;
+        failure.error = HRESULT_FROM_WIN32(GetLastError());
     }
-    return {true, ERROR_SUCCESS};
+    return failure;
 }
 
 } // namespace jumptask

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,8 +22,8 @@ const std::wstring dll = BesideThisProgram(L"jumptask-owner.dll");
 std::wstring Formatted(uint32_t task, void* window) {
     wchar_t buffer[32];
     size_t length = 0;
-    return jumptask_format_argument(task, window, buffer, 32, &length) == JUMPTASK_OK ? std::wstring{buffer, length}
-                                                                                      : L"";
+    return jumptask_format_argument(task, window, buffer, 32, &length, nullptr) == JUMPTASK_OK ? std::wstring{buffer, length}
+                                                                                               : L"";
 }
 
 TEST(CInterface, FormatsTheArgumentsAsTheCxxLibraryDoes) {
@@ -32,19 +34,19 @@ TEST(CInterface, FormatsTheArgumentsAsTheCxxLibraryDoes) {
 
     wchar_t buffer[32] = {};
     size_t length = 99;
-    EXPECT_EQ(jumptask_format_argument(7, window, buffer, 14, &length), JUMPTASK_ERROR_BUFFER_TOO_SMALL);
+    EXPECT_EQ(jumptask_format_argument(7, window, buffer, 14, &length, nullptr), JUMPTASK_BUFFER_TOO_SMALL);
     EXPECT_EQ(length, 14u) << "the length it needs, without the 0";
     EXPECT_EQ(buffer[0], L'\0') << "nothing written";
-    EXPECT_EQ(jumptask_format_argument(7, window, buffer, 15, nullptr), JUMPTASK_OK);
-    EXPECT_EQ(jumptask_format_argument(7, window, nullptr, 32, &length), JUMPTASK_ERROR_NULL_POINTER);
-    EXPECT_EQ(jumptask_format_argument(4294967295u, window, buffer, 32, &length), JUMPTASK_ERROR_INVALID_ARGUMENT);
-    EXPECT_EQ(jumptask_format_argument(7, nullptr, buffer, 32, &length), JUMPTASK_ERROR_INVALID_ARGUMENT);
-    EXPECT_EQ(jumptask_format_argument(7, HWND_BROADCAST, buffer, 32, &length), JUMPTASK_ERROR_INVALID_ARGUMENT);
+    EXPECT_EQ(jumptask_format_argument(7, window, buffer, 15, nullptr, nullptr), JUMPTASK_OK);
+    EXPECT_EQ(jumptask_format_argument(7, window, nullptr, 32, &length, nullptr), JUMPTASK_NULL_POINTER);
+    EXPECT_EQ(jumptask_format_argument(4294967295u, window, buffer, 32, &length, nullptr), JUMPTASK_INVALID_ARGUMENT);
+    EXPECT_EQ(jumptask_format_argument(7, nullptr, buffer, 32, &length, nullptr), JUMPTASK_INVALID_ARGUMENT);
+    EXPECT_EQ(jumptask_format_argument(7, HWND_BROADCAST, buffer, 32, &length, nullptr), JUMPTASK_INVALID_ARGUMENT);
 
-    EXPECT_EQ(jumptask_format_startup_argument(42, buffer, 32, &length), JUMPTASK_OK);
+    EXPECT_EQ(jumptask_format_startup_argument(42, buffer, 32, &length, nullptr), JUMPTASK_OK);
     EXPECT_STREQ(buffer, L"--jump-task=42");
     EXPECT_EQ(length, 14u);
-    EXPECT_EQ(jumptask_format_startup_argument(4294967295u, buffer, 32, &length), JUMPTASK_ERROR_INVALID_ARGUMENT);
+    EXPECT_EQ(jumptask_format_startup_argument(4294967295u, buffer, 32, &length, nullptr), JUMPTASK_INVALID_ARGUMENT);
 }
 
 TEST(CInterface, ReadsTheRelaysMessageOnly) {
@@ -52,19 +54,21 @@ TEST(CInterface, ReadsTheRelaysMessageOnly) {
     COPYDATASTRUCT record{};
     record.dwData = 9;
     uint32_t task = 0;
-    EXPECT_EQ(jumptask_read_task(WM_COPYDATA, jumptask_message(), reinterpret_cast<intptr_t>(&record), &task),
+    EXPECT_EQ(jumptask_read_task(WM_COPYDATA, jumptask_message(), reinterpret_cast<intptr_t>(&record), &task, nullptr),
               JUMPTASK_OK);
     EXPECT_EQ(task, 9u);
-    EXPECT_EQ(jumptask_read_task(WM_COPYDATA, 0, reinterpret_cast<intptr_t>(&record), &task),
-              JUMPTASK_ERROR_NOT_A_TASK);
-    EXPECT_EQ(jumptask_read_task(WM_COPYDATA, jumptask_message(), 0, &task), JUMPTASK_ERROR_NOT_A_TASK);
-    EXPECT_EQ(jumptask_read_task(WM_COPYDATA, jumptask_message(), reinterpret_cast<intptr_t>(&record), nullptr),
-              JUMPTASK_ERROR_NULL_POINTER);
+    EXPECT_EQ(jumptask_read_task(WM_COPYDATA, 0, reinterpret_cast<intptr_t>(&record), &task, nullptr),
+              JUMPTASK_NOT_A_TASK);
+    EXPECT_EQ(jumptask_read_task(WM_COPYDATA, jumptask_message(), 0, &task, nullptr), JUMPTASK_NOT_A_TASK);
+    EXPECT_EQ(jumptask_read_task(WM_COPYDATA, jumptask_message(), reinterpret_cast<intptr_t>(&record), nullptr, nullptr),
+              JUMPTASK_NULL_POINTER);
 
     const HWND window = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
-    uint32_t error = 99;
+    jumptask_error error = JUMPTASK_ERROR_INIT;
+    error.step = 99;
     EXPECT_EQ(jumptask_allow_messages(window, &error), JUMPTASK_OK);
-    EXPECT_EQ(error, 0u);
+    EXPECT_EQ(error.result, JUMPTASK_OK);
+    EXPECT_EQ(error.step, JUMPTASK_STEP_NONE) << "written on success too";
     EXPECT_EQ(jumptask_allow_messages(window, nullptr), JUMPTASK_OK);
     DestroyWindow(window);
 }
@@ -82,30 +86,39 @@ TEST(CInterface, PublishingRefusesBadRecordsAndNamesTheFailedStep) {
     list.task_count = 2;
     list.relay_path = relay.c_str();
 
-    jumptask_publish_result result = JUMPTASK_PUBLISH_RESULT_INIT;
+    jumptask_publication result = JUMPTASK_PUBLICATION_INIT;
+    jumptask_error error = JUMPTASK_ERROR_INIT;
     // Wine's destination list is a stub: a named step and its HRESULT.
-    EXPECT_EQ(jumptask_publish_list(&list, JUMPTASK_FORM_RELAY, window, &result), JUMPTASK_ERROR_PUBLISH);
-    EXPECT_TRUE(result.failed_step == JUMPTASK_STEP_SET_APP_ID || result.failed_step == JUMPTASK_STEP_BEGIN_LIST)
-        << result.failed_step;
-    EXPECT_EQ(result.error, E_NOTIMPL);
-    EXPECT_EQ(result.category, JUMPTASK_NO_PLACE);
-    EXPECT_EQ(result.item, JUMPTASK_NO_PLACE);
-    EXPECT_EQ(jumptask_publish_list(&list, JUMPTASK_FORM_RELAY, window, nullptr), JUMPTASK_ERROR_PUBLISH)
-        << "the result record is optional";
+    EXPECT_EQ(jumptask_publish_list(&list, JUMPTASK_FORM_RELAY, window, &result, &error), JUMPTASK_FAILED);
+    EXPECT_EQ(error.result, JUMPTASK_FAILED);
+    EXPECT_TRUE(error.step == JUMPTASK_STEP_SET_APP_ID || error.step == JUMPTASK_STEP_BEGIN_LIST) << error.step;
+    EXPECT_EQ(error.hresult, E_NOTIMPL);
+    EXPECT_EQ(error.category, JUMPTASK_NO_PLACE);
+    EXPECT_EQ(error.item, JUMPTASK_NO_PLACE);
+    EXPECT_EQ(jumptask_publish_list(&list, JUMPTASK_FORM_RELAY, window, nullptr, nullptr), JUMPTASK_FAILED)
+        << "the records are optional";
 
     // A check of the C++ library, with the place it names.
     tasks[0].title = nullptr;
-    result = JUMPTASK_PUBLISH_RESULT_INIT;
-    EXPECT_EQ(jumptask_publish_list(&list, JUMPTASK_FORM_RELAY, window, &result), JUMPTASK_ERROR_PUBLISH);
-    EXPECT_EQ(result.failed_step, JUMPTASK_STEP_SET_TITLE);
-    EXPECT_EQ(result.error, E_INVALIDARG);
-    EXPECT_EQ(result.category, JUMPTASK_TASKS_CATEGORY);
-    EXPECT_EQ(result.item, 0u);
+    EXPECT_EQ(jumptask_publish_list(&list, JUMPTASK_FORM_RELAY, window, &result, &error), JUMPTASK_FAILED);
+    EXPECT_EQ(error.step, JUMPTASK_STEP_SET_TITLE);
+    EXPECT_EQ(error.hresult, E_INVALIDARG);
+    EXPECT_EQ(error.category, JUMPTASK_TASKS_CATEGORY);
+    EXPECT_EQ(error.item, 0u);
     tasks[0].title = L"Open";
     tasks[0].task_number = 4294967295u;
-    EXPECT_EQ(jumptask_publish_list(&list, JUMPTASK_FORM_APPLICATION, nullptr, &result), JUMPTASK_ERROR_PUBLISH);
-    EXPECT_EQ(result.failed_step, JUMPTASK_STEP_FORMAT_ARGUMENT);
+    EXPECT_EQ(jumptask_publish_list(&list, JUMPTASK_FORM_APPLICATION, nullptr, &result, &error), JUMPTASK_FAILED);
+    EXPECT_EQ(error.step, JUMPTASK_STEP_FORMAT_ARGUMENT);
     tasks[0].task_number = 3;
+
+    // A relay that is not there: the path checked comes back.
+    const std::wstring missing = BesideThisProgram(L"no-such-relay.exe");
+    jumptask_list missingRelay = list;
+    missingRelay.relay_path = missing.c_str();
+    EXPECT_EQ(jumptask_publish_list(&missingRelay, JUMPTASK_FORM_RELAY, window, &result, &error), JUMPTASK_FAILED);
+    EXPECT_EQ(error.step, JUMPTASK_STEP_CHECK_RELAY_PATH);
+    EXPECT_EQ(std::wstring(error.path), missing);
+    EXPECT_EQ(error.path_length, missing.size());
 
     const std::wstring tooLong(JUMPTASK_LONGEST_TEXT + 1, L'x');
     jumptask_list wrongVersion = list;
@@ -123,47 +136,108 @@ TEST(CInterface, PublishingRefusesBadRecordsAndNamesTheFailedStep) {
     jumptask_list known = list;
     known.categories = badKnown;
     known.category_count = 1;
-    jumptask_publish_result wrongSize = JUMPTASK_PUBLISH_RESULT_INIT;
-    wrongSize.size = 12;
-    jumptask_publish_result noRoom = JUMPTASK_PUBLISH_RESULT_INIT;
+    jumptask_publication wrongSize = JUMPTASK_PUBLICATION_INIT;
+    wrongSize.version = 2;
+    jumptask_publication noRoom = JUMPTASK_PUBLICATION_INIT;
     noRoom.removed_capacity = 4;
     const struct {
         const char* what;
         const jumptask_list* list;
-        jumptask_publish_result* result;
+        jumptask_publication* result;
         uint32_t form;
         jumptask_result expected;
     } cases[] = {
-        {"no list", nullptr, &result, JUMPTASK_FORM_RELAY, JUMPTASK_ERROR_NULL_POINTER},
-        {"a list of another version", &wrongVersion, &result, JUMPTASK_FORM_RELAY, JUMPTASK_ERROR_VERSION},
-        {"a result record of another size", &list, &wrongSize, JUMPTASK_FORM_RELAY, JUMPTASK_ERROR_VERSION},
-        {"room for removed items without a place", &list, &noRoom, JUMPTASK_FORM_RELAY, JUMPTASK_ERROR_NULL_POINTER},
-        {"an unknown form", &list, &result, 7, JUMPTASK_ERROR_INVALID_ARGUMENT},
-        {"tasks counted but not given", &noTasks, &result, JUMPTASK_FORM_RELAY, JUMPTASK_ERROR_NULL_POINTER},
-        {"a path longer than any text", &longPath, &result, JUMPTASK_FORM_RELAY, JUMPTASK_ERROR_TEXT_TOO_LONG},
-        {"an unknown flag", &flagged, &result, JUMPTASK_FORM_RELAY, JUMPTASK_ERROR_INVALID_ARGUMENT},
-        {"an unknown known category", &known, &result, JUMPTASK_FORM_RELAY, JUMPTASK_ERROR_INVALID_ARGUMENT},
+        {"no list", nullptr, &result, JUMPTASK_FORM_RELAY, JUMPTASK_NULL_POINTER},
+        {"a list of another version", &wrongVersion, &result, JUMPTASK_FORM_RELAY, JUMPTASK_BAD_VERSION},
+        {"a publication record of a later version", &list, &wrongSize, JUMPTASK_FORM_RELAY, JUMPTASK_BAD_VERSION},
+        {"room for removed items without a place", &list, &noRoom, JUMPTASK_FORM_RELAY, JUMPTASK_NULL_POINTER},
+        {"an unknown form", &list, &result, 7, JUMPTASK_INVALID_ARGUMENT},
+        {"tasks counted but not given", &noTasks, &result, JUMPTASK_FORM_RELAY, JUMPTASK_NULL_POINTER},
+        {"a path longer than any text", &longPath, &result, JUMPTASK_FORM_RELAY, JUMPTASK_TEXT_TOO_LONG},
+        {"an unknown flag", &flagged, &result, JUMPTASK_FORM_RELAY, JUMPTASK_INVALID_ARGUMENT},
+        {"an unknown known category", &known, &result, JUMPTASK_FORM_RELAY, JUMPTASK_INVALID_ARGUMENT},
     };
     for (const auto& row : cases) {
-        EXPECT_EQ(jumptask_publish_list(row.list, row.form, window, row.result), row.expected) << row.what;
+        EXPECT_EQ(jumptask_publish_list(row.list, row.form, window, row.result, &error), row.expected) << row.what;
+        EXPECT_EQ(error.result, row.expected) << row.what;
+        EXPECT_EQ(error.step, JUMPTASK_STEP_CHECK_ARGUMENTS) << row.what;
     }
-    EXPECT_EQ(jumptask_delete_list(L"JumpTaskRelay.Test.C", &result), JUMPTASK_ERROR_PUBLISH);
-    EXPECT_EQ(result.failed_step, JUMPTASK_STEP_DELETE_LIST);
-    EXPECT_EQ(jumptask_delete_list(tooLong.c_str(), nullptr), JUMPTASK_ERROR_TEXT_TOO_LONG);
+    EXPECT_EQ(jumptask_delete_list(L"JumpTaskRelay.Test.C", &error), JUMPTASK_FAILED);
+    EXPECT_EQ(error.step, JUMPTASK_STEP_DELETE_LIST);
+    EXPECT_EQ(jumptask_delete_list(tooLong.c_str(), nullptr), JUMPTASK_TEXT_TOO_LONG);
     DestroyWindow(window);
 }
 
-TEST(CInterface, NamesStepsAndErrorsIntoTheCallersBuffer) {
+TEST(CInterface, NamesResultsStepsAndErrors) {
+    EXPECT_STREQ(jumptask_step_name(JUMPTASK_STEP_BEGIN_LIST), "BeginList");
+    EXPECT_STREQ(jumptask_step_name(JUMPTASK_STEP_BEGIN_LIST), StepName(Step::beginList)) << "the C++ names";
+    EXPECT_STREQ(jumptask_step_name(39), "") << "a number no step has";
+    EXPECT_STREQ(jumptask_result_name(JUMPTASK_OUT_OF_MEMORY), "out of memory");
+    EXPECT_STREQ(jumptask_result_name(-1), "");
     wchar_t buffer[128];
     size_t length = 0;
-    EXPECT_EQ(jumptask_step_name(JUMPTASK_STEP_BEGIN_LIST, buffer, 128, &length), JUMPTASK_OK);
-    EXPECT_STREQ(buffer, L"BeginList");
-    EXPECT_EQ(length, 9u);
-    EXPECT_EQ(jumptask_step_name(JUMPTASK_STEP_DELETE_LIST + 1, buffer, 128, &length), JUMPTASK_ERROR_INVALID_ARGUMENT);
-    EXPECT_EQ(jumptask_step_name(JUMPTASK_STEP_BEGIN_LIST, buffer, 9, &length), JUMPTASK_ERROR_BUFFER_TOO_SMALL);
-    EXPECT_EQ(jumptask_error_message(E_NOTIMPL, buffer, 128, &length), JUMPTASK_OK);
+    EXPECT_EQ(jumptask_error_message(E_NOTIMPL, buffer, 128, &length, nullptr), JUMPTASK_OK);
     EXPECT_EQ(std::wstring(buffer, length), ErrorMessage(E_NOTIMPL));
-    EXPECT_EQ(jumptask_error_message(E_NOTIMPL, nullptr, 128, &length), JUMPTASK_ERROR_NULL_POINTER);
+    EXPECT_EQ(jumptask_error_message(E_NOTIMPL, nullptr, 128, &length, nullptr), JUMPTASK_NULL_POINTER);
+}
+
+// Every _init function sets its record as the INIT macro does, and refuses what it does not know.
+TEST(CInterface, InitFunctionsGiveTheInitMacrosRecords) {
+    const auto same = [](const auto& made, const auto& macro) {
+        return std::memcmp(&made, &macro, sizeof made) == 0;
+    };
+    {
+        jumptask_error made;
+        std::memset(&made, 0xA5, sizeof made);
+        ASSERT_EQ(jumptask_error_init(&made, JUMPTASK_ERROR_VERSION), JUMPTASK_OK);
+        const jumptask_error macro = JUMPTASK_ERROR_INIT;
+        EXPECT_TRUE(same(made, macro));
+    }
+    {
+        jumptask_list made;
+        std::memset(&made, 0xA5, sizeof made);
+        ASSERT_EQ(jumptask_list_init(&made, JUMPTASK_LIST_VERSION), JUMPTASK_OK);
+        const jumptask_list macro = JUMPTASK_LIST_INIT;
+        EXPECT_TRUE(same(made, macro));
+        EXPECT_EQ(jumptask_list_init(&made, 0), JUMPTASK_BAD_VERSION);
+        EXPECT_EQ(jumptask_list_init(&made, JUMPTASK_LIST_VERSION + 1), JUMPTASK_BAD_VERSION);
+        EXPECT_EQ(jumptask_list_init(nullptr, JUMPTASK_LIST_VERSION), JUMPTASK_NULL_POINTER);
+    }
+    {
+        jumptask_publication made;
+        std::memset(&made, 0xA5, sizeof made);
+        ASSERT_EQ(jumptask_publication_init(&made, JUMPTASK_PUBLICATION_VERSION), JUMPTASK_OK);
+        const jumptask_publication macro = JUMPTASK_PUBLICATION_INIT;
+        EXPECT_TRUE(same(made, macro));
+    }
+    {
+        jumptask_receiver_options made;
+        std::memset(&made, 0xA5, sizeof made);
+        ASSERT_EQ(jumptask_receiver_options_init(&made, JUMPTASK_RECEIVER_OPTIONS_VERSION), JUMPTASK_OK);
+        const jumptask_receiver_options macro = JUMPTASK_RECEIVER_OPTIONS_INIT;
+        EXPECT_TRUE(same(made, macro));
+    }
+    {
+        jumptask_status made;
+        std::memset(&made, 0xA5, sizeof made);
+        ASSERT_EQ(jumptask_status_init(&made, JUMPTASK_STATUS_VERSION), JUMPTASK_OK);
+        const jumptask_status macro = JUMPTASK_STATUS_INIT;
+        EXPECT_TRUE(same(made, macro));
+    }
+    {
+        jumptask_close_result made;
+        std::memset(&made, 0xA5, sizeof made);
+        ASSERT_EQ(jumptask_close_result_init(&made, JUMPTASK_CLOSE_RESULT_VERSION), JUMPTASK_OK);
+        const jumptask_close_result macro = JUMPTASK_CLOSE_RESULT_INIT;
+        EXPECT_TRUE(same(made, macro));
+    }
+    {
+        jumptask_startup made;
+        std::memset(&made, 0xA5, sizeof made);
+        ASSERT_EQ(jumptask_startup_init(&made, JUMPTASK_STARTUP_VERSION), JUMPTASK_OK);
+        const jumptask_startup macro = JUMPTASK_STARTUP_INIT;
+        EXPECT_TRUE(same(made, macro));
+    }
 }
 
 struct Got {
@@ -173,11 +247,11 @@ struct Got {
 };
 Got got;
 
-uintptr_t JUMPTASK_CALL Callback(uintptr_t context, uintptr_t task) {
+uintptr_t JUMPTASK_CALL Callback(uintptr_t task, uintptr_t context) {
     got.context = context;
     got.task = task;
     ++got.calls;
-    jumptask_stop_message_loop(0, 17);
+    jumptask_stop_message_loop(0, 17, nullptr);
     return 0;
 }
 
@@ -187,31 +261,30 @@ TEST(CInterface, TheReceiverRunsTheCallbackWithItsContextFromTheMessageLoop) {
     options.callback = Callback;
     options.context = 0xC0FFEE;
     jumptask_receiver* receiver = reinterpret_cast<jumptask_receiver*>(1);
-    uint32_t step = 99;
-    int32_t error = 99;
+    jumptask_error error = JUMPTASK_ERROR_INIT;
 
     jumptask_receiver_options wrongVersion = options;
     wrongVersion.version = 0;
     jumptask_receiver_options noCallback = options;
     noCallback.callback = nullptr;
-    EXPECT_EQ(jumptask_receiver_create(nullptr, &receiver, &step, &error), JUMPTASK_ERROR_NULL_POINTER);
-    EXPECT_EQ(jumptask_receiver_create(&options, nullptr, &step, &error), JUMPTASK_ERROR_NULL_POINTER);
-    EXPECT_EQ(jumptask_receiver_create(&wrongVersion, &receiver, &step, &error), JUMPTASK_ERROR_VERSION);
+    EXPECT_EQ(jumptask_receiver_create(nullptr, &receiver, &error), JUMPTASK_NULL_POINTER);
+    EXPECT_EQ(jumptask_receiver_create(&options, nullptr, &error), JUMPTASK_NULL_POINTER);
+    EXPECT_EQ(jumptask_receiver_create(&wrongVersion, &receiver, &error), JUMPTASK_BAD_VERSION);
     EXPECT_EQ(receiver, nullptr);
-    EXPECT_EQ(jumptask_receiver_create(&noCallback, &receiver, &step, &error), JUMPTASK_ERROR_NULL_POINTER);
+    EXPECT_EQ(jumptask_receiver_create(&noCallback, &receiver, &error), JUMPTASK_NULL_POINTER);
     const std::wstring longId(129, L'x');
     jumptask_receiver_options longName = options;
     longName.app_user_model_id = longId.c_str();
-    EXPECT_EQ(jumptask_receiver_create(&longName, &receiver, &step, &error), JUMPTASK_ERROR_RECEIVER);
-    EXPECT_EQ(step, JUMPTASK_RECEIVER_STEP_CHECK_OPTIONS);
-    EXPECT_EQ(error, E_INVALIDARG);
+    EXPECT_EQ(jumptask_receiver_create(&longName, &receiver, &error), JUMPTASK_FAILED);
+    EXPECT_EQ(error.step, JUMPTASK_STEP_CHECK_OPTIONS);
+    EXPECT_EQ(error.hresult, E_INVALIDARG);
 
-    ASSERT_EQ(jumptask_receiver_create(&options, &receiver, &step, &error), JUMPTASK_OK);
-    EXPECT_EQ(step, JUMPTASK_RECEIVER_STEP_NONE);
+    ASSERT_EQ(jumptask_receiver_create(&options, &receiver, &error), JUMPTASK_OK);
+    EXPECT_EQ(error.step, JUMPTASK_STEP_NONE);
     jumptask_receiver* second = nullptr;
-    EXPECT_EQ(jumptask_receiver_create(&options, &second, nullptr, nullptr), JUMPTASK_ERROR_RECEIVER);
-    EXPECT_EQ(jumptask_receiver_create(&options, &second, &step, nullptr), JUMPTASK_ERROR_RECEIVER);
-    EXPECT_EQ(step, JUMPTASK_RECEIVER_STEP_ALREADY_IN_PROCESS);
+    EXPECT_EQ(jumptask_receiver_create(&options, &second, nullptr), JUMPTASK_FAILED);
+    EXPECT_EQ(jumptask_receiver_create(&options, &second, &error), JUMPTASK_FAILED);
+    EXPECT_EQ(error.step, JUMPTASK_STEP_ALREADY_IN_PROCESS);
 
     const HWND window = static_cast<HWND>(jumptask_receiver_window(receiver));
     ASSERT_TRUE(IsWindow(window));
@@ -226,43 +299,81 @@ TEST(CInterface, TheReceiverRunsTheCallbackWithItsContextFromTheMessageLoop) {
     EXPECT_EQ(got.context, 0xC0FFEEu);
     EXPECT_EQ(got.task, 4294967294u) << "a task beyond 2^31 through the pointer-sized parameter";
 
-    jumptask_publish_result last = JUMPTASK_PUBLISH_RESULT_INIT;
-    EXPECT_EQ(jumptask_receiver_last_publication(receiver, &last), JUMPTASK_OK);
-    EXPECT_EQ(last.failed_step, JUMPTASK_STEP_NONE) << "no list, nothing published";
-    uint32_t handOver = 99;
-    EXPECT_EQ(jumptask_receiver_close(receiver, &handOver, nullptr, nullptr), JUMPTASK_OK);
-    EXPECT_EQ(handOver, JUMPTASK_HAND_OVER_NOTHING_TO_PUBLISH);
+    jumptask_status status = JUMPTASK_STATUS_INIT;
+    EXPECT_EQ(jumptask_receiver_status(receiver, &status, &error), JUMPTASK_OK);
+    EXPECT_EQ(status.publication.result, JUMPTASK_OK) << "no list, nothing published";
+    EXPECT_EQ(status.waiting_tasks, 0u);
+    jumptask_publication last = JUMPTASK_PUBLICATION_INIT;
+    EXPECT_EQ(jumptask_receiver_last_publication(receiver, &last, &error), JUMPTASK_OK);
+    EXPECT_EQ(error.step, JUMPTASK_STEP_NONE);
+    jumptask_close_result closed = JUMPTASK_CLOSE_RESULT_INIT;
+    EXPECT_EQ(jumptask_receiver_close(receiver, &closed, &error), JUMPTASK_OK);
+    EXPECT_EQ(closed.hand_over, JUMPTASK_HAND_OVER_NOTHING_TO_PUBLISH);
     EXPECT_FALSE(IsWindow(window));
     jumptask_receiver_destroy(receiver);
     jumptask_receiver_destroy(nullptr);
     EXPECT_EQ(jumptask_receiver_window(nullptr), nullptr);
-    EXPECT_EQ(jumptask_receiver_close(nullptr, nullptr, nullptr, nullptr), JUMPTASK_ERROR_NULL_POINTER);
+    EXPECT_EQ(jumptask_receiver_close(nullptr, nullptr, nullptr), JUMPTASK_NULL_POINTER);
+}
+
+// A receiver whose list names a relay that is not there receives all the same, and its status and its
+// last publication both name the refused path.
+TEST(CInterface, TheReceiversStatusCarriesItsListsFailureWhole) {
+    const std::wstring missing = BesideThisProgram(L"no-such-relay.exe");
+    jumptask_item tasks[1] = {};
+    tasks[0].title = L"Open";
+    tasks[0].task_number = 3;
+    jumptask_list list = JUMPTASK_LIST_INIT;
+    list.tasks = tasks;
+    list.task_count = 1;
+    list.relay_path = missing.c_str();
+    jumptask_receiver_options options = JUMPTASK_RECEIVER_OPTIONS_INIT;
+    options.app_user_model_id = L"JumpTaskRelay.Test.CMissingRelay";
+    options.list = &list;
+    options.callback = Callback;
+    jumptask_receiver* receiver = nullptr;
+    ASSERT_EQ(jumptask_receiver_create(&options, &receiver, nullptr), JUMPTASK_OK);
+    jumptask_status status = JUMPTASK_STATUS_INIT;
+    jumptask_error error = JUMPTASK_ERROR_INIT;
+    EXPECT_EQ(jumptask_receiver_status(receiver, &status, &error), JUMPTASK_OK) << "it receives";
+    EXPECT_EQ(status.publication.result, JUMPTASK_FAILED);
+    EXPECT_EQ(status.publication.step, JUMPTASK_STEP_CHECK_RELAY_PATH);
+    EXPECT_EQ(std::wstring(status.publication.path), missing);
+    EXPECT_EQ(jumptask_receiver_last_publication(receiver, nullptr, &error), JUMPTASK_FAILED)
+        << "a failed publication is no success";
+    EXPECT_EQ(error.step, JUMPTASK_STEP_CHECK_RELAY_PATH);
+    jumptask_receiver_destroy(receiver);
 }
 
 TEST(CInterface, ReadsAndHandsOverAStartsTask) {
     uint32_t kind = 99;
     uint32_t task = 99;
-    EXPECT_EQ(jumptask_read_startup_task(L"app.exe --jump-task=12", &kind, &task), JUMPTASK_OK);
+    uint32_t fault = 99;
+    EXPECT_EQ(jumptask_read_startup_task(L"app.exe --jump-task=12", &kind, &task, &fault, nullptr), JUMPTASK_OK);
     EXPECT_EQ(kind, JUMPTASK_STARTUP_TASK_GIVEN);
     EXPECT_EQ(task, 12u);
-    EXPECT_EQ(jumptask_read_startup_task(L"app.exe --jump-task=x", &kind, nullptr), JUMPTASK_OK);
+    EXPECT_EQ(fault, JUMPTASK_STARTUP_TASK_FAULT_NONE);
+    EXPECT_EQ(jumptask_read_startup_task(L"app.exe --jump-task=1 --jump-task=2", &kind, nullptr, &fault, nullptr),
+              JUMPTASK_OK);
     EXPECT_EQ(kind, JUMPTASK_STARTUP_TASK_MALFORMED);
-    EXPECT_EQ(jumptask_read_startup_task(L"app.exe", nullptr, &task), JUMPTASK_ERROR_NULL_POINTER);
+    EXPECT_EQ(fault, JUMPTASK_STARTUP_TASK_FAULT_SEVERAL_TASKS);
+    EXPECT_EQ(jumptask_read_startup_task(L"app.exe", nullptr, &task, nullptr, nullptr), JUMPTASK_NULL_POINTER);
 
     jumptask_startup startup = JUMPTASK_STARTUP_INIT;
-    EXPECT_EQ(jumptask_hand_over_startup_task(L"JumpTaskRelay.Test.CStart", L"app.exe --jump-task=5", 0, &startup),
-              JUMPTASK_OK);
+    EXPECT_EQ(
+        jumptask_hand_over_startup_task(L"JumpTaskRelay.Test.CStart", L"app.exe --jump-task=5", 0, &startup, nullptr),
+        JUMPTASK_OK);
     EXPECT_EQ(startup.action, JUMPTASK_STARTUP_RUN_TASK);
     EXPECT_EQ(startup.task_number, 5u);
     EXPECT_EQ(startup.other_instance_running, 0u);
     EXPECT_NE(startup.mark, nullptr);
     jumptask_instance_release(startup.mark);
     jumptask_instance_release(nullptr);
-    jumptask_startup wrongSize = JUMPTASK_STARTUP_INIT;
-    wrongSize.size = 4;
-    EXPECT_EQ(jumptask_hand_over_startup_task(L"JumpTaskRelay.Test.CStart", nullptr, 0, &wrongSize),
-              JUMPTASK_ERROR_VERSION);
-    EXPECT_EQ(jumptask_hand_over_startup_task(nullptr, nullptr, 0, &startup), JUMPTASK_ERROR_NULL_POINTER);
+    jumptask_startup later = JUMPTASK_STARTUP_INIT;
+    later.version = JUMPTASK_STARTUP_VERSION + 1;
+    EXPECT_EQ(jumptask_hand_over_startup_task(L"JumpTaskRelay.Test.CStart", nullptr, 0, &later, nullptr),
+              JUMPTASK_BAD_VERSION);
+    EXPECT_EQ(jumptask_hand_over_startup_task(nullptr, nullptr, 0, &startup, nullptr), JUMPTASK_NULL_POINTER);
 }
 
 // What ships: the exports and nothing else, plain names; only system DLLs; a version resource.
@@ -271,26 +382,10 @@ TEST(OwnerDll, ExportsPlainNamesAndImportsSystemDllsOnly) {
     ASSERT_TRUE(image.has_value());
     EXPECT_NE(image->file.Characteristics & IMAGE_FILE_DLL, 0);
     EXPECT_EQ(image->file.Machine, sizeof(void*) == 8 ? IMAGE_FILE_MACHINE_AMD64 : IMAGE_FILE_MACHINE_I386);
-    const std::set<std::string> exports = {"jumptask_version",
-                                           "jumptask_format_argument",
-                                           "jumptask_format_startup_argument",
-                                           "jumptask_message",
-                                           "jumptask_read_task",
-                                           "jumptask_allow_messages",
-                                           "jumptask_publish_list",
-                                           "jumptask_delete_list",
-                                           "jumptask_step_name",
-                                           "jumptask_error_message",
-                                           "jumptask_receiver_create",
-                                           "jumptask_receiver_window",
-                                           "jumptask_receiver_last_publication",
-                                           "jumptask_receiver_close",
-                                           "jumptask_receiver_destroy",
-                                           "jumptask_run_message_loop",
-                                           "jumptask_stop_message_loop",
-                                           "jumptask_read_startup_task",
-                                           "jumptask_hand_over_startup_task",
-                                           "jumptask_instance_release"};
+    // The one export list, c_interface/exports.txt, and nothing more.
+    const std::set<std::string> exports = {
+#include "export_names.inc"
+    };
     EXPECT_EQ(ExportedNames(*image), exports);
     // The C runtime msvcrt.dll is Windows' own; no libstdc++, libgcc or winpthread DLL.
     const std::set<std::string> system = {

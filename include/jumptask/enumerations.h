@@ -42,6 +42,7 @@
     X(commitList, COMMIT_LIST, 26, "CommitList")                                                                       \
     X(deleteList, DELETE_LIST, 27, "DeleteList")                                                                       \
     X(checkList, CHECK_LIST, 28, "the list's size")                                                                    \
+    X(allowMessages, ALLOW_MESSAGES, 29, "ChangeWindowMessageFilterEx")                                                \
     /* the receiver */                                                                                                 \
     X(checkOptions, CHECK_OPTIONS, 40, "the receiver's options")                                                       \
     X(alreadyInProcess, ALREADY_IN_PROCESS, 41, "a receiver of this process")                                          \

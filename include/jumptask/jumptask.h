@@ -1,46 +1,69 @@
 /* The jump-task relay's owner half as a C interface, for any language that can call a C function in
- * a DLL (C, C#, Rust, Go, Python, Delphi, ...): jumptask-owner.dll. C99 and C++ alike. Windows only.
+ * a DLL (C, C#, Rust, Go, JavaScript, Python, Delphi, ...): jumptask-owner.dll. C99 and C++ alike.
+ * Windows only. The numbers of every enumeration are in <jumptask/enumerations.h>, shared with the C++
+ * interface: JUMPTASK_STEP_SET_APP_ID is the C name of its row setAppId, and so on.
  *
  * Conventions, for every function here:
  * - The calling convention is JUMPTASK_CALL: __stdcall on x86 (what Go's syscall, Python's
- *   ctypes.WinDLL and .NET's P/Invoke assume there), the one convention of x64. The exported names are
- *   the plain names below, with no decoration.
- * - A function gives a jumptask_result: JUMPTASK_OK, or the error. Nothing throws, nothing aborts.
+ *   ctypes.WinDLL, koffi's __stdcall and .NET's P/Invoke assume there), the one convention of x64. The
+ *   exported names are the plain names below, with no decoration. JUMPTASK_CALL and JUMPTASK_API may
+ *   be defined before this header is included, to build or link the C layer another way.
+ * - A function that can fail gives a jumptask_result, a 32-bit signed integer: JUMPTASK_OK (0) or one of
+ *   the codes below; and it takes as its last parameter an optional jumptask_error record, which it
+ *   always writes when given, whatever the result: the code again, the step and its HRESULT, and where
+ *   they apply the place in the list and the path checked. A C++ call's Failure and the C record agree
+ *   field for field. Nothing throws, nothing aborts.
  * - A pointer argument is required unless its comment says "optional" (null then means the default or
- *   "not wanted"); a required one that is null gives JUMPTASK_ERROR_NULL_POINTER, before anything else
- *   is done.
+ *   "not wanted"); a required one that is null gives JUMPTASK_NULL_POINTER, before anything else is done.
  * - Text is UTF-16 (wchar_t, 16 bits on Windows), terminated by a 0. A text longer than
- *   JUMPTASK_LONGEST_TEXT code units gives JUMPTASK_ERROR_TEXT_TOO_LONG (it is not read further).
- *   Texts the DLL gives are written into a buffer the caller owns, of `capacity` code units with room
- *   for the 0; `length` (optional) gets the text's length without the 0, also when the buffer is too
- *   small (JUMPTASK_ERROR_BUFFER_TOO_SMALL, and nothing written), so that the caller can ask again.
+ *   JUMPTASK_LONGEST_TEXT code units gives JUMPTASK_TEXT_TOO_LONG (it is not read further). Texts the DLL
+ *   gives are written into a buffer the caller owns, of `capacity` code units with room for the 0;
+ *   `length` (optional) gets the text's length without the 0, also when the buffer is too small
+ *   (JUMPTASK_BUFFER_TOO_SMALL, and nothing written), so that the caller can ask again.
  * - The DLL reads the caller's texts and records during the call only, and copies whatever it keeps
  *   (the receiver's list). It keeps no caller's pointer past the call, but for the receiver's callback
  *   and its context, which it never dereferences.
- * - A record that can grow carries a version (jumptask_list, jumptask_receiver_options) or its size
- *   (the result records, which the DLL fills no further than that size): set it with the _INIT macro
- *   and the DLL knows what the caller was built with. A version or size it does not know gives
- *   JUMPTASK_ERROR_VERSION.
+ * - Records: every record that can grow begins with a uint32_t `version`. Set it with the record's
+ *   _INIT macro, or with its _init function (for languages without macros), which also zeroes the rest.
+ *   A record the caller gives is read as its version says; one the DLL fills is filled as far as its
+ *   version goes. A version the DLL does not know gives JUMPTASK_BAD_VERSION (the error record, which
+ *   later versions only extend, is written as far as this DLL knows it, whatever its version says).
+ *   Items and categories are those of their list's version.
+ * - 0 means the default in every time-out and wait here (each default is stated).
+ * - Out of memory: a call that cannot allocate what it needs gives JUMPTASK_OUT_OF_MEMORY, with
+ *   E_OUTOFMEMORY and the step in the error record; nothing ends the process (the C++ interface states
+ *   the same rule).
  * - Window handles are pointer-sized (void*, as HWND is); HRESULTs are int32_t; process and thread ids
  *   are uint32_t.
+ *
+ * What this layer does beyond the C++ calls it wraps: it checks what C cannot state in its types (null
+ * pointers, record versions, the lengths of texts, flags and enumeration values), turns the records into
+ * the C++ ones and back, and gives a message loop for programs that have none. Nothing else: each
+ * function is the C++ call of the same name.
  */
 #ifndef JUMPTASK_JUMPTASK_H
 #define JUMPTASK_JUMPTASK_H
 
+#include "jumptask/enumerations.h"
+
 #include <stddef.h>
 #include <stdint.h>
 
+#ifndef JUMPTASK_CALL
 #if defined(_WIN32) && !defined(_WIN64)
 #define JUMPTASK_CALL __stdcall
 #else
 #define JUMPTASK_CALL
 #endif
+#endif
 
 /* The DLL's build exports the names its .def file lists; everyone else imports them. */
+#ifndef JUMPTASK_API
 #ifdef JUMPTASK_BUILDING_DLL
 #define JUMPTASK_API
 #else
 #define JUMPTASK_API __declspec(dllimport)
+#endif
 #endif
 
 #ifdef __cplusplus
@@ -53,52 +76,120 @@ extern "C" {
 /* The longest text the DLL reads, in UTF-16 code units: a command line's. */
 #define JUMPTASK_LONGEST_TEXT 32767
 
-typedef enum jumptask_result {
-    JUMPTASK_OK = 0,
-    JUMPTASK_ERROR_NULL_POINTER = 1,     /* a required pointer was null */
-    JUMPTASK_ERROR_VERSION = 2,          /* a record's version or size is not one this DLL knows */
-    JUMPTASK_ERROR_INVALID_ARGUMENT = 3, /* a value the function does not take (see each function) */
-    JUMPTASK_ERROR_TEXT_TOO_LONG = 4,    /* a text longer than JUMPTASK_LONGEST_TEXT */
-    JUMPTASK_ERROR_BUFFER_TOO_SMALL = 5, /* the text did not fit: `length` says how long it is */
-    JUMPTASK_ERROR_NOT_A_TASK = 6,       /* the message is not the relay's */
-    JUMPTASK_ERROR_PLATFORM = 7,         /* a call to the platform failed: its error is given */
-    JUMPTASK_ERROR_PUBLISH = 8,          /* publishing failed: the result record names the step */
-    JUMPTASK_ERROR_RECEIVER = 9          /* the receiver did not start: the step is given */
-} jumptask_result;
+/* ---- Results and errors ------------------------------------------------------------------------- */
+
+/* The result codes, X(NAME, value, "text"): JUMPTASK_OK, JUMPTASK_NULL_POINTER, ... */
+#define JUMPTASK_RESULTS(X)                                                                                            \
+    X(OK, 0, "no error")                                                                                               \
+    X(NULL_POINTER, 1, "a required pointer was null")                                                                  \
+    X(BAD_VERSION, 2, "a record's version is not one this DLL knows")                                                  \
+    X(INVALID_ARGUMENT, 3, "a value the function does not take")                                                       \
+    X(TEXT_TOO_LONG, 4, "a text longer than JUMPTASK_LONGEST_TEXT")                                                    \
+    X(BUFFER_TOO_SMALL, 5, "the text did not fit in the buffer")                                                       \
+    X(NOT_A_TASK, 6, "the message is not the relay's")                                                                 \
+    X(FAILED, 7, "a step failed: the error record names it and its HRESULT")                                           \
+    X(OUT_OF_MEMORY, 8, "out of memory")
+
+typedef int32_t jumptask_result;
+#define JUMPTASK_RESULT_CONSTANT(NAME, value, text) JUMPTASK_##NAME = value,
+enum { JUMPTASK_RESULTS(JUMPTASK_RESULT_CONSTANT) };
+#undef JUMPTASK_RESULT_CONSTANT
+
+/* The steps, JUMPTASK_STEP_NONE, JUMPTASK_STEP_SET_APP_ID, ...: the table JUMPTASK_STEPS. */
+#define JUMPTASK_STEP_CONSTANT(name, NAME, value, text) JUMPTASK_STEP_##NAME = value,
+enum { JUMPTASK_STEPS(JUMPTASK_STEP_CONSTANT) };
+#undef JUMPTASK_STEP_CONSTANT
+
+/* A place in a list's description where an error has none, and the category that stands for the
+ * Tasks (the others are indexes into the list's categories); the same values as the C++ interface's. */
+#define JUMPTASK_NO_PLACE ((size_t)-1)
+#define JUMPTASK_TASKS_CATEGORY ((size_t)-2)
+
+/* The room for the path an error names, with its 0. */
+#define JUMPTASK_ERROR_PATH_CAPACITY 260
+
+#define JUMPTASK_ERROR_VERSION 1u
+
+/* What failed. Written whenever a function is given one, whatever the result:
+ * - result: the function's result;
+ * - step, hresult: JUMPTASK_STEP_NONE and 0 for JUMPTASK_OK; for JUMPTASK_FAILED and
+ *   JUMPTASK_OUT_OF_MEMORY the C++ call's failure (E_OUTOFMEMORY for the latter); for the C layer's own
+ *   checks JUMPTASK_STEP_CHECK_ARGUMENTS with E_POINTER (null pointer), ERROR_REVISION_MISMATCH (version),
+ *   E_INVALIDARG (invalid argument), ERROR_BAD_LENGTH (text too long), ERROR_INSUFFICIENT_BUFFER (buffer
+ *   too small) as HRESULTs; for JUMPTASK_NOT_A_TASK JUMPTASK_STEP_NONE with S_FALSE;
+ * - category, item: the place in the list's description the step concerns, or JUMPTASK_NO_PLACE;
+ * - path_length, path: the path a check looked at (the relay's, the application's), cut to fit
+ *   JUMPTASK_ERROR_PATH_CAPACITY - 1 code units and its 0, path_length its whole length; 0 and "" for none. */
+typedef struct jumptask_error {
+    uint32_t version; /* JUMPTASK_ERROR_VERSION */
+    jumptask_result result;
+    uint32_t step;
+    int32_t hresult;
+    size_t category;
+    size_t item;
+    size_t path_length;
+    wchar_t path[JUMPTASK_ERROR_PATH_CAPACITY];
+} jumptask_error;
+
+#define JUMPTASK_ERROR_INIT                                                                                            \
+    { JUMPTASK_ERROR_VERSION, 0, 0, 0, JUMPTASK_NO_PLACE, JUMPTASK_NO_PLACE, 0, { 0 } }
 
 /* The interface's version, JUMPTASK_VERSION of the DLL's build. */
 JUMPTASK_API uint32_t JUMPTASK_CALL jumptask_version(void);
 
+/* A result code's text, for a log; "" for a number no code has. Static: never freed. */
+JUMPTASK_API const char* JUMPTASK_CALL jumptask_result_name(jumptask_result result);
+
+/* A step's name for a log ("BeginList", "the relay's path", ...); "" for a number no step has. Static. */
+JUMPTASK_API const char* JUMPTASK_CALL jumptask_step_name(uint32_t step);
+
+/* The system's message text for an HRESULT, for a log, without the line end. */
+JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_error_message(int32_t hresult,
+                                                                  wchar_t* buffer,
+                                                                  size_t capacity,
+                                                                  size_t* length /* optional */,
+                                                                  jumptask_error* error /* optional */);
+
+/* Sets `record` to the INIT macro's values for `version`: JUMPTASK_BAD_VERSION for a version this DLL
+ * does not know, JUMPTASK_NULL_POINTER for a null record. */
+JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_error_init(jumptask_error* record, uint32_t version);
+
 /* ---- The message helpers ------------------------------------------------------------------------ */
 
 /* The argument that makes the relay deliver `task_number` to `window`: "-JMPTASK:<task>$<window>".
- * JUMPTASK_ERROR_INVALID_ARGUMENT for the task number 4294967295 (the relay's "no task"), a window
- * whose low 32 bits are 0, and the platform's pseudo-handles (HWND_BROADCAST, HWND_TOPMOST,
- * HWND_NOTOPMOST, HWND_MESSAGE, HWND_BOTTOM). At most 31 code units and the 0. */
-JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_format_argument(
-    uint32_t task_number, void* window, wchar_t* buffer, size_t capacity, size_t* length /* optional */);
+ * JUMPTASK_INVALID_ARGUMENT for the task number 4294967295 (the relay's "no task"), a window whose low
+ * 32 bits are 0, and the platform's pseudo-handles (HWND_BROADCAST, HWND_TOPMOST, HWND_NOTOPMOST,
+ * HWND_MESSAGE, HWND_BOTTOM). At most 31 code units and the 0. */
+JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_format_argument(uint32_t task_number,
+                                                                    void* window,
+                                                                    wchar_t* buffer,
+                                                                    size_t capacity,
+                                                                    size_t* length /* optional */,
+                                                                    jumptask_error* error /* optional */);
 
 /* The argument with which an item of the list's application form starts the application:
- * "--jump-task=<task>". JUMPTASK_ERROR_INVALID_ARGUMENT for 4294967295. */
+ * "--jump-task=<task>". JUMPTASK_INVALID_ARGUMENT for 4294967295. */
 JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_format_startup_argument(uint32_t task_number,
                                                                             wchar_t* buffer,
                                                                             size_t capacity,
-                                                                            size_t* length /* optional */);
+                                                                            size_t* length /* optional */,
+                                                                            jumptask_error* error /* optional */);
 
 /* The number of the registered window message "OLBA.JMPTASK", which the relay sends as WM_COPYDATA's
  * wParam; 0 if it could not be registered. */
 JUMPTASK_API uint32_t JUMPTASK_CALL jumptask_message(void);
 
 /* For a window procedure: the task number of the relay's WM_COPYDATA in `task_number`, or
- * JUMPTASK_ERROR_NOT_A_TASK for any other message (which the caller passes on untouched). */
+ * JUMPTASK_NOT_A_TASK for any other message (which the caller passes on untouched). */
 JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_read_task(uint32_t message,
                                                               uintptr_t wparam,
                                                               intptr_t lparam,
-                                                              uint32_t* task_number);
+                                                              uint32_t* task_number,
+                                                              jumptask_error* error /* optional */);
 
 /* For an elevated application: lets WM_COPYDATA through `window`'s message filter, so that the relay
- * reaches it. JUMPTASK_ERROR_PLATFORM with the GetLastError code in `error` (optional) on failure. */
-JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_allow_messages(void* window, uint32_t* error /* optional */);
+ * reaches it. JUMPTASK_FAILED with HRESULT_FROM_WIN32 of the platform's error on failure. */
+JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_allow_messages(void* window, jumptask_error* error /* optional */);
 
 /* ---- The Jump List ------------------------------------------------------------------------------ */
 
@@ -118,10 +209,16 @@ typedef struct jumptask_item {
     uint32_t flags; /* JUMPTASK_ITEM_* */
 } jumptask_item;
 
-/* jumptask_category.known */
-#define JUMPTASK_KNOWN_NONE 0u     /* a custom category: a title and items */
-#define JUMPTASK_KNOWN_RECENT 1u   /* the shell's Recent category in this place: no title, no items */
-#define JUMPTASK_KNOWN_FREQUENT 2u /* the shell's Frequent category */
+/* jumptask_category.known: JUMPTASK_KNOWN_NONE (a custom category: a title and items),
+ * JUMPTASK_KNOWN_RECENT or JUMPTASK_KNOWN_FREQUENT (the shell's category in this place: no title, no
+ * items). jumptask_publish_list's form: JUMPTASK_FORM_RELAY (the items start the relay for the window:
+ * while it exists), JUMPTASK_FORM_APPLICATION (the items start the application: as it closes). */
+#define JUMPTASK_KNOWN_CONSTANT(name, NAME, value, text) JUMPTASK_KNOWN_##NAME = value,
+enum { JUMPTASK_KNOWN_CATEGORIES(JUMPTASK_KNOWN_CONSTANT) };
+#undef JUMPTASK_KNOWN_CONSTANT
+#define JUMPTASK_FORM_CONSTANT(name, NAME, value, text) JUMPTASK_FORM_##NAME = value,
+enum { JUMPTASK_FORMS(JUMPTASK_FORM_CONSTANT) };
+#undef JUMPTASK_FORM_CONSTANT
 
 typedef struct jumptask_category {
     const wchar_t* title;
@@ -129,6 +226,11 @@ typedef struct jumptask_category {
     size_t item_count;
     uint32_t known;
 } jumptask_category;
+
+/* The most categories, and the most items in a category or the Tasks: more give JUMPTASK_FAILED at
+ * JUMPTASK_STEP_CHECK_LIST (E_INVALIDARG), as in C++. */
+#define JUMPTASK_MAXIMUM_CATEGORIES 64
+#define JUMPTASK_MAXIMUM_ITEMS 1024
 
 #define JUMPTASK_LIST_VERSION 1u
 
@@ -147,68 +249,31 @@ typedef struct jumptask_list {
 #define JUMPTASK_LIST_INIT                                                                                             \
     { JUMPTASK_LIST_VERSION, NULL, 0, NULL, 0, NULL, NULL, NULL }
 
-/* jumptask_publish_list's form */
-#define JUMPTASK_FORM_RELAY 0u       /* the items start the relay for the window: while it exists */
-#define JUMPTASK_FORM_APPLICATION 1u /* the items start the application with their arguments: as it closes */
-
-/* A place in the description: the category (JUMPTASK_TASKS_CATEGORY for the Tasks, otherwise its index)
- * and the item's index in it; JUMPTASK_NO_PLACE where a result has none. */
-#define JUMPTASK_NO_PLACE ((size_t)-1)
-#define JUMPTASK_TASKS_CATEGORY ((size_t)-2)
+JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_list_init(jumptask_list* record, uint32_t version);
 
 typedef struct jumptask_item_place {
-    size_t category;
+    size_t category; /* JUMPTASK_TASKS_CATEGORY or the category's index */
     size_t item;
 } jumptask_item_place;
 
-/* Why a category was left out of an otherwise published list. */
-#define JUMPTASK_LEFT_OUT_PRIVACY_SETTINGS 0u /* E_ACCESSDENIED: recent items are turned off */
-#define JUMPTASK_LEFT_OUT_ALL_ITEMS_REMOVED 1u
+/* Why a category was left out of an otherwise published list: JUMPTASK_LEFT_OUT_PRIVACY_SETTINGS
+ * (E_ACCESSDENIED: recent items are turned off), JUMPTASK_LEFT_OUT_ALL_ITEMS_REMOVED. */
+#define JUMPTASK_LEFT_OUT_CONSTANT(name, NAME, value, text) JUMPTASK_LEFT_OUT_##NAME = value,
+enum { JUMPTASK_LEFT_OUT_REASONS(JUMPTASK_LEFT_OUT_CONSTANT) };
+#undef JUMPTASK_LEFT_OUT_CONSTANT
 
 typedef struct jumptask_left_out {
     size_t category;
     uint32_t reason;
 } jumptask_left_out;
 
-/* The steps of publishing, as <jumptask/jump_list.h> numbers them (JumpListStep). */
-#define JUMPTASK_STEP_NONE 0u
-#define JUMPTASK_STEP_LOCATE_APPLICATION 1u
-#define JUMPTASK_STEP_CHECK_APPLICATION_PATH 2u
-#define JUMPTASK_STEP_CHECK_RELAY_PATH 3u
-#define JUMPTASK_STEP_CHECK_WINDOW 4u
-#define JUMPTASK_STEP_CHECK_CATEGORY 5u
-#define JUMPTASK_STEP_FORMAT_ARGUMENT 6u
-#define JUMPTASK_STEP_CREATE_LIST 7u
-#define JUMPTASK_STEP_SET_APP_ID 8u
-#define JUMPTASK_STEP_BEGIN_LIST 9u
-#define JUMPTASK_STEP_READ_REMOVED 10u
-#define JUMPTASK_STEP_CREATE_COLLECTION 11u
-#define JUMPTASK_STEP_CREATE_LINK 12u
-#define JUMPTASK_STEP_SET_PATH 13u
-#define JUMPTASK_STEP_SET_ARGUMENTS 14u
-#define JUMPTASK_STEP_SET_WORKING_DIRECTORY 15u
-#define JUMPTASK_STEP_SET_DESCRIPTION 16u
-#define JUMPTASK_STEP_SET_ICON 17u
-#define JUMPTASK_STEP_OPEN_PROPERTIES 18u
-#define JUMPTASK_STEP_SET_TITLE 19u
-#define JUMPTASK_STEP_SET_SEPARATOR 20u
-#define JUMPTASK_STEP_COMMIT_PROPERTIES 21u
-#define JUMPTASK_STEP_ADD_TO_COLLECTION 22u
-#define JUMPTASK_STEP_APPEND_CATEGORY 23u
-#define JUMPTASK_STEP_APPEND_KNOWN_CATEGORY 24u
-#define JUMPTASK_STEP_ADD_USER_TASKS 25u
-#define JUMPTASK_STEP_COMMIT_LIST 26u
-#define JUMPTASK_STEP_DELETE_LIST 27u
+#define JUMPTASK_PUBLICATION_VERSION 1u
 
-/* What became of a publication. The caller sets `size` (JUMPTASK_PUBLISH_RESULT_INIT) and, if it
- * wants them, gives room for the removed items and left-out categories: the DLL writes as many as fit
- * and gives the whole counts. */
-typedef struct jumptask_publish_result {
-    uint32_t size;                /* sizeof(jumptask_publish_result) */
-    uint32_t failed_step;         /* JUMPTASK_STEP_NONE when published; name it with jumptask_step_name */
-    int32_t error;                /* the step's HRESULT */
-    size_t category;              /* the category the step concerns, or JUMPTASK_NO_PLACE */
-    size_t item;                  /* the item within it, or JUMPTASK_NO_PLACE */
+/* What a publication did besides failing or not (which the result and the error record say). The
+ * caller gives room for the removed items and left-out categories if it wants them: the DLL writes as
+ * many as fit, never past the capacity, and gives the whole counts. */
+typedef struct jumptask_publication {
+    uint32_t version;             /* JUMPTASK_PUBLICATION_VERSION */
     uint32_t slots;               /* what BeginList said the list shows */
     jumptask_item_place* removed; /* optional: room for `removed_capacity` places */
     size_t removed_capacity;
@@ -216,44 +281,34 @@ typedef struct jumptask_publish_result {
     jumptask_left_out* left_out; /* optional: room for `left_out_capacity` */
     size_t left_out_capacity;
     size_t left_out_count;
-} jumptask_publish_result;
+} jumptask_publication;
 
-#define JUMPTASK_PUBLISH_RESULT_INIT                                                                                   \
-    { sizeof(jumptask_publish_result), 0, 0, 0, 0, 0, NULL, 0, 0, NULL, 0, 0 }
+#define JUMPTASK_PUBLICATION_INIT                                                                                      \
+    { JUMPTASK_PUBLICATION_VERSION, 0, NULL, 0, 0, NULL, 0, 0 }
+
+JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_publication_init(jumptask_publication* record, uint32_t version);
 
 /* Publishes `list` in `form` (JUMPTASK_FORM_*; the relay form to `window`) in one go, as
  * PublishJumpList does: checks first, then SetAppID, BeginList, the categories, the Tasks, CommitList,
- * AbortList after a failure. The calling thread needs COM (it enters a single-threaded apartment here
- * when it is in none). JUMPTASK_OK when published, JUMPTASK_ERROR_PUBLISH when a step failed (the
- * record says which), JUMPTASK_ERROR_INVALID_ARGUMENT for an unknown form or flags.
- * `result` is optional. */
+ * AbortList after a failure; the calling thread enters a single-threaded COM apartment for the call
+ * when it is in none. JUMPTASK_OK when published, JUMPTASK_FAILED when a step failed (the error record
+ * says which), JUMPTASK_INVALID_ARGUMENT for an unknown form, flags or known category. */
 JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_publish_list(const jumptask_list* list,
                                                                  uint32_t form,
                                                                  void* window,
-                                                                 jumptask_publish_result* result /* optional */);
+                                                                 jumptask_publication* publication /* optional */,
+                                                                 jumptask_error* error /* optional */);
 
 /* Removes the Jump List of `app_user_model_id` (optional: the process's own). */
 JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_delete_list(const wchar_t* app_user_model_id /* optional */,
-                                                                jumptask_publish_result* result /* optional */);
-
-/* The step's name for a log ("BeginList", ...); JUMPTASK_ERROR_INVALID_ARGUMENT for an unknown step. */
-JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_step_name(uint32_t step,
-                                                              wchar_t* buffer,
-                                                              size_t capacity,
-                                                              size_t* length /* optional */);
-
-/* The system's message text for an HRESULT, for a log, without the line end. */
-JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_error_message(int32_t error,
-                                                                  wchar_t* buffer,
-                                                                  size_t capacity,
-                                                                  size_t* length /* optional */);
+                                                                jumptask_error* error /* optional */);
 
 /* ---- The receiver ------------------------------------------------------------------------------- */
 
 /* What the application does with a task: on the thread that made the receiver, from its message
  * loop, one task at a time, in arrival order. Every parameter is pointer-sized (Go's callbacks take
- * nothing else on x86); the return value is ignored. */
-typedef uintptr_t(JUMPTASK_CALL* jumptask_task_callback)(uintptr_t context, uintptr_t task_number);
+ * nothing else on x86), in the C++ callback's order; the return value is ignored. */
+typedef uintptr_t(JUMPTASK_CALL* jumptask_task_callback)(uintptr_t task_number, uintptr_t context);
 
 typedef struct jumptask_receiver jumptask_receiver;
 
@@ -271,44 +326,76 @@ typedef struct jumptask_receiver_options {
 #define JUMPTASK_RECEIVER_OPTIONS_INIT                                                                                 \
     { JUMPTASK_RECEIVER_OPTIONS_VERSION, NULL, NULL, NULL, 0, 0 }
 
-/* The receiver's steps, as <jumptask/receiver.h> numbers them (ReceiverStep). */
-#define JUMPTASK_RECEIVER_STEP_NONE 0u
-#define JUMPTASK_RECEIVER_STEP_CHECK_OPTIONS 1u
-#define JUMPTASK_RECEIVER_STEP_ALREADY_IN_PROCESS 2u
-#define JUMPTASK_RECEIVER_STEP_CHECK_LIST 3u
-#define JUMPTASK_RECEIVER_STEP_MARK_INSTANCE 4u
-#define JUMPTASK_RECEIVER_STEP_CREATE_SESSION_WINDOW 5u
-#define JUMPTASK_RECEIVER_STEP_START_THREAD 6u
+JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_receiver_options_init(jumptask_receiver_options* record,
+                                                                          uint32_t version);
 
 /* Makes the receiver (JumpTaskReceiver, <jumptask/receiver.h>) on the calling thread, which must run
  * a message loop (its own, a framework's, or jumptask_run_message_loop) and destroy it. On failure
- * JUMPTASK_ERROR_RECEIVER, `*receiver` null, and the step (JUMPTASK_RECEIVER_STEP_*) and its HRESULT
- * in the optional `failed_step` and `error`. One receiver per process. */
+ * JUMPTASK_FAILED (the error record names the step: a refused list's own step, category and item),
+ * and `*receiver` null. One receiver per process. */
 JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_receiver_create(const jumptask_receiver_options* options,
                                                                     jumptask_receiver** receiver,
-                                                                    uint32_t* failed_step /* optional */,
-                                                                    int32_t* error /* optional */);
+                                                                    jumptask_error* error /* optional */);
 
 /* The window the list's relay items name; null for a null receiver. */
 JUMPTASK_API void* JUMPTASK_CALL jumptask_receiver_window(const jumptask_receiver* receiver);
 
-/* The receiver's last publication of the relay form. */
-JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_receiver_last_publication(const jumptask_receiver* receiver,
-                                                                              jumptask_publish_result* result);
+#define JUMPTASK_STATUS_VERSION 1u
 
-/* What closing did with the list. */
-#define JUMPTASK_HAND_OVER_NOT_CLOSED 0u
-#define JUMPTASK_HAND_OVER_TO_ANOTHER_INSTANCE 1u
-#define JUMPTASK_HAND_OVER_APPLICATION_FORM 2u
-#define JUMPTASK_HAND_OVER_NOTHING_TO_PUBLISH 3u
+/* How the receiver is doing, besides what its result says (ReceiverStatus). */
+typedef struct jumptask_status {
+    uint32_t version;            /* JUMPTASK_STATUS_VERSION */
+    jumptask_error publication;  /* the list's last publication, whole: JUMPTASK_OK, or what failed */
+    uint32_t waiting_tasks;      /* taken, not yet handed to the application */
+    uint32_t oldest_wait_milliseconds;
+} jumptask_status;
+
+#define JUMPTASK_STATUS_INIT                                                                                  \
+    { JUMPTASK_STATUS_VERSION, JUMPTASK_ERROR_INIT, 0, 0 }
+
+JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_status_init(jumptask_status* record,
+                                                                         uint32_t version);
+
+/* JUMPTASK_OK while the receiver receives and hands each task on in time; otherwise JUMPTASK_FAILED and
+ * why in the error record (a lost window, a stalled application thread: Step windowLost,
+ * applicationStalled). `status` (optional) gets the last publication and the waiting tasks. */
+JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_receiver_status(const jumptask_receiver* receiver,
+                                                                    jumptask_status* status /* optional */,
+                                                                    jumptask_error* error /* optional */);
+
+/* The receiver's last publication of the relay form: its result (JUMPTASK_OK when it was published or
+ * none was made, JUMPTASK_FAILED with its failure in the error record), and the publication record. */
+JUMPTASK_API jumptask_result JUMPTASK_CALL
+jumptask_receiver_last_publication(const jumptask_receiver* receiver,
+                                   jumptask_publication* publication /* optional */,
+                                   jumptask_error* error /* optional */);
+
+/* What closing did with the list: JUMPTASK_HAND_OVER_NOT_CLOSED, _TO_ANOTHER_INSTANCE, _APPLICATION_FORM,
+ * _NOTHING_TO_PUBLISH. */
+#define JUMPTASK_HAND_OVER_CONSTANT(name, NAME, value, text) JUMPTASK_HAND_OVER_##NAME = value,
+enum { JUMPTASK_HAND_OVERS(JUMPTASK_HAND_OVER_CONSTANT) };
+#undef JUMPTASK_HAND_OVER_CONSTANT
+
+#define JUMPTASK_CLOSE_RESULT_VERSION 1u
+
+typedef struct jumptask_close_result {
+    uint32_t version;                  /* JUMPTASK_CLOSE_RESULT_VERSION */
+    uint32_t hand_over;                /* JUMPTASK_HAND_OVER_* */
+    uint32_t other_process;            /* the instance that took the list */
+    jumptask_publication* publication; /* optional: the application form's publication */
+} jumptask_close_result;
+
+#define JUMPTASK_CLOSE_RESULT_INIT                                                                                     \
+    { JUMPTASK_CLOSE_RESULT_VERSION, 0, 0, NULL }
+
+JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_close_result_init(jumptask_close_result* record, uint32_t version);
 
 /* Hands the list to another running instance, or publishes the application form, and stops receiving.
- * `hand_over` (optional) gets a JUMPTASK_HAND_OVER_*, `other_process` (optional) the instance that took
- * it, `published` (optional) the application form's publication. Closing again gives the same. */
+ * The result is that of the application form's publication (JUMPTASK_OK when none was needed); the
+ * record says what was done. Closing again gives the same. */
 JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_receiver_close(jumptask_receiver* receiver,
-                                                                   uint32_t* hand_over /* optional */,
-                                                                   uint32_t* other_process /* optional */,
-                                                                   jumptask_publish_result* published /* optional */);
+                                                                   jumptask_close_result* closed /* optional */,
+                                                                   jumptask_error* error /* optional */);
 
 /* Closes the receiver if it is open, and frees it; on the thread that made it, also from inside its
  * callback. A null receiver is nothing to do. */
@@ -319,50 +406,146 @@ JUMPTASK_API void JUMPTASK_CALL jumptask_receiver_destroy(jumptask_receiver* rec
 JUMPTASK_API int32_t JUMPTASK_CALL jumptask_run_message_loop(void);
 
 /* Stops the message loop of the thread `thread_id` (0: the calling thread's, as from a callback) with
- * `exit_code`. JUMPTASK_ERROR_PLATFORM when the thread has no message queue. */
-JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_stop_message_loop(uint32_t thread_id, int32_t exit_code);
+ * `exit_code`. JUMPTASK_FAILED when the thread has no message queue. */
+JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_stop_message_loop(uint32_t thread_id,
+                                                                      int32_t exit_code,
+                                                                      jumptask_error* error /* optional */);
 
-/* ---- A start's task ----------------------------------------------------------------------------- */
+/* ---- A start of the application ----------------------------------------------------------------- */
 
-#define JUMPTASK_STARTUP_TASK_NONE 0u
-#define JUMPTASK_STARTUP_TASK_GIVEN 1u
-#define JUMPTASK_STARTUP_TASK_MALFORMED 2u
+/* JUMPTASK_STARTUP_TASK_NONE, _GIVEN, _MALFORMED; the faults JUMPTASK_STARTUP_TASK_FAULT_NONE,
+ * _SEVERAL_TASKS, _NOT_A_NUMBER, _OUT_OF_RANGE, _VALUE_FORM; the actions JUMPTASK_STARTUP_RUN,
+ * _RUN_TASK, _HANDED_OVER (a running instance took the task: end this process), _MALFORMED_TASK. */
+#define JUMPTASK_STARTUP_TASK_CONSTANT(name, NAME, value, text) JUMPTASK_STARTUP_TASK_##NAME = value,
+enum { JUMPTASK_STARTUP_TASK_KINDS(JUMPTASK_STARTUP_TASK_CONSTANT) };
+#undef JUMPTASK_STARTUP_TASK_CONSTANT
+#define JUMPTASK_STARTUP_FAULT_CONSTANT(name, NAME, value, text) JUMPTASK_STARTUP_TASK_FAULT_##NAME = value,
+enum { JUMPTASK_STARTUP_TASK_FAULTS(JUMPTASK_STARTUP_FAULT_CONSTANT) };
+#undef JUMPTASK_STARTUP_FAULT_CONSTANT
+#define JUMPTASK_STARTUP_ACTION_CONSTANT(name, NAME, value, text) JUMPTASK_STARTUP_##NAME = value,
+enum { JUMPTASK_STARTUP_ACTIONS(JUMPTASK_STARTUP_ACTION_CONSTANT) };
+#undef JUMPTASK_STARTUP_ACTION_CONSTANT
 
 /* The task of `command_line` (optional: the process's own) in the application form's "--jump-task=N":
- * `kind` a JUMPTASK_STARTUP_TASK_*, `task_number` (optional) the task for _GIVEN. */
+ * `kind` a JUMPTASK_STARTUP_TASK_*, `task_number` (optional) the task for _GIVEN, `fault` (optional)
+ * what is wrong for _MALFORMED. JUMPTASK_FAILED when the command line cannot be split. */
 JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_read_startup_task(const wchar_t* command_line /* optional */,
                                                                       uint32_t* kind,
-                                                                      uint32_t* task_number /* optional */);
-
-#define JUMPTASK_STARTUP_RUN 0u            /* start as usual */
-#define JUMPTASK_STARTUP_RUN_TASK 1u       /* start and run `task_number` */
-#define JUMPTASK_STARTUP_HANDED_OVER 2u    /* a running instance took the task: end this process */
-#define JUMPTASK_STARTUP_MALFORMED_TASK 3u /* the --jump-task argument is malformed */
+                                                                      uint32_t* task_number /* optional */,
+                                                                      uint32_t* fault /* optional */,
+                                                                      jumptask_error* error /* optional */);
 
 typedef struct jumptask_instance jumptask_instance; /* this instance's mark */
 
+#define JUMPTASK_STARTUP_VERSION 1u
+
 typedef struct jumptask_startup {
-    uint32_t size; /* sizeof(jumptask_startup) */
-    uint32_t action;
+    uint32_t version; /* JUMPTASK_STARTUP_VERSION */
+    uint32_t action;  /* JUMPTASK_STARTUP_* */
     uint32_t task_number;
+    uint32_t fault; /* JUMPTASK_STARTUP_TASK_FAULT_*, for _MALFORMED_TASK */
     uint32_t other_instance_running;
     uint32_t other_process;
     jumptask_instance* mark; /* keep it for the life of the process; free it with jumptask_instance_release */
 } jumptask_startup;
 
 #define JUMPTASK_STARTUP_INIT                                                                                          \
-    { sizeof(jumptask_startup), 0, 0, 0, 0, NULL }
+    { JUMPTASK_STARTUP_VERSION, 0, 0, 0, 0, 0, NULL }
+
+JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_startup_init(jumptask_startup* record, uint32_t version);
 
 /* The one call at the very start of the application (HandOverStartupTask): reads the task of
  * `command_line` (optional), marks this instance, and hands the task to a running instance of the same
- * executable, waiting up to `wait_milliseconds` for one that is still starting. */
+ * executable, waiting up to `wait_milliseconds` (0: 10000) for one that is still starting. The result
+ * is JUMPTASK_OK whatever the action, or JUMPTASK_FAILED (and no mark) only when nothing could be
+ * decided; `startup->action` says what to do. */
 JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_hand_over_startup_task(const wchar_t* app_user_model_id,
                                                                            const wchar_t* command_line /* optional */,
                                                                            uint32_t wait_milliseconds,
-                                                                           jumptask_startup* startup);
+                                                                           jumptask_startup* startup,
+                                                                           jumptask_error* error /* optional */);
 
 /* Gives up this instance's mark. A null mark is nothing to do. */
 JUMPTASK_API void JUMPTASK_CALL jumptask_instance_release(jumptask_instance* mark);
+
+/* ---- Record layouts ----------------------------------------------------------------------------- */
+
+/* Every record's size and its fields' offsets in bytes, on x86 and on x64, for bindings that lay the
+ * records out themselves: RECORD(record, size x86, size x64) and FIELD(record, field, offset x86,
+ * offset x64). The DLL's build checks every row against the compiler's own layout, on both. */
+#define JUMPTASK_LAYOUTS(RECORD, FIELD)                                                                                \
+    RECORD(jumptask_error, 548, 560)                                                                                   \
+    FIELD(jumptask_error, version, 0, 0)                                                                               \
+    FIELD(jumptask_error, result, 4, 4)                                                                                \
+    FIELD(jumptask_error, step, 8, 8)                                                                                  \
+    FIELD(jumptask_error, hresult, 12, 12)                                                                             \
+    FIELD(jumptask_error, category, 16, 16)                                                                            \
+    FIELD(jumptask_error, item, 20, 24)                                                                                \
+    FIELD(jumptask_error, path_length, 24, 32)                                                                         \
+    FIELD(jumptask_error, path, 28, 40)                                                                                \
+    RECORD(jumptask_item, 32, 56)                                                                                      \
+    FIELD(jumptask_item, title, 0, 0)                                                                                  \
+    FIELD(jumptask_item, description, 4, 8)                                                                            \
+    FIELD(jumptask_item, task_number, 8, 16)                                                                           \
+    FIELD(jumptask_item, application_arguments, 12, 24)                                                                \
+    FIELD(jumptask_item, working_directory, 16, 32)                                                                    \
+    FIELD(jumptask_item, icon_path, 20, 40)                                                                            \
+    FIELD(jumptask_item, icon_index, 24, 48)                                                                           \
+    FIELD(jumptask_item, flags, 28, 52)                                                                                \
+    RECORD(jumptask_category, 16, 32)                                                                                  \
+    FIELD(jumptask_category, title, 0, 0)                                                                              \
+    FIELD(jumptask_category, items, 4, 8)                                                                              \
+    FIELD(jumptask_category, item_count, 8, 16)                                                                        \
+    FIELD(jumptask_category, known, 12, 24)                                                                            \
+    RECORD(jumptask_list, 32, 64)                                                                                      \
+    FIELD(jumptask_list, version, 0, 0)                                                                                \
+    FIELD(jumptask_list, tasks, 4, 8)                                                                                  \
+    FIELD(jumptask_list, task_count, 8, 16)                                                                            \
+    FIELD(jumptask_list, categories, 12, 24)                                                                           \
+    FIELD(jumptask_list, category_count, 16, 32)                                                                       \
+    FIELD(jumptask_list, app_user_model_id, 20, 40)                                                                    \
+    FIELD(jumptask_list, relay_path, 24, 48)                                                                           \
+    FIELD(jumptask_list, application_path, 28, 56)                                                                     \
+    RECORD(jumptask_item_place, 8, 16)                                                                                 \
+    FIELD(jumptask_item_place, category, 0, 0)                                                                         \
+    FIELD(jumptask_item_place, item, 4, 8)                                                                             \
+    RECORD(jumptask_left_out, 8, 16)                                                                                   \
+    FIELD(jumptask_left_out, category, 0, 0)                                                                           \
+    FIELD(jumptask_left_out, reason, 4, 8)                                                                             \
+    RECORD(jumptask_publication, 32, 56)                                                                               \
+    FIELD(jumptask_publication, version, 0, 0)                                                                         \
+    FIELD(jumptask_publication, slots, 4, 4)                                                                           \
+    FIELD(jumptask_publication, removed, 8, 8)                                                                         \
+    FIELD(jumptask_publication, removed_capacity, 12, 16)                                                              \
+    FIELD(jumptask_publication, removed_count, 16, 24)                                                                 \
+    FIELD(jumptask_publication, left_out, 20, 32)                                                                      \
+    FIELD(jumptask_publication, left_out_capacity, 24, 40)                                                             \
+    FIELD(jumptask_publication, left_out_count, 28, 48)                                                                \
+    RECORD(jumptask_receiver_options, 24, 48)                                                                          \
+    FIELD(jumptask_receiver_options, version, 0, 0)                                                                    \
+    FIELD(jumptask_receiver_options, app_user_model_id, 4, 8)                                                          \
+    FIELD(jumptask_receiver_options, list, 8, 16)                                                                      \
+    FIELD(jumptask_receiver_options, callback, 12, 24)                                                                 \
+    FIELD(jumptask_receiver_options, context, 16, 32)                                                                  \
+    FIELD(jumptask_receiver_options, hand_over_milliseconds, 20, 40)                                                   \
+    RECORD(jumptask_status, 560, 576)                                                                         \
+    FIELD(jumptask_status, version, 0, 0)                                                                     \
+    FIELD(jumptask_status, publication, 4, 8)                                                                 \
+    FIELD(jumptask_status, waiting_tasks, 552, 568)                                                           \
+    FIELD(jumptask_status, oldest_wait_milliseconds, 556, 572)                                                \
+    RECORD(jumptask_close_result, 16, 24)                                                                              \
+    FIELD(jumptask_close_result, version, 0, 0)                                                                        \
+    FIELD(jumptask_close_result, hand_over, 4, 4)                                                                      \
+    FIELD(jumptask_close_result, other_process, 8, 8)                                                                  \
+    FIELD(jumptask_close_result, publication, 12, 16)                                                                  \
+    RECORD(jumptask_startup, 28, 32)                                                                                   \
+    FIELD(jumptask_startup, version, 0, 0)                                                                             \
+    FIELD(jumptask_startup, action, 4, 4)                                                                              \
+    FIELD(jumptask_startup, task_number, 8, 8)                                                                         \
+    FIELD(jumptask_startup, fault, 12, 12)                                                                             \
+    FIELD(jumptask_startup, other_instance_running, 16, 16)                                                            \
+    FIELD(jumptask_startup, other_process, 20, 20)                                                                     \
+    FIELD(jumptask_startup, mark, 24, 24)
 
 #ifdef __cplusplus
 }

@@ -16,6 +16,8 @@
 #include <optional>
 
 #ifdef _WIN32
+#include "jumptask/result.h"
+
 #include <windows.h>
 #endif
 
@@ -70,17 +72,12 @@ const wchar_t* WideText(const JumpTaskArgument& argument) noexcept;
 // relay never sends, gives nothing too.
 std::optional<std::uint32_t> ReadJumpTask(UINT message, WPARAM wParam, LPARAM lParam) noexcept;
 
-// What became of a call to the platform: `succeeded`, or the error (GetLastError) it failed with.
-struct PlatformResult {
-    bool succeeded = false;
-    DWORD error = ERROR_SUCCESS;
-};
-
 // For an elevated (administrator) application: lets WM_COPYDATA through `window`'s message filter
 // (ChangeWindowMessageFilterEx, MSGFLT_ALLOW), so that the relay, which runs at the user's normal
 // integrity level, can reach it. Without this the platform drops the relay's message without a word.
 // Harmless when the application is not elevated. The receiver object does this for its own window.
-PlatformResult AllowJumpTaskMessages(HWND window) noexcept;
+// Fails at allowMessages with HRESULT_FROM_WIN32 of the platform's error.
+Failure AllowJumpTaskMessages(HWND window) noexcept;
 
 #endif
 

@@ -101,10 +101,9 @@ TEST(AllowJumpTaskMessages, LetsWmCopyDataThroughTheWindowsFilter) {
     ASSERT_NE(receiver, nullptr);
     platformFilter = ReplaceImport("user32.dll", "ChangeWindowMessageFilterEx", &RecordingFilter);
     ASSERT_NE(platformFilter, nullptr);
-    const PlatformResult result = AllowJumpTaskMessages(receiver);
+    const Failure result = AllowJumpTaskMessages(receiver);
     ReplaceImport("user32.dll", "ChangeWindowMessageFilterEx", platformFilter);
-    EXPECT_TRUE(result.succeeded);
-    EXPECT_EQ(result.error, static_cast<DWORD>(ERROR_SUCCESS));
+    EXPECT_TRUE(Succeeded(result));
     EXPECT_EQ(filterCall.count, 1);
     EXPECT_EQ(filterCall.window, receiver);
     EXPECT_EQ(filterCall.message, static_cast<UINT>(WM_COPYDATA));

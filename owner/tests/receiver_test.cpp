@@ -105,7 +105,7 @@ TEST_F(ReceiverTest, BadOptionsAndASecondReceiverAreNamedFailures) {
          E_INVALIDARG},
         {"a list with an untitled task",
          {.appUserModelId = id.c_str(), .list = &badList, .callback = Record},
-         Step::checkList,
+         Step::setTitle, // the list's refusal whole: its step, and the place below
          E_INVALIDARG},
     };
     for (const auto& row : cases) {
@@ -114,6 +114,11 @@ TEST_F(ReceiverTest, BadOptionsAndASecondReceiverAreNamedFailures) {
         EXPECT_EQ(receiver.Status().failure.error, row.error) << row.what;
         EXPECT_EQ(receiver.Window(), nullptr) << row.what;
         EXPECT_STRNE(StepName(receiver.Status().failure.step), "") << row.what;
+    }
+    {
+        const JumpTaskReceiver refused{{.appUserModelId = id.c_str(), .list = &badList, .callback = Record}};
+        EXPECT_EQ(refused.Status().failure.category, tasksCategory) << "the refused item's place";
+        EXPECT_EQ(refused.Status().failure.item, 0u);
     }
     {
         const ReceiverWithServices first{Options(calls), StandInServices()};

@@ -1,0 +1,178 @@
+// The receiver in C: its options checked and seen as the C++ ones, its status, its close; and a
+// message loop for programs that have none.
+#include "list_view.h"
+
+#include <optional>
+
+using namespace jumptask;
+using namespace jumptask::c_layer;
+
+struct jumptask_receiver {
+    jumptask_task_callback callback = nullptr;
+    uintptr_t context = 0;
+    std::optional<JumpTaskReceiver> receiver;
+};
+
+namespace {
+
+void TaskToCallback(std::uint32_t task, void* context) noexcept {
+    const auto* receiver = static_cast<const jumptask_receiver*>(context);
+    receiver->callback(task, receiver->context);
+}
+
+// The failure into a record of the C layer's: the error record laid out the same way.
+void Copy(const Failure& failure, jumptask_error& record) noexcept {
+    FromFailure(&record, failure);
+}
+
+} // namespace
+
+extern "C" {
+
+jumptask_result JUMPTASK_CALL jumptask_receiver_options_init(jumptask_receiver_options* record, uint32_t version) {
+    const jumptask_receiver_options initial = JUMPTASK_RECEIVER_OPTIONS_INIT;
+    return InitRecord(record, version, JUMPTASK_RECEIVER_OPTIONS_VERSION, initial);
+}
+
+jumptask_result JUMPTASK_CALL jumptask_status_init(jumptask_status* record, uint32_t version) {
+    const jumptask_status initial = JUMPTASK_STATUS_INIT;
+    return InitRecord(record, version, JUMPTASK_STATUS_VERSION, initial);
+}
+
+jumptask_result JUMPTASK_CALL jumptask_close_result_init(jumptask_close_result* record, uint32_t version) {
+    const jumptask_close_result initial = JUMPTASK_CLOSE_RESULT_INIT;
+    return InitRecord(record, version, JUMPTASK_CLOSE_RESULT_VERSION, initial);
+}
+
+jumptask_result JUMPTASK_CALL jumptask_receiver_create(const jumptask_receiver_options* options,
+                                                       jumptask_receiver** receiver,
+                                                       jumptask_error* error) {
+    if (options == nullptr || receiver == nullptr) {
+        return Refuse(error, JUMPTASK_NULL_POINTER);
+    }
+    *receiver = nullptr;
+    if (!KnownVersion(options->version, JUMPTASK_RECEIVER_OPTIONS_VERSION)) {
+        return Refuse(error, JUMPTASK_BAD_VERSION);
+    }
+    if (options->app_user_model_id == nullptr || options->callback == nullptr) {
+        return Refuse(error, JUMPTASK_NULL_POINTER);
+    }
+    if (!Readable(options->app_user_model_id)) {
+        return Refuse(error, JUMPTASK_TEXT_TOO_LONG);
+    }
+    return Guarded(error, [&] {
+        ListView view;
+        if (options->list != nullptr) {
+            const jumptask_result viewed = ViewOf(*options->list, view, error);
+            if (viewed != JUMPTASK_OK) {
+                return viewed;
+            }
+        }
+        auto made = std::make_unique<jumptask_receiver>();
+        made->callback = options->callback;
+        made->context = options->context;
+        ReceiverOptions cpp;
+        cpp.appUserModelId = options->app_user_model_id;
+        cpp.list = options->list != nullptr ? &view.list : nullptr;
+        cpp.callback = TaskToCallback;
+        cpp.context = made.get();
+        cpp.handOverMilliseconds = options->hand_over_milliseconds;
+        made->receiver.emplace(cpp);
+        const ReceiverStatus status = made->receiver->Status();
+        if (made->receiver->Window() == nullptr) {
+            return FromFailure(error, status.failure); // it did not start
+        }
+        *receiver = made.release();
+        return Report(error, JUMPTASK_OK, {});
+    });
+}
+
+void* JUMPTASK_CALL jumptask_receiver_window(const jumptask_receiver* receiver) {
+    return receiver != nullptr ? receiver->receiver->Window() : nullptr;
+}
+
+jumptask_result JUMPTASK_CALL jumptask_receiver_status(const jumptask_receiver* receiver,
+                                                       jumptask_status* status,
+                                                       jumptask_error* error) {
+    if (receiver == nullptr) {
+        return Refuse(error, JUMPTASK_NULL_POINTER);
+    }
+    if (status != nullptr && !KnownVersion(status->version, JUMPTASK_STATUS_VERSION)) {
+        return Refuse(error, JUMPTASK_BAD_VERSION);
+    }
+    return Guarded(error, [&] {
+        const ReceiverStatus now = receiver->receiver->Status();
+        if (status != nullptr) {
+            Copy(now.publication, status->publication);
+            status->waiting_tasks = now.waitingTasks;
+            status->oldest_wait_milliseconds = now.oldestWaitMilliseconds;
+        }
+        return FromFailure(error, now.failure);
+    });
+}
+
+jumptask_result JUMPTASK_CALL jumptask_receiver_last_publication(const jumptask_receiver* receiver,
+                                                                 jumptask_publication* publication,
+                                                                 jumptask_error* error) {
+    if (receiver == nullptr) {
+        return Refuse(error, JUMPTASK_NULL_POINTER);
+    }
+    const jumptask_result record = CheckPublication(publication, error);
+    if (record != JUMPTASK_OK) {
+        return record;
+    }
+    return Guarded(error, [&] { return ReportPublication(receiver->receiver->LastPublication(), publication, error); });
+}
+
+jumptask_result JUMPTASK_CALL jumptask_receiver_close(jumptask_receiver* receiver,
+                                                      jumptask_close_result* closed,
+                                                      jumptask_error* error) {
+    if (receiver == nullptr) {
+        return Refuse(error, JUMPTASK_NULL_POINTER);
+    }
+    if (closed != nullptr && !KnownVersion(closed->version, JUMPTASK_CLOSE_RESULT_VERSION)) {
+        return Refuse(error, JUMPTASK_BAD_VERSION);
+    }
+    jumptask_publication* publication = closed != nullptr ? closed->publication : nullptr;
+    const jumptask_result record = CheckPublication(publication, error);
+    if (record != JUMPTASK_OK) {
+        return record;
+    }
+    return Guarded(error, [&] {
+        const CloseResult result = receiver->receiver->Close();
+        if (closed != nullptr) {
+            closed->hand_over = static_cast<std::uint32_t>(result.handOver);
+            closed->other_process = result.otherProcess;
+        }
+        return ReportPublication(result.published, publication, error);
+    });
+}
+
+void JUMPTASK_CALL jumptask_receiver_destroy(jumptask_receiver* receiver) {
+    delete receiver;
+}
+
+int32_t JUMPTASK_CALL jumptask_run_message_loop(void) {
+    MSG message{};
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    return static_cast<int32_t>(message.wParam);
+}
+
+jumptask_result JUMPTASK_CALL jumptask_stop_message_loop(uint32_t thread_id, int32_t exit_code, jumptask_error* error) {
+    if (thread_id == 0) {
+        PostQuitMessage(exit_code);
+        return Report(error, JUMPTASK_OK, {});
+    }
+    if (PostThreadMessageW(thread_id, WM_QUIT, static_cast<WPARAM>(exit_code), 0) != FALSE) {
+        return Report(error, JUMPTASK_OK, {});
+    }
+    Failure failure;
+    failure.step = Step::checkArguments;
+    failure.error = HRESULT_FROM_WIN32(GetLastError());
+    return Report(error, JUMPTASK_FAILED, failure);
+}
+
+} // extern "C"

@@ -1,0 +1,93 @@
+# The DLL's export list, written once (c_interface/exports.txt: "name bytes" a line, # for comments),
+# and what the build makes of it.
+
+# jumptask_read_exports(FILE VARIABLE): the list's entries, as "name bytes" items.
+function(jumptask_read_exports file variable)
+  file(STRINGS ${file} lines REGEX "^[a-z]")
+  set(entries)
+  foreach(line IN LISTS lines)
+    if(NOT line MATCHES "^([a-z_0-9]+) ([0-9]+)$")
+      message(FATAL_ERROR "${file}: not 'name bytes': ${line}")
+    endif()
+    list(APPEND entries "${CMAKE_MATCH_1} ${CMAKE_MATCH_2}")
+  endforeach()
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${file})
+  set(${variable} "${entries}" PARENT_SCOPE)
+endfunction()
+
+# jumptask_check_exports_against_header(HEADER ENTRIES): every function the header declares is listed,
+# and nothing else; the compile-time check (jumptask_write_export_check) covers the other direction.
+function(jumptask_check_exports_against_header header entries)
+  file(READ ${header} text)
+  string(REGEX MATCHALL "JUMPTASK_API[^;(]*JUMPTASK_CALL[ \n]*[a-z_0-9]+\\(" declarations "${text}")
+  set(declared)
+  foreach(declaration IN LISTS declarations)
+    string(REGEX REPLACE ".*JUMPTASK_CALL[ \n]*([a-z_0-9]+)\\($" "\\1" name "${declaration}")
+    list(APPEND declared ${name})
+  endforeach()
+  set(listed)
+  foreach(entry IN LISTS entries)
+    string(REGEX REPLACE " .*" "" name "${entry}")
+    list(APPEND listed ${name})
+  endforeach()
+  if(NOT declared STREQUAL listed)
+    message(FATAL_ERROR "c_interface/exports.txt does not list the functions of ${header} in its order:\n"
+      "  declared: ${declared}\n  listed:   ${listed}")
+  endif()
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${header})
+endfunction()
+
+# jumptask_write_def(FILE ENTRIES [DECORATED]): a .def file; DECORATED writes x86's name@bytes, which
+# the linker's --kill-at exports by the plain name and dlltool -k maps in the import library.
+function(jumptask_write_def file entries)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "DECORATED" "" "")
+  set(text "; Made by the build from c_interface/exports.txt: do not edit.\nLIBRARY \"jumptask-owner.dll\"\nEXPORTS\n")
+  foreach(entry IN LISTS entries)
+    string(REPLACE " " ";" pair "${entry}")
+    list(GET pair 0 name)
+    list(GET pair 1 bytes)
+    if(arg_DECORATED)
+      string(APPEND text "  ${name}@${bytes}\n")
+    else()
+      string(APPEND text "  ${name}\n")
+    endif()
+  endforeach()
+  file(CONFIGURE OUTPUT ${file} CONTENT "${text}" @ONLY)
+endfunction()
+
+# jumptask_write_export_check(FILE ENTRIES): a source that fails to compile unless the header declares
+# every listed function, with the listed bytes of arguments on x86.
+function(jumptask_write_export_check file entries)
+  set(text "// Made by the build from c_interface/exports.txt: every export as the header declares it.\n")
+  string(APPEND text "#include \"jumptask/jumptask.h\"\n\n#include <cstddef>\n\nnamespace {\n\n")
+  string(APPEND text "// The bytes a __stdcall function's arguments take on x86's stack: each rounded up to 4.\n")
+  string(APPEND text "template <typename Result, typename... Arguments>\n")
+  string(APPEND text "constexpr std::size_t StackBytes(Result(JUMPTASK_CALL*)(Arguments...)) {\n")
+  string(APPEND text "    return (std::size_t{0} + ... + ((sizeof(Arguments) + 3) / 4 * 4));\n}\n\n")
+  string(APPEND text "#if defined(_WIN32) && !defined(_WIN64)\n")
+  foreach(entry IN LISTS entries)
+    string(REPLACE " " ";" pair "${entry}")
+    list(GET pair 0 name)
+    list(GET pair 1 bytes)
+    string(APPEND text "static_assert(StackBytes(&${name}) == ${bytes}, \"${name}: exports.txt says ${bytes} bytes\");\n")
+  endforeach()
+  string(APPEND text "#else\n")
+  foreach(entry IN LISTS entries)
+    string(REPLACE " " ";" pair "${entry}")
+    list(GET pair 0 name)
+    string(APPEND text "static_assert(sizeof(&${name}) > 0, \"${name} is declared\");\n")
+  endforeach()
+  string(APPEND text "#endif\n\n} // namespace\n")
+  file(CONFIGURE OUTPUT ${file} CONTENT "${text}" @ONLY)
+endfunction()
+
+# jumptask_write_export_names(FILE ENTRIES): the names alone, as the elements of a C++ initializer list,
+# for the tests to compare with what the DLL exports.
+function(jumptask_write_export_names file entries)
+  set(text "// Made by the build from c_interface/exports.txt: the DLL's export names, in the list's order.\n")
+  foreach(entry IN LISTS entries)
+    string(REGEX REPLACE " .*" "" name "${entry}")
+    string(APPEND text "\"${name}\",\n")
+  endforeach()
+  file(CONFIGURE OUTPUT ${file} CONTENT "${text}" @ONLY)
+endfunction()
