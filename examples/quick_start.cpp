@@ -28,6 +28,13 @@ int wmain() {
     SetCurrentProcessExplicitAppUserModelID(appId); // the taskbar shows the list of this ID
     const jumptask::JumpList list{.tasks = tasks};
     const jumptask::JumpTaskReceiver receiver{{.appUserModelId = appId, .list = &list, .callback = OnTask}};
+    const jumptask::ReceiverStatus status = receiver.Status();
+    if (!Succeeded(status)) {
+        return 1; // no window: no task can reach this instance
+    }
+    if (!Succeeded(status.publication)) { // it receives all the same (Wine's Jump List is a stub)
+        std::printf("no Jump List: %s\n", jumptask::StepName(status.publication.step));
+    }
     if (startup.action == jumptask::StartupAction::runTask) {
         OnTask(startup.taskNumber, nullptr); // a click while it was closed
     }
