@@ -29,8 +29,8 @@ jumptask_result FromFailure(jumptask_error* error, const Failure& failure) noexc
 bool Readable(const wchar_t* text) noexcept;
 
 // `text` into the caller's buffer of `capacity` code units with its 0, and its length.
-jumptask_result
-Give(std::wstring_view text, wchar_t* buffer, std::size_t capacity, std::size_t* length, jumptask_error* error) noexcept;
+jumptask_result Give(
+    std::wstring_view text, wchar_t* buffer, std::size_t capacity, std::size_t* length, jumptask_error* error) noexcept;
 
 // A record version the caller may give: 1 up to this DLL's newest.
 constexpr bool KnownVersion(std::uint32_t version, std::uint32_t newest) noexcept {
@@ -52,8 +52,8 @@ template <typename Body> jumptask_result Guarded(jumptask_error* error, Body&& b
 }
 
 // A record of `version` set to its INIT values: the common body of every _init function.
-template <typename Record>
-jumptask_result InitRecord(Record* record, std::uint32_t version, std::uint32_t newest, const Record& initial) noexcept {
+template <typename Record> jumptask_result
+InitRecord(Record* record, std::uint32_t version, std::uint32_t newest, const Record& initial) noexcept {
     if (record == nullptr) {
         return JUMPTASK_NULL_POINTER;
     }

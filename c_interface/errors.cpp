@@ -70,8 +70,11 @@ bool Readable(const wchar_t* text) noexcept {
     return text == nullptr || wcsnlen(text, JUMPTASK_LONGEST_TEXT + 1) <= JUMPTASK_LONGEST_TEXT;
 }
 
-jumptask_result
-Give(std::wstring_view text, wchar_t* buffer, std::size_t capacity, std::size_t* length, jumptask_error* error) noexcept {
+jumptask_result Give(std::wstring_view text,
+                     wchar_t* buffer,
+                     std::size_t capacity,
+                     std::size_t* length,
+                     jumptask_error* error) noexcept {
     if (buffer == nullptr) {
         return Refuse(error, JUMPTASK_NULL_POINTER);
     }

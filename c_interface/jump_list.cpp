@@ -159,11 +159,8 @@ jumptask_result JUMPTASK_CALL jumptask_publication_init(jumptask_publication* re
     return InitRecord(record, version, JUMPTASK_PUBLICATION_VERSION, initial);
 }
 
-jumptask_result JUMPTASK_CALL jumptask_publish_list(const jumptask_list* list,
-                                                    uint32_t form,
-                                                    void* window,
-                                                    jumptask_publication* publication,
-                                                    jumptask_error* error) {
+jumptask_result JUMPTASK_CALL jumptask_publish_list(
+    const jumptask_list* list, uint32_t form, void* window, jumptask_publication* publication, jumptask_error* error) {
     if (list == nullptr) {
         return Refuse(error, JUMPTASK_NULL_POINTER);
     }

@@ -25,8 +25,7 @@ jumptask_result ViewOf(const jumptask_list& given, ListView& view, jumptask_erro
 jumptask_result CheckPublication(const jumptask_publication* record, jumptask_error* error) noexcept;
 
 // The C++ result into the caller's record (never past its capacities), and the failure into `error`.
-jumptask_result ReportPublication(const JumpListResult& result,
-                                  jumptask_publication* record,
-                                  jumptask_error* error) noexcept;
+jumptask_result
+ReportPublication(const JumpListResult& result, jumptask_publication* record, jumptask_error* error) noexcept;
 
 } // namespace jumptask::c_layer

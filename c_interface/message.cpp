@@ -30,7 +30,8 @@ extern "C" {
 
 jumptask_result JUMPTASK_CALL jumptask_format_argument(
     uint32_t task_number, void* window, wchar_t* buffer, size_t capacity, size_t* length, jumptask_error* error) {
-    return GiveArgument(FormatJumpTaskArgument(task_number, static_cast<HWND>(window)), buffer, capacity, length, error);
+    return GiveArgument(
+        FormatJumpTaskArgument(task_number, static_cast<HWND>(window)), buffer, capacity, length, error);
 }
 
 jumptask_result JUMPTASK_CALL jumptask_format_startup_argument(

@@ -1,7 +1,7 @@
 // Publishing: the dry run's links handed to the shell, the steps in their order, failures named; the
 // dry run itself; deleting a list.
-#include "failure.h"
 #include "description.h"
+#include "failure.h"
 #include "jumptask/com.h"
 #include "jumptask/sys/shell.h"
 #include "links.h"
@@ -130,10 +130,10 @@ void LeaveOutRemoved(PlannedCategory& category, const std::vector<std::uint32_t>
 
 // One category handed to the list: the steps after BeginList, up to the commit.
 Failure AppendCategory(ICustomDestinationList& destinations,
-                              PlannedCategory& category,
-                              const std::vector<std::uint32_t>& removed,
-                              const Services& services,
-                              JumpListResult& result) {
+                       PlannedCategory& category,
+                       const std::vector<std::uint32_t>& removed,
+                       const Services& services,
+                       JumpListResult& result) {
     if (category.kind == CategoryKind::recent || category.kind == CategoryKind::frequent) {
         const HRESULT appended =
             destinations.AppendKnownCategory(category.kind == CategoryKind::recent ? KDC_RECENT : KDC_FREQUENT);
@@ -170,11 +170,11 @@ Failure AppendCategory(ICustomDestinationList& destinations,
 
 // Everything between BeginList and CommitList; `result` gathers what the caller learns.
 Failure BuildList(ICustomDestinationList& destinations,
-                         IObjectArray* removedDestinations,
-                         const JumpList& list,
-                         JumpListPlan& plan,
-                         const Services& services,
-                         JumpListResult& result) {
+                  IObjectArray* removedDestinations,
+                  const JumpList& list,
+                  JumpListPlan& plan,
+                  const Services& services,
+                  JumpListResult& result) {
     std::vector<std::uint32_t> removed;
     const HRESULT read = ReadRemovedTasks(removedDestinations, list, removed);
     if (FAILED(read)) {

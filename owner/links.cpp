@@ -1,6 +1,6 @@
 // One link of the dry run made into a shell object.
-#include "failure.h"
 #include "links.h"
+#include "failure.h"
 
 #include <objbase.h>
 #include <propsys.h>

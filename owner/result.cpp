@@ -9,7 +9,7 @@ namespace jumptask {
 
 const char* StepName(Step step) noexcept {
     switch (step) {
-#define JUMPTASK_STEP_NAME(name, NAME, value, text)                                                                   \
+#define JUMPTASK_STEP_NAME(name, NAME, value, text)                                                                    \
     case Step::name:                                                                                                   \
         return text;
         JUMPTASK_STEPS(JUMPTASK_STEP_NAME)

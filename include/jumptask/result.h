@@ -50,7 +50,7 @@ inline bool Succeeded(const Failure& failure) noexcept {
     return failure.step == Step::none;
 }
 template <typename Result>
-    requires std::same_as<decltype(Result::failure), Failure>
+requires std::same_as<decltype(Result::failure), Failure>
 bool Succeeded(const Result& result) noexcept {
     return Succeeded(result.failure);
 }
