@@ -28,7 +28,8 @@
  *   A record the caller gives is read as its version says; one the DLL fills is filled as far as its
  *   version goes. A version the DLL does not know gives JUMPTASK_BAD_VERSION (the error record, which
  *   later versions only extend, is written as far as this DLL knows it, whatever its version says).
- *   Items and categories are those of their list's version.
+ *   Items and categories are those of their list's version. The _init functions give only a result code:
+ *   they have nothing more to say.
  * - 0 means the default in every time-out and wait here (each default is stated).
  * - Out of memory: a call that cannot allocate what it needs gives JUMPTASK_OUT_OF_MEMORY, with
  *   E_OUTOFMEMORY and the step in the error record; nothing ends the process (the C++ interface states
