@@ -38,16 +38,16 @@ constexpr std::uint32_t TargetWindowOf(std::int64_t handleValue) noexcept {
 // under Wine; HWND_NOTOPMOST (-2), HWND_MESSAGE (-3) and HWND_BOTTOM (1) name no window. The relay
 // passes each on like any other handle; the owner's helpers never write one into an argument.
 struct PseudoWindow {
-    std::uint32_t window;
     const char* name;
+    std::uint32_t window;
     bool broadcasts;
 };
 inline constexpr PseudoWindow pseudoWindows[] = {
-    {0xFFFFu, "HWND_BROADCAST", true},
-    {0xFFFF'FFFFu, "HWND_TOPMOST", true},
-    {0xFFFF'FFFEu, "HWND_NOTOPMOST", false},
-    {0xFFFF'FFFDu, "HWND_MESSAGE", false},
-    {1u, "HWND_BOTTOM", false},
+    {"HWND_BROADCAST", 0xFFFFu, true},
+    {"HWND_TOPMOST", 0xFFFF'FFFFu, true},
+    {"HWND_NOTOPMOST", 0xFFFF'FFFEu, false},
+    {"HWND_MESSAGE", 0xFFFF'FFFDu, false},
+    {"HWND_BOTTOM", 1u, false},
 };
 
 // The table's entry for `window`; null for a window value with no meaning of its own.
