@@ -14,28 +14,48 @@
 namespace jumptask {
 namespace {
 
+// One string grown piece by piece.
+template <typename... Pieces> std::string Join(const Pieces&... pieces) {
+    std::string out;
+    (out.append(pieces), ...);
+    return out;
+}
+
 constexpr char usage[] = "usage: jumptask-explain [--json] [--units] [--command-line] (ARGUMENT... | --stdin)";
 
-constexpr char help[] =
-    "Shows, step by step, what jumptask-relay.exe makes of a jump-task argument such as -JMPTASK:7$1A4,\n"
-    "with the relay's own decoding.\n"
-    "\n"
-    "  ARGUMENT        a text to explain as the relay's argument 1; several are explained in turn\n"
-    "  --stdin         explain each line of standard input instead (UTF-8, at most 32767 code units a line)\n"
-    "  --command-line  take each text as a whole command line, split as the relay splits its own,\n"
-    "                  and explain its argument 1\n"
-    "  --units         take each text as UTF-16 code units, four hexadecimal digits each\n"
-    "                  (002D004A004D...), for controls and lone surrogates a terminal cannot type\n"
-    "  --json          one JSON object per text, on one line; task_error and handle_error are the\n"
-    "                  1-based positions where the conversion stopped, 0 when it took the whole text\n"
-    "  --              what follows is an ARGUMENT, even if it begins with --\n"
-    "  --help          this text\n"
-    "\n"
-    "For a text that sends to one window, the Windows build also looks at that window now: whether it\n"
-    "exists, its process and class, whether its thread answers, and its integrity level.\n"
-    "\n"
-    "Exit status: 0 when the relay would send for every text (to a window or not: from the decoding\n"
-    "alone), 1 when it would send nothing for one of them, 2 for a usage error.\n";
+// The help, with the limits the relay works within.
+std::string Help() {
+    return Join("Shows, step by step, what jumptask-relay.exe makes of a jump-task argument such as -JMPTASK:7$1A4,\n"
+                "with the relay's own decoding.\n"
+                "\n"
+                "  ARGUMENT        a text to explain as the relay's argument 1; several are explained in turn\n"
+                "  --stdin         explain each line of standard input instead (UTF-8, at most ",
+                std::to_string(longestText),
+                " code units a line)\n"
+                "  --command-line  take each text as a whole command line, split as the relay splits its own,\n"
+                "                  and explain its argument 1\n"
+                "  --units         take each text as UTF-16 code units, four hexadecimal digits each\n"
+                "                  (002D004A004D...), for controls and lone surrogates a terminal cannot type\n"
+                "  --json          one JSON object per text, on one line; task_error and handle_error are the\n"
+                "                  1-based positions where the conversion stopped, 0 when it took the whole text\n"
+                "  --              what follows is an ARGUMENT, even if it begins with --\n"
+                "  --help          this text\n"
+                "\n"
+                "For a text that sends to one window, the Windows build also looks at that window now: whether it\n"
+                "exists, its process and class, whether its thread answers within ",
+                std::to_string(windowAnswerMilliseconds),
+                " ms, how many tasks its receiver holds\n"
+                "for the application, and its integrity level.\n"
+                "\n"
+                "Exit status: 0 when the relay would send for every text (to a window or not: from the decoding\n"
+                "alone), 1 when it would send nothing for one of them or no command line can carry it, 2 for a\n"
+                "usage error.\n");
+}
+
+// What a text longer than any command line is told.
+std::string TooLong(const std::string& where) {
+    return Join(where, " is longer than any command line can be (", std::to_string(longestText), " code units)");
+}
 
 struct Options {
     bool json = false;
@@ -106,7 +126,7 @@ std::string TextError(const std::optional<std::u16string>& text, const std::stri
         return where + ": --units takes code units as four hexadecimal digits each";
     }
     if (text->size() > longestText) {
-        return where + " is longer than any command line can be (32767 code units)";
+        return TooLong(where);
     }
     return "";
 }
@@ -194,7 +214,7 @@ int RunExplain(const std::vector<std::u16string>& arguments,
     }
     const Options& options = *parsed.options;
     if (options.help) {
-        output << usage << "\n\n" << help;
+        output << usage << "\n\n" << Help();
         return explainDelivers;
     }
 
@@ -226,7 +246,7 @@ int RunExplain(const std::vector<std::u16string>& arguments,
         ++lineNumber;
         const std::string where = "line " + std::to_string(lineNumber);
         if (read == LineRead::tooLong) {
-            return Fail(errors, where + " is longer than any command line can be (32767 code units)");
+            return Fail(errors, TooLong(where));
         }
         const std::optional<std::u16string> text = TextOf(options, Utf16FromUtf8(line));
         const std::string error = TextError(text, where);

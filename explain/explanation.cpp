@@ -2,7 +2,9 @@
 
 namespace jumptask {
 
-Explanation ExplainJumpTask(TextView argument, UpperCaseFunction upperCase) noexcept {
+namespace {
+
+Explanation DecodingSteps(TextView argument, UpperCaseFunction upperCase) noexcept {
     Explanation explanation;
     explanation.argument = argument;
     const std::optional<JumpTaskTexts> texts = SplitJumpTask(argument, upperCase);
@@ -36,6 +38,20 @@ Explanation ExplainJumpTask(TextView argument, UpperCaseFunction upperCase) noex
     return explanation;
 }
 
+} // namespace
+
+Explanation ExplainJumpTask(TextView argument, UpperCaseFunction upperCase) noexcept {
+    Explanation explanation = DecodingSteps(argument, upperCase);
+    // The relay reads its command line up to the first U+0000: what stands there never reaches it.
+    const std::size_t nul = argument.find(u'\0');
+    if (nul != TextView::npos) {
+        explanation.firstNul = nul + 1;
+        explanation.request.reset();
+        explanation.verdict = Verdict::cannotReachRelay;
+    }
+    return explanation;
+}
+
 const char* VerdictName(Verdict verdict) noexcept {
     switch (verdict) {
     case Verdict::delivers:
@@ -50,6 +66,8 @@ const char* VerdictName(Verdict verdict) noexcept {
         return "no task number";
     case Verdict::noWindowHandle:
         return "no window handle";
+    case Verdict::cannotReachRelay:
+        return "cannot reach the relay";
     }
     return "";
 }

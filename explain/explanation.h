@@ -4,6 +4,7 @@
 #include "decode/jump_task.h"
 #include "window_check.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -17,6 +18,7 @@ enum class Verdict {
     noMarker,
     noTaskNumber,
     noWindowHandle,
+    cannotReachRelay, // the argument holds a U+0000: no command line carries it, as one ends at its first
 };
 
 // The relay sends a message (whether a window takes it or not): the explainer's exit status 0.
@@ -35,16 +37,21 @@ struct Explanation {
     // Set when the argument also holds a "$", even if the task number already failed.
     std::optional<TextView> handleText;
     std::optional<Int64Conversion> handle;
+    // What the relay sends: DecodeJumpTask's request, none when no command line can carry the argument.
     std::optional<JumpTaskRequest> request;
     Verdict verdict = Verdict::noMarker;
+    // The 1-based position of the argument's first U+0000, 0 when it holds none.
+    std::size_t firstNul = 0;
     // For a verdict that delivers: the window now, as the explainer's inspector saw it.
     std::optional<WindowCheck> window;
 };
 
-// Runs the decoding's steps one by one and keeps what each gave; `request` is what DecodeJumpTask gives.
+// Runs the decoding's steps one by one and keeps what each gave. The steps read the argument as the
+// decoding does, a U+0000 as its end; the verdict of an argument that holds one is cannotReachRelay.
 Explanation ExplainJumpTask(TextView argument, UpperCaseFunction upperCase) noexcept;
 
-// "delivers", "broadcasts", "sends to no window", "no marker", "no task number" or "no window handle".
+// "delivers", "broadcasts", "sends to no window", "no marker", "no task number", "no window handle" or
+// "cannot reach the relay".
 const char* VerdictName(Verdict verdict) noexcept;
 
 } // namespace jumptask

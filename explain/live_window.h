@@ -7,8 +7,10 @@
 namespace jumptask {
 
 // Whether a window with this handle exists now; its process (id and program), class, kind, whether
-// its thread answers (IsHungAppWindow, which cannot hang the explainer) and the integrity levels of
-// its process and of the explainer. A part that cannot be read is left unknown.
+// its thread answers (WM_NULL, waiting at most windowAnswerMilliseconds), what it says as a receiver
+// of the owner's library (the receiver query, the same wait for each question) and the integrity
+// levels of its process and of the explainer. A part that cannot be read is left unknown. It takes
+// at most four times windowAnswerMilliseconds, however the window's thread behaves.
 WindowCheck InspectWindow(std::uint32_t window);
 
 } // namespace jumptask

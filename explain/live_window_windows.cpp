@@ -1,8 +1,11 @@
 #include "live_window.h"
 
+#include "jumptask/protocol.h"
+
 #include <windows.h>
 
 #include <cstdint>
+#include <limits>
 
 namespace jumptask {
 namespace {
@@ -45,6 +48,58 @@ std::u16string ExecutableName(HANDLE process) {
     return TextOf(path + name, length - name);
 }
 
+// Sends `message` and waits at most windowAnswerMilliseconds for the window's thread (none at all for
+// a thread the platform already takes for hung); the answer, or nothing.
+std::optional<DWORD_PTR> Ask(HWND window, UINT message, WPARAM question, UINT flags) {
+    DWORD_PTR answer = 0;
+    if (SendMessageTimeoutW(window, message, question, 0, flags, windowAnswerMilliseconds, &answer) == 0) {
+        return std::nullopt;
+    }
+    return answer;
+}
+
+// Whether the window's thread answers a message that asks nothing: it runs its message loop now.
+// Unknown when the platform does not let this process ask (a window above its integrity level).
+std::optional<bool> AnswersNow(HWND window) {
+    SetLastError(ERROR_SUCCESS);
+    if (Ask(window, WM_NULL, 0, SMTO_ABORTIFHUNG | SMTO_BLOCK)) {
+        return true;
+    }
+    if (GetLastError() == ERROR_ACCESS_DENIED) {
+        return std::nullopt;
+    }
+    return false;
+}
+
+// A count as the receiver answers it; a larger answer than a count can be reads as the largest.
+std::uint32_t CountOf(DWORD_PTR answer) {
+    constexpr DWORD_PTR largest = std::numeric_limits<std::uint32_t>::max();
+    return static_cast<std::uint32_t>(answer < largest ? answer : largest);
+}
+
+// Asks the window the receiver query: a receiver of the owner's library answers with its version,
+// then its counts; any other window answers 0, and the check keeps none.
+void AskAsReceiver(HWND window, WindowCheck& check) {
+    static_assert(sizeof(wchar_t) == sizeof(CodeUnit));
+    const UINT query = RegisterWindowMessageW(reinterpret_cast<const wchar_t*>(receiverQueryMessageName));
+    if (query == 0) {
+        return;
+    }
+    const auto ask = [&](ReceiverQuery question) {
+        return Ask(window, query, static_cast<WPARAM>(question), SMTO_ABORTIFHUNG | SMTO_BLOCK);
+    };
+    const std::optional<DWORD_PTR> version = ask(ReceiverQuery::version);
+    if (!version || *version != receiverQueryVersion) {
+        return;
+    }
+    const std::optional<DWORD_PTR> waiting = ask(ReceiverQuery::waitingTasks);
+    const std::optional<DWORD_PTR> oldest = ask(ReceiverQuery::oldestWaitMilliseconds);
+    if (waiting && oldest) {
+        check.waitingTasks = CountOf(*waiting);
+        check.oldestWaitMilliseconds = CountOf(*oldest);
+    }
+}
+
 WindowKind KindOf(HWND window) {
     if ((GetWindowLongPtrW(window, GWL_STYLE) & WS_CHILD) != 0) {
         return WindowKind::child;
@@ -71,7 +126,12 @@ WindowCheck InspectWindow(std::uint32_t value) {
     const int length = GetClassNameW(window, className, static_cast<int>(std::size(className)));
     check.className = TextOf(className, length > 0 ? static_cast<std::size_t>(length) : 0);
     check.kind = KindOf(window);
-    check.answers = IsHungAppWindow(window) == FALSE;
+    // IsHungAppWindow takes a thread for hung only after it has looked at no message for five seconds:
+    // the window itself is asked instead, and a thread that has stopped since is told at once.
+    check.answers = AnswersNow(window);
+    if (check.answers == true) {
+        AskAsReceiver(window, check);
+    }
     if (const HANDLE owner = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process)) {
         check.executable = ExecutableName(owner);
         check.integrity = IntegrityOf(owner);

@@ -6,17 +6,9 @@
 #endif
 
 namespace jumptask {
-namespace {
 
-#ifdef _WIN32
-constexpr bool crBeforeLf = true;
-#else
-constexpr bool crBeforeLf = false;
-#endif
-
-} // namespace
-
-BlockOutput::BlockOutput(std::FILE* output) noexcept : stream{output} {
+BlockOutput::BlockOutput(std::FILE* output, LineEnds lineEnds) noexcept
+    : stream{output}, crBeforeLf{lineEnds == LineEnds::crLf} {
 #ifdef _WIN32
     _setmode(_fileno(stream), _O_BINARY);
 #endif
@@ -43,11 +35,17 @@ bool BlockOutput::WriteBlock() noexcept {
 }
 
 BlockOutput::int_type BlockOutput::overflow(int_type next) {
-    if (!traits_type::eq_int_type(next, traits_type::eof())) {
-        *pptr() = traits_type::to_char_type(next);
-        pbump(1);
+    if (traits_type::eq_int_type(next, traits_type::eof())) {
+        return WriteBlock() ? traits_type::not_eof(next) : traits_type::eof();
     }
-    return WriteBlock() ? traits_type::not_eof(next) : traits_type::eof();
+    // A full block goes out first: the character has no room in it, and the bytes past its end are
+    // the translation's.
+    if (pptr() == epptr() && !WriteBlock()) {
+        return traits_type::eof();
+    }
+    *pptr() = traits_type::to_char_type(next);
+    pbump(1);
+    return next;
 }
 
 int BlockOutput::sync() {

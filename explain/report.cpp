@@ -58,7 +58,14 @@ std::string JsonConversion(std::string_view name,
                 Number(conversion->errorPosition));
 }
 
-constexpr std::string_view noTask = "the task number 4294967295 means no task";
+// The relay's time-out in whole seconds, as people read it.
+std::string RelaySeconds() {
+    return Join(Number(relayTimeoutMilliseconds / 1000), " seconds");
+}
+
+std::string NoTask() {
+    return Join("the task number ", Number(noTaskSentinel), " means no task");
+}
 
 std::string TaskLine(const Explanation& explanation) {
     const TextView text = *explanation.taskText;
@@ -74,7 +81,7 @@ std::string TaskLine(const Explanation& explanation) {
         line.append(", low 32 bits ").append(Number(*explanation.taskNumber));
     }
     if (*explanation.taskNumber == noTaskSentinel) {
-        line.append(": ").append(noTask);
+        line.append(": ").append(NoTask());
     }
     return line;
 }
@@ -107,20 +114,18 @@ std::string HandleLine(const Explanation& explanation) {
 
 // The pseudo-handle a window value is, by name; empty for any other.
 std::string_view PseudoWindowName(std::uint32_t window) {
-    switch (window) {
-    case 0xFFFFu:
-        return "HWND_BROADCAST";
-    case 0xFFFF'FFFFu:
-        return "HWND_TOPMOST";
-    case 0xFFFF'FFFEu:
-        return "HWND_NOTOPMOST";
-    case 0xFFFF'FFFDu:
-        return "HWND_MESSAGE";
-    case 1u:
-        return "HWND_BOTTOM";
-    default:
-        return {};
+    const PseudoWindow* pseudo = FindPseudoWindow(window);
+    return pseudo != nullptr ? pseudo->name : std::string_view{};
+}
+
+// The platform's own broadcast: the first pseudo-handle that broadcasts; the others are taken as it.
+const PseudoWindow& Broadcast() {
+    for (const PseudoWindow& pseudo : pseudoWindows) {
+        if (pseudo.broadcasts) {
+            return pseudo;
+        }
     }
+    return pseudoWindows[0];
 }
 
 std::string SendsLine(const Explanation& explanation) {
@@ -143,9 +148,12 @@ std::string SendsLine(const Explanation& explanation) {
     case Verdict::broadcasts:
         return Join("the relay sends task ",
                     task,
-                    " to every top-level window, each with up to 20 seconds to answer: ",
+                    " to every top-level window, each with up to ",
+                    RelaySeconds(),
+                    " to answer: ",
                     Window(window),
-                    window == 0xFFFFu ? " is HWND_BROADCAST" : " is taken as HWND_BROADCAST");
+                    window == Broadcast().window ? " is " : " is taken as ",
+                    Broadcast().name);
     default:
         return Join("the relay sends task ", task, " to the window ", Window(window));
     }
@@ -170,10 +178,14 @@ std::string VerdictLine(const Explanation& explanation) {
                         Number(explanation.task->errorPosition));
         }
         if (explanation.task->value == std::int64_t{noTaskSentinel}) {
-            return Join("nothing is sent: ", noTask);
+            return Join("nothing is sent: ", NoTask());
         }
-        return Join(
-            "nothing is sent: ", Quoted(*explanation.taskText), " has the low 32 bits 4294967295, and ", noTask);
+        return Join("nothing is sent: ",
+                    Quoted(*explanation.taskText),
+                    " has the low 32 bits ",
+                    Number(noTaskSentinel),
+                    ", and ",
+                    NoTask());
     case Verdict::noWindowHandle:
         if (!explanation.handleText) {
             return "nothing is sent: no '$' and window handle follow the task number";
@@ -185,27 +197,21 @@ std::string VerdictLine(const Explanation& explanation) {
                         Number(explanation.handle->errorPosition));
         }
         return "nothing is sent: the window handle is 0";
+    case Verdict::cannotReachRelay:
+        return Join("it cannot reach the relay: the argument holds U+0000 at character ",
+                    Number(explanation.firstNul),
+                    ", and no command line can carry one (the relay's command line ends at its first U+0000)");
     }
     return "";
 }
 
+// The level's name; for people, also the level itself when it lies between two names.
 std::string IntegrityName(std::uint32_t level) {
-    switch (level) {
-    case 0x0000u:
-        return "untrusted";
-    case 0x1000u:
-        return "low";
-    case 0x2000u:
-        return "medium";
-    case 0x2100u:
-        return "medium plus";
-    case 0x3000u:
-        return "high";
-    case 0x4000u:
-        return "system";
-    default:
-        return Hexadecimal(level, 4);
-    }
+    return IntegrityLevelOf(level).name;
+}
+std::string ReadableIntegrity(std::uint32_t level) {
+    const IntegrityLevel named = IntegrityLevelOf(level);
+    return named.level == level ? std::string{named.name} : Join(named.name, " (", Hexadecimal(level, 4), ")");
 }
 
 std::string_view KindName(WindowKind kind) {
@@ -226,6 +232,8 @@ std::string_view FindingName(WindowFinding finding) {
         return "no such window";
     case WindowFinding::hung:
         return "hung";
+    case WindowFinding::stalledApplication:
+        return "stalled application";
     case WindowFinding::elevated:
         return "elevated";
     case WindowFinding::reachable:
@@ -236,13 +244,29 @@ std::string_view FindingName(WindowFinding finding) {
     return "";
 }
 
-std::string_view FindingText(WindowFinding finding) {
-    switch (finding) {
+std::string Tasks(std::uint32_t count) {
+    return Join(Number(count), count == 1 ? " task" : " tasks");
+}
+
+std::string FindingText(const WindowCheck& check) {
+    switch (FindingOf(check)) {
     case WindowFinding::noSuchWindow:
         return "no such window: the application that published this task is not running (a stale Jump List, for "
                "instance after a crash); its next start publishes the list anew";
     case WindowFinding::hung:
-        return "the window is hung: its thread does not answer, so the relay waits 20 seconds and gives up";
+        return Join("the window is hung: its thread did not answer within ",
+                    Number(windowAnswerMilliseconds),
+                    " ms; the relay waits up to ",
+                    RelaySeconds(),
+                    " for it, then gives up");
+    case WindowFinding::stalledApplication:
+        return Join("the application's thread has not run its message loop for ",
+                    Number(*check.oldestWaitMilliseconds / 1000),
+                    " s: ",
+                    Tasks(*check.waitingTasks),
+                    " the receiver took ",
+                    *check.waitingTasks == 1 ? "waits" : "wait",
+                    " for it, and this one would wait with them");
     case WindowFinding::elevated:
         return "the window is elevated: its process runs above this explainer's integrity level, and the platform "
                "drops the relay's message unless the window lets WM_COPYDATA through its message filter "
@@ -260,7 +284,7 @@ std::string IntegrityLine(const WindowCheck& check) {
     if (!check.integrity) {
         return "unknown";
     }
-    const std::string own = IntegrityName(*check.integrity);
+    const std::string own = ReadableIntegrity(*check.integrity);
     if (!check.explainerIntegrity) {
         return Join(own, " (this explainer's: unknown)");
     }
@@ -270,7 +294,25 @@ std::string IntegrityLine(const WindowCheck& check) {
     return Join(own,
                 *check.integrity > *check.explainerIntegrity ? ", above this explainer's "
                                                              : ", below this explainer's ",
-                IntegrityName(*check.explainerIntegrity));
+                ReadableIntegrity(*check.explainerIntegrity));
+}
+
+// What the window says, as a receiver of the owner's library, of the tasks it holds.
+std::string ReceiverLine(const WindowCheck& check) {
+    if (check.answers != true) {
+        return "not asked: the window does not answer";
+    }
+    if (!check.waitingTasks || !check.oldestWaitMilliseconds) {
+        return "none: the window does not answer as a receiver of the owner's library";
+    }
+    if (*check.waitingTasks == 0) {
+        return "no task waits for the application";
+    }
+    return Join(Tasks(*check.waitingTasks),
+                *check.waitingTasks == 1 ? " waits" : " wait",
+                " for the application, the oldest for ",
+                Number(*check.oldestWaitMilliseconds),
+                " ms");
 }
 
 std::string WindowLines(const WindowCheck& check, std::uint32_t window) {
@@ -293,13 +335,15 @@ std::string WindowLines(const WindowCheck& check, std::uint32_t window) {
                      check.executable.empty() ? std::string{} : Join(" (", Visible(check.executable), ")"),
                      "\n");
         lines.append(Join("answers:     ",
-                          !check.answers   ? "unknown"
-                          : *check.answers ? "yes"
-                                           : "no: its thread is hung",
+                          !check.answers ? std::string{"unknown"}
+                          : *check.answers
+                              ? std::string{"yes"}
+                              : Join("no: it did not answer within ", Number(windowAnswerMilliseconds), " ms"),
                           "\n"));
+        lines.append(Join("receiver:    ", ReceiverLine(check), "\n"));
         lines.append(Join("integrity:   ", IntegrityLine(check), "\n"));
     }
-    return lines.append(Join("finding:     ", FindingText(FindingOf(check)), "\n"));
+    return lines.append(Join("finding:     ", FindingText(check), "\n"));
 }
 
 template <typename Value> std::string JsonOrNull(bool present, const Value& value) {
@@ -327,6 +371,12 @@ std::string JsonWindow(const std::optional<WindowCheck>& window) {
                 ",\"window_answers\":",
                 JsonOrNull(exists && window->answers.has_value(),
                            exists && window->answers.value_or(false) ? std::string{"true"} : std::string{"false"}),
+                ",\"window_waiting_tasks\":",
+                JsonOrNull(exists && window->waitingTasks.has_value(),
+                           exists ? Number(window->waitingTasks.value_or(0)) : std::string{}),
+                ",\"window_oldest_wait_milliseconds\":",
+                JsonOrNull(exists && window->oldestWaitMilliseconds.has_value(),
+                           exists ? Number(window->oldestWaitMilliseconds.value_or(0)) : std::string{}),
                 ",\"window_integrity\":",
                 exists ? integrity(window->integrity) : std::string{"null"},
                 ",\"explainer_integrity\":",

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <istream>
 #include <sstream>
 #include <streambuf>
@@ -36,8 +38,8 @@ struct JsonCase {
 // What every report of a build that does not look at windows ends with.
 constexpr char notLooked[] =
     R"(,"window_checked":false,"window_exists":null,"window_process_id":null,"window_executable":null,)"
-    R"("window_class":null,"window_kind":null,"window_answers":null,"window_integrity":null,)"
-    R"("explainer_integrity":null,"window_finding":null})";
+    R"("window_class":null,"window_kind":null,"window_answers":null,"window_waiting_tasks":null,)"
+    R"("window_oldest_wait_milliseconds":null,"window_integrity":null,"explainer_integrity":null,"window_finding":null})";
 
 // Every verdict, an error position in each text, and command lines split as the relay splits them.
 TEST(Explain, JsonOfArgumentsAndCommandLines) {
@@ -322,6 +324,21 @@ WindowCheck SeenWindow(std::uint32_t window) {
     check.answers = window != 0xB0B;
     check.integrity = window == 0xE1E ? 0x3000u : 0x2000u;
     check.explainerIntegrity = 0x2000u;
+    // A receiver whose application has stopped for 12.345 s, with three tasks waiting.
+    if (window == 0x5A1) {
+        check.waitingTasks = 3;
+        check.oldestWaitMilliseconds = 12345;
+    }
+    // A receiver with no task waiting.
+    if (window == 0x5A0) {
+        check.waitingTasks = 0;
+        check.oldestWaitMilliseconds = 0;
+    }
+    // One task, waiting exactly as long as the receiver takes for a stop.
+    if (window == 0x5A2) {
+        check.waitingTasks = 1;
+        check.oldestWaitMilliseconds = stalledApplicationMilliseconds;
+    }
     return check;
 }
 
@@ -337,30 +354,54 @@ TEST(Explain, TheWindowNowIsShownInBothReports) {
          "List, for instance after a crash); its next start publishes the list anew\n",
          R"("verdict":"delivers","window_checked":true,"window_exists":false,"window_process_id":null,)"
          R"("window_executable":null,"window_class":null,"window_kind":null,"window_answers":null,)"
+         R"("window_waiting_tasks":null,"window_oldest_wait_milliseconds":null,)"
          R"("window_integrity":null,"explainer_integrity":null,"window_finding":"no such window"})"},
         {u"-JMPTASK:7$B0B",
          "window now:  0x00000B0B is a message-only window of class 'jumptask.receiver', in process 1234 "
          "(app.exe)\n"
-         "answers:     no: its thread is hung\n"
+         "answers:     no: it did not answer within 500 ms\n"
+         "receiver:    not asked: the window does not answer\n"
          "integrity:   medium, as this explainer's\n"
-         "finding:     the window is hung: its thread does not answer, so the relay waits 20 seconds and gives "
-         "up\n",
+         "finding:     the window is hung: its thread did not answer within 500 ms; the relay waits up to 20 "
+         "seconds for it, then gives up\n",
          R"("window_checked":true,"window_exists":true,"window_process_id":1234,"window_executable":"app.exe",)"
          R"("window_class":"jumptask.receiver","window_kind":"message-only","window_answers":false,)"
+         R"("window_waiting_tasks":null,"window_oldest_wait_milliseconds":null,)"
          R"("window_integrity":"medium","explainer_integrity":"medium","window_finding":"hung"})"},
         {u"-JMPTASK:7$E1E",
          "integrity:   high, above this explainer's medium\n"
          "finding:     the window is elevated: its process runs above this explainer's integrity level, and "
          "the platform drops the relay's message unless the window lets WM_COPYDATA through its message "
          "filter (ChangeWindowMessageFilterEx; AllowJumpTaskMessages and the receiver object do)\n",
-         R"("window_answers":true,"window_integrity":"high","explainer_integrity":"medium",)"
-         R"("window_finding":"elevated"})"},
+         R"("window_answers":true,"window_waiting_tasks":null,"window_oldest_wait_milliseconds":null,)"
+         R"("window_integrity":"high","explainer_integrity":"medium","window_finding":"elevated"})"},
         {u"-JMPTASK:7$1A4",
          "answers:     yes\n"
+         "receiver:    none: the window does not answer as a receiver of the owner's library\n"
          "integrity:   medium, as this explainer's\n"
          "finding:     the relay reaches this window: the program above gets the task (the argument does not "
          "say which program published it)\n",
          R"("window_finding":"reachable"})"},
+        {u"-JMPTASK:7$5A1",
+         "answers:     yes\n"
+         "receiver:    3 tasks wait for the application, the oldest for 12345 ms\n"
+         "integrity:   medium, as this explainer's\n"
+         "finding:     the application's thread has not run its message loop for 12 s: 3 tasks the receiver took "
+         "wait for it, and this one would wait with them\n",
+         R"("window_answers":true,"window_waiting_tasks":3,"window_oldest_wait_milliseconds":12345,)"
+         R"("window_integrity":"medium","explainer_integrity":"medium","window_finding":"stalled application"})"},
+        {u"-JMPTASK:7$5A2",
+         "receiver:    1 task waits for the application, the oldest for 5000 ms\n"
+         "integrity:   medium, as this explainer's\n"
+         "finding:     the application's thread has not run its message loop for 5 s: 1 task the receiver took "
+         "waits for it, and this one would wait with them\n",
+         R"("window_waiting_tasks":1,"window_oldest_wait_milliseconds":5000,)"},
+        {u"-JMPTASK:7$5A0",
+         "receiver:    no task waits for the application\n"
+         "integrity:   medium, as this explainer's\n"
+         "finding:     the relay reaches this window",
+         R"("window_answers":true,"window_waiting_tasks":0,"window_oldest_wait_milliseconds":0,)"
+         R"("window_integrity":"medium","explainer_integrity":"medium","window_finding":"reachable"})"},
     };
     for (const auto& row : cases) {
         std::istringstream in;
@@ -378,6 +419,229 @@ TEST(Explain, TheWindowNowIsShownInBothReports) {
     std::ostringstream errors;
     RunExplain({u"--json", u"-JMPTASK:7$FFFF"}, in, out, errors, UpperCaseAscii, SeenWindow);
     EXPECT_NE(out.str().find(R"("window_checked":false)"), std::string::npos) << out.str();
+}
+
+// Which cause a look points at, weighed in order: a window that is gone, one that does not answer, a
+// receiver whose tasks wait for a stopped application, then one above the explainer's level.
+TEST(FindingOf, WeighsTheCausesInOrder) {
+    const auto check = [](bool exists,
+                          std::optional<bool> answers,
+                          std::optional<std::uint32_t> waiting,
+                          std::optional<std::uint32_t> oldest,
+                          std::uint32_t integrity) {
+        WindowCheck seen;
+        seen.looked = true;
+        seen.exists = exists;
+        seen.answers = answers;
+        seen.waitingTasks = waiting;
+        seen.oldestWaitMilliseconds = oldest;
+        seen.integrity = integrity;
+        seen.explainerIntegrity = 0x2000u;
+        return seen;
+    };
+    const std::uint32_t stall = stalledApplicationMilliseconds;
+    const struct {
+        const char* what;
+        WindowCheck check;
+        WindowFinding finding;
+    } cases[] = {
+        {"not looked", WindowCheck{}, WindowFinding::notLooked},
+        {"gone", check(false, std::nullopt, std::nullopt, std::nullopt, 0x2000u), WindowFinding::noSuchWindow},
+        {"does not answer, tasks waiting", check(true, false, 3, stall, 0x3000u), WindowFinding::hung},
+        {"stalled and elevated", check(true, true, 3, stall, 0x3000u), WindowFinding::stalledApplication},
+        {"stalled, the answer unknown",
+         check(true, std::nullopt, 1, stall + 1, 0x2000u),
+         WindowFinding::stalledApplication},
+        {"waiting one millisecond short", check(true, true, 3, stall - 1, 0x2000u), WindowFinding::reachable},
+        {"no task waits, however long ago", check(true, true, 0, 4'000'000'000u, 0x2000u), WindowFinding::reachable},
+        {"a count without a wait", check(true, true, 2, std::nullopt, 0x2000u), WindowFinding::reachable},
+        {"no receiver, elevated", check(true, true, std::nullopt, std::nullopt, 0x2001u), WindowFinding::elevated},
+        {"no receiver, at the explainer's level",
+         check(true, true, std::nullopt, std::nullopt, 0x2000u),
+         WindowFinding::reachable},
+        {"below the explainer's level",
+         check(true, true, std::nullopt, std::nullopt, 0x1FFFu),
+         WindowFinding::reachable},
+    };
+    for (const auto& row : cases) {
+        EXPECT_EQ(FindingOf(row.check), row.finding) << row.what;
+    }
+}
+
+// Each named level from its own value to the last before the next, as the platform ranks them.
+TEST(IntegrityLevelOf, NamesEachRangeFromItsFirstValueToItsLast) {
+    const struct {
+        std::uint32_t level;
+        std::uint32_t named; // the value of the name's own level
+        const char* name;
+    } cases[] = {
+        {0x0000u, 0x0000u, "untrusted"},
+        {0x0FFFu, 0x0000u, "untrusted"},
+        {0x1000u, 0x1000u, "low"},
+        {0x1FFFu, 0x1000u, "low"},
+        {0x2000u, 0x2000u, "medium"},
+        {0x20FFu, 0x2000u, "medium"},
+        {0x2100u, 0x2100u, "medium plus"},
+        {0x2FFFu, 0x2100u, "medium plus"},
+        {0x3000u, 0x3000u, "high"},
+        {0x3FFFu, 0x3000u, "high"},
+        {0x4000u, 0x4000u, "system"},
+        {0x4FFFu, 0x4000u, "system"},
+        {0x5000u, 0x5000u, "protected process"},
+        {0xFFFF'FFFFu, 0x5000u, "protected process"},
+    };
+    for (const auto& row : cases) {
+        const IntegrityLevel named = IntegrityLevelOf(row.level);
+        EXPECT_STREQ(named.name, row.name) << std::hex << row.level;
+        EXPECT_EQ(named.level, row.named) << std::hex << row.level;
+    }
+}
+
+// A window whose process's integrity level is its handle value, the explainer's medium.
+WindowCheck WindowAtLevel(std::uint32_t window) {
+    WindowCheck check;
+    check.looked = true;
+    check.exists = true;
+    check.answers = true;
+    check.integrity = window;
+    check.explainerIntegrity = 0x2000u;
+    return check;
+}
+
+TEST(Explain, IntegrityLevelsInBothReports) {
+    const struct {
+        const char16_t* argument;
+        const char* readable;
+        const char* json;
+    } cases[] = {
+        {u"-JMPTASK:7$2000",
+         "integrity:   medium, as this explainer's\n",
+         R"("window_integrity":"medium","explainer_integrity":"medium","window_finding":"reachable")"},
+        {u"-JMPTASK:7$2010",
+         "integrity:   medium (0x2010), above this explainer's medium\n",
+         R"("window_integrity":"medium","explainer_integrity":"medium","window_finding":"elevated")"},
+        {u"-JMPTASK:7$1FFF",
+         "integrity:   low (0x1FFF), below this explainer's medium\n",
+         R"("window_integrity":"low","explainer_integrity":"medium","window_finding":"reachable")"},
+        {u"-JMPTASK:7$2100",
+         "integrity:   medium plus, above this explainer's medium\n",
+         R"("window_integrity":"medium plus","explainer_integrity":"medium","window_finding":"elevated")"},
+        {u"-JMPTASK:7$3000",
+         "integrity:   high, above this explainer's medium\n",
+         R"("window_integrity":"high","explainer_integrity":"medium","window_finding":"elevated")"},
+        {u"-JMPTASK:7$4000", "integrity:   system, above this explainer's medium\n", R"("window_integrity":"system")"},
+        {u"-JMPTASK:7$5000",
+         "integrity:   protected process, above this explainer's medium\n",
+         R"("window_integrity":"protected process")"},
+        {u"-JMPTASK:7$1000", "integrity:   low, below this explainer's medium\n", R"("window_integrity":"low")"},
+        {u"-JMPTASK:7$FFF",
+         "integrity:   untrusted (0x0FFF), below this explainer's medium\n",
+         R"("window_integrity":"untrusted")"},
+    };
+    for (const auto& row : cases) {
+        std::istringstream in;
+        std::ostringstream readable;
+        std::ostringstream json;
+        std::ostringstream errors;
+        RunExplain({row.argument}, in, readable, errors, UpperCaseAscii, WindowAtLevel);
+        RunExplain({u"--json", row.argument}, in, json, errors, UpperCaseAscii, WindowAtLevel);
+        EXPECT_NE(readable.str().find(row.readable), std::string::npos) << readable.str();
+        EXPECT_NE(json.str().find(row.json), std::string::npos) << json.str();
+    }
+}
+
+// Code units as --units takes them.
+std::u16string Units(const std::u16string& text) {
+    std::u16string hex;
+    for (const char16_t unit : text) {
+        char digits[5];
+        std::snprintf(digits, sizeof digits, "%04X", static_cast<unsigned>(unit));
+        hex.append(digits, digits + 4);
+    }
+    return hex;
+}
+
+// A U+0000 ends a command line, so no relay is ever started with an argument that holds one, however
+// the decoding would read it (up to the U+0000, as its end).
+TEST(Explain, AnArgumentHoldingANulCannotReachTheRelay) {
+    const std::u16string nul(1, u'\0');
+    const struct {
+        std::u16string argument;
+        const char* json;     // from the verdict on, before the look at the window
+        const char* readable; // the verdict line
+    } cases[] = {
+        // The decoding takes "7", then U+0000, "9" for 7.
+        {u"-JMPTASK:7" + nul + u"9$1A4",
+         R"("request":null,"verdict":"cannot reach the relay","window_checked":false,)",
+         "verdict:     it cannot reach the relay: the argument holds U+0000 at character 11, and no command line can "
+         "carry one (the relay's command line ends at its first U+0000)\n"},
+        {u"-JMPTASK:7$1A4" + nul + u"FF",
+         R"("handle_text":"$1A4\u0000FF","handle_value":420,"handle_error":0,"request":null,)"
+         R"("verdict":"cannot reach the relay",)",
+         "verdict:     it cannot reach the relay: the argument holds U+0000 at character 15"},
+        {u"-JMPTASK:7$FFFF" + nul,
+         R"("request":null,"verdict":"cannot reach the relay",)",
+         "at character 16, and no command line"},
+        {nul + u"-JMPTASK:7$1A4", R"("marker":false,)", "at character 1, and no command line"},
+        {u"-JMPTASK:x" + nul + u"$1A4", R"("verdict":"cannot reach the relay",)", "at character 11,"},
+    };
+    for (const auto& row : cases) {
+        const ExplainRun json = Explain({u"--units", u"--json", Units(row.argument)});
+        EXPECT_EQ(json.status, 1) << row.json;
+        EXPECT_NE(json.output.find(row.json), std::string::npos) << json.output;
+        EXPECT_NE(json.output.find(R"("verdict":"cannot reach the relay")"), std::string::npos) << json.output;
+        const ExplainRun readable = Explain({u"--units", Units(row.argument)});
+        EXPECT_EQ(readable.status, 1) << row.readable;
+        EXPECT_NE(readable.output.find(row.readable), std::string::npos) << readable.output;
+        EXPECT_EQ(readable.output.find("the relay sends"), std::string::npos) << readable.output;
+    }
+    // A byte 0 on a line of standard input is a U+0000 too; the line after it is explained as ever.
+    static constexpr char lines[] = "-JMPTASK:7$1A4\0\n-JMPTASK:8$1B\n";
+    const ExplainRun input = Explain({u"--stdin", u"--json"}, std::string{lines, sizeof lines - 1});
+    EXPECT_EQ(input.status, 1);
+    EXPECT_NE(input.output.find(R"("request":null,"verdict":"cannot reach the relay")"), std::string::npos)
+        << input.output;
+    EXPECT_NE(input.output.find(R"("request":{"task":8,"handle":27,"window":27},"verdict":"delivers")"),
+              std::string::npos)
+        << input.output;
+    // As a whole command line it is cut at the U+0000, as the relay's own would be.
+    const ExplainRun commandLine =
+        Explain({u"--units", u"--command-line", u"--json", Units(u"r -JMPTASK:7$1A4" + nul + u"FF")});
+    EXPECT_EQ(commandLine.status, 0);
+    EXPECT_NE(commandLine.output.find(R"("argument":"-JMPTASK:7$1A4",)"), std::string::npos) << commandLine.output;
+}
+
+// Every pseudo-handle of the protocol's table, by the table's name, and whether it broadcasts; and
+// the relay's limits as the protocol gives them.
+TEST(Explain, ThePseudoHandlesAndLimitsAreTheProtocols) {
+    for (const PseudoWindow& pseudo : pseudoWindows) {
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "%X", static_cast<unsigned>(pseudo.window));
+        const std::u16string argument = u"-JMPTASK:7$" + std::u16string{hex, hex + std::strlen(hex)};
+        const ExplainRun run = Explain({argument});
+        EXPECT_EQ(run.status, 0) << pseudo.name;
+        EXPECT_NE(run.output.find(pseudo.broadcasts ? "to every top-level window" : "names no window: the send fails"),
+                  std::string::npos)
+            << run.output;
+        if (pseudo.window == pseudoWindows[0].window || !pseudo.broadcasts) {
+            EXPECT_NE(run.output.find(std::string{" is "} + pseudo.name), std::string::npos) << run.output;
+        }
+    }
+    const std::string seconds = std::to_string(relayTimeoutMilliseconds / 1000) + " seconds";
+    EXPECT_NE(Explain({u"-JMPTASK:7$FFFF"}).output.find("each with up to " + seconds + " to answer"),
+              std::string::npos);
+    std::istringstream in;
+    std::ostringstream hung;
+    std::ostringstream errors;
+    RunExplain({u"-JMPTASK:7$B0B"}, in, hung, errors, UpperCaseAscii, SeenWindow);
+    EXPECT_NE(hung.str().find("the relay waits up to " + seconds + " for it"), std::string::npos) << hung.str();
+
+    const std::string longest = std::to_string(longestCommandLine);
+    EXPECT_EQ(longestText, longestCommandLine);
+    EXPECT_NE(Explain({u"--help"}).output.find("at most " + longest + " code units a line"), std::string::npos);
+    EXPECT_NE(Explain({std::u16string(longestCommandLine + 1, u'7')})
+                  .errors.find("is longer than any command line can be (" + longest + " code units)"),
+              std::string::npos);
 }
 
 // Bytes made on demand, never stored: a stream that holds `size` times the byte `fill`.
