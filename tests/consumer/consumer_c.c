@@ -10,21 +10,33 @@
 
 static uintptr_t received = 0;
 
-static uintptr_t JUMPTASK_CALL OnTask(uintptr_t context, uintptr_t task_number) {
+static uintptr_t JUMPTASK_CALL OnTask(uintptr_t task_number, uintptr_t context) {
     received = task_number;
     printf("c consumer: received task %lu (context %lu)\n", (unsigned long)task_number, (unsigned long)context);
-    jumptask_stop_message_loop(0, task_number == 31337u && context == 5u ? 0 : 1);
+    jumptask_stop_message_loop(0, task_number == 31337u && context == 5u ? 0 : 1, NULL);
     return 0;
 }
 
 static VOID CALLBACK GiveUp(HWND window, UINT message, UINT_PTR timer, DWORD time) {
     (void)window, (void)message, (void)timer, (void)time;
     printf("c consumer: no task arrived\n");
-    jumptask_stop_message_loop(0, 1);
+    jumptask_stop_message_loop(0, 1, NULL);
+}
+
+/* What failed, from the error record: the function, its result, the step and its HRESULT. */
+static int Failed(const char* what, const jumptask_error* error) {
+    printf("c consumer: %s failed: %s, at %s (step %lu), 0x%08lX\n",
+           what,
+           jumptask_result_name(error->result),
+           jumptask_step_name(error->step),
+           (unsigned long)error->step,
+           (unsigned long)(uint32_t)error->hresult);
+    return 2;
 }
 
 int main(void) {
     jumptask_receiver_options options = JUMPTASK_RECEIVER_OPTIONS_INIT;
+    jumptask_error error = JUMPTASK_ERROR_INIT;
     jumptask_receiver* receiver = NULL;
     wchar_t argument[32];
     wchar_t path[MAX_PATH];
@@ -38,17 +50,23 @@ int main(void) {
     options.app_user_model_id = L"JumpTaskRelay.Test.ConsumerC";
     options.callback = OnTask;
     options.context = 5;
-    if (jumptask_receiver_create(&options, &receiver, NULL, NULL) != JUMPTASK_OK ||
-        jumptask_format_argument(31337u, jumptask_receiver_window(receiver), argument, 32, NULL) != JUMPTASK_OK) {
-        return 2;
+    if (jumptask_receiver_create(&options, &receiver, &error) != JUMPTASK_OK) {
+        return Failed("jumptask_receiver_create", &error);
+    }
+    if (jumptask_format_argument(31337u, jumptask_receiver_window(receiver), argument, 32, NULL, &error) !=
+        JUMPTASK_OK) {
+        jumptask_receiver_destroy(receiver);
+        return Failed("jumptask_format_argument", &error);
     }
     length = GetModuleFileNameW(NULL, path, MAX_PATH);
     if (length == 0 || length >= MAX_PATH || (folder = wcsrchr(path, L'\\')) == NULL) {
+        jumptask_receiver_destroy(receiver);
         return 2;
     }
     wcscpy(folder + 1, L"jumptask-relay.exe");
     swprintf(commandLine, sizeof commandLine / sizeof commandLine[0], L"\"%ls\" %ls", path, argument);
     if (!CreateProcessW(path, commandLine, NULL, NULL, FALSE, 0, NULL, NULL, &startup, &process)) {
+        jumptask_receiver_destroy(receiver);
         return 2;
     }
     CloseHandle(process.hThread);
