@@ -1,9 +1,13 @@
 # The install tree: the owner's library as the CMake package jumptask-relay, its DLL, and the relay.
 #   include/jumptask/          the public headers, the C interface's jumptask.h among them
 #   lib/                       the owner's static library, and the DLL's import library
+#   lib/jumptask-owner.def     the DLL's exports, for MSVC's lib /def: decorated on x86, plain on x64
 #   lib/cmake/jumptask-relay/  the package: find_package(jumptask-relay CONFIG REQUIRED)
 #   bin/jumptask-owner.dll     the C interface, for C and other languages
 #   bin/jumptask-relay.exe     the 32-bit relay (a 64-bit build installs the one it made or was given)
+#   bin/jumptask-explain.exe   what the relay makes of an argument, for this build's architecture
+# The files the release zip takes from a build are also in the component release, which
+# scripts/package installs on its own.
 include(CMakePackageConfigHelpers)
 set(package_folder ${CMAKE_INSTALL_LIBDIR}/cmake/jumptask-relay)
 
@@ -11,13 +15,20 @@ install(TARGETS jumptask_protocol jumptask_owner EXPORT jumptask-relay-targets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 if(TARGET jumptask_owner_c)
   install(TARGETS jumptask_owner_c EXPORT jumptask-relay-targets
-          RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+          RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT release
+          ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT release)
+  # On x86 the decorated list, from which an import library maps the names C compilers ask for; on x64
+  # the plain list the DLL is linked with.
+  install(FILES ${JUMPTASK_OWNER_DEF} DESTINATION ${CMAKE_INSTALL_LIBDIR} RENAME jumptask-owner.def COMPONENT release)
+endif()
+if(TARGET jumptask-explain)
+  install(TARGETS jumptask-explain RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT release)
 endif()
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/jumptask DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(EXPORT jumptask-relay-targets NAMESPACE jumptask:: DESTINATION ${package_folder})
 
 if(JUMPTASK_BUILDS_RELAY)
-  install(TARGETS jumptask-relay RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(TARGETS jumptask-relay RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT release)
 elseif(TARGET jumptask::relay)
   install(PROGRAMS $<TARGET_FILE:jumptask::relay> DESTINATION ${CMAKE_INSTALL_BINDIR} RENAME jumptask-relay.exe)
 endif()
