@@ -17,12 +17,17 @@ if(NOT TARGET GTest::gtest_main)
   add_subdirectory("${JUMPTASK_GOOGLETEST_SOURCE_DIR}" "${PROJECT_BINARY_DIR}/googletest" EXCLUDE_FROM_ALL SYSTEM)
 endif()
 
-# jumptask_add_test(NAME SOURCES... LIBRARIES ...): one test program, its cases registered with CTest.
+# jumptask_add_test(NAME SOURCES... LIBRARIES ... [PROPERTIES NAME VALUE...]): one test program, its
+# cases registered with CTest, each with the test PROPERTIES given.
 # Cases are listed when the tests run, so that a cross build lists them through its emulator.
 function(jumptask_add_test name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES;LIBRARIES")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES;LIBRARIES;PROPERTIES")
   add_executable(${name} ${arg_SOURCES})
   target_link_libraries(${name} PRIVATE ${arg_LIBRARIES} GTest::gtest_main)
   jumptask_project_target(${name})
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+  set(properties)
+  if(arg_PROPERTIES)
+    set(properties PROPERTIES ${arg_PROPERTIES})
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 ${properties})
 endfunction()

@@ -34,7 +34,8 @@ elseif(TARGET jumptask::relay)
 endif()
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 if(WIN32)
-  install(FILES ${CMAKE_CURRENT_LIST_DIR}/JumpTaskShipRelay.cmake DESTINATION ${package_folder})
+  install(FILES ${CMAKE_CURRENT_LIST_DIR}/JumpTaskShipRelay.cmake ${CMAKE_CURRENT_LIST_DIR}/JumpTaskWindowsProgram.cmake
+          DESTINATION ${package_folder})
 endif()
 
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/jumptask-relay-config.cmake.in

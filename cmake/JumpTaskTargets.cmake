@@ -47,11 +47,11 @@ function(jumptask_relay_code target)
   endif()
 endfunction()
 
-# A program whose entry point is wmain or wWinMain: mingw-w64 needs -municode to link it.
+# A program whose entry point is wmain or wWinMain: the package's own function, under the name the
+# project's programs have long used.
+include(${CMAKE_CURRENT_LIST_DIR}/JumpTaskWindowsProgram.cmake)
 function(jumptask_wide_entry target)
-  if(MINGW)
-    target_link_options(${target} PRIVATE -municode)
-  endif()
+  jumptask_windows_program(${target})
 endfunction()
 
 # A program with the C runtime, built as the relay was before it had none: wide entry, no exception
