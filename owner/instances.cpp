@@ -22,11 +22,6 @@ bool SameText(const wchar_t* first, std::size_t firstLength, const wchar_t* seco
            CSTR_EQUAL;
 }
 
-// Paths of the file system compare as it does: without regard to letter case.
-bool SamePath(const std::wstring& first, const std::wstring& second) {
-    return !first.empty() && SameText(first.c_str(), first.size(), second.c_str(), second.size());
-}
-
 // The file name of a path: what follows its last backslash.
 const wchar_t* FileNameOf(const std::wstring& path) {
     const std::size_t separator = path.find_last_of(L'\\');
@@ -40,6 +35,10 @@ bool CameBefore(const FILETIME& created, DWORD process, const FILETIME& ownCreat
 }
 
 } // namespace
+
+bool SameExecutablePath(const std::wstring& first, const std::wstring& second) noexcept {
+    return !first.empty() && SameText(first.c_str(), first.size(), second.c_str(), second.size());
+}
 
 std::wstring InstanceTitle(const wchar_t* appUserModelId) {
     return std::wstring{L"jumptask.instance."} + appUserModelId;
@@ -65,7 +64,7 @@ UINT RepublishMessage() noexcept {
 }
 
 bool RunsThisExecutable(HANDLE process) noexcept {
-    return SamePath(ExecutableOf(process), ExecutableOf(GetCurrentProcess()));
+    return SameExecutablePath(ExecutableOf(process), ExecutableOf(GetCurrentProcess()));
 }
 
 bool IsOtherInstance(HWND window) noexcept {
@@ -130,7 +129,7 @@ bool EarlierProcesses::Find() noexcept {
         FILETIME created{};
         const bool earlier = GetProcessTimes(process, &created, &unused[0], &unused[1], &unused[2]) != FALSE &&
                              CameBefore(created, entry.th32ProcessID, ownCreated) &&
-                             SamePath(ExecutableOf(process), own) &&
+                             SameExecutablePath(ExecutableOf(process), own) &&
                              WaitForSingleObject(process, 0) == WAIT_TIMEOUT; // not one that has ended
         if (earlier && held < MAXIMUM_WAIT_OBJECTS) {
             processes[held++] = process;

@@ -26,8 +26,12 @@ std::wstring InstanceMarkName(const wchar_t* appUserModelId);
 // the sender's process id. The answer is 1 when the instance takes the list, 0 when it declines.
 UINT RepublishMessage() noexcept;
 
-// True when `process` (opened with PROCESS_QUERY_LIMITED_INFORMATION) runs this process's executable:
-// the full paths of the two images are equal, letter case aside. False when either cannot be read.
+// Whether two full paths of images name one executable, as the file system compares them: letter case
+// aside (the same program started as C:\App\app.exe and c:\app\APP.EXE). An empty path names none.
+bool SameExecutablePath(const std::wstring& first, const std::wstring& second) noexcept;
+
+// True when `process` (opened with PROCESS_QUERY_LIMITED_INFORMATION) runs this process's executable
+// (SameExecutablePath). False when either path cannot be read.
 bool RunsThisExecutable(HANDLE process) noexcept;
 
 // True when `window` belongs to another process running this process's executable.

@@ -360,7 +360,8 @@ TEST_F(Instances, AnObjectOfTheMarksNameKeepsNoStartWaitingAndHidesNoInstance) {
 }
 
 // The same executable started through paths that differ in letter case, as a shortcut and a typed
-// command line may: the instances find each other.
+// command line may: the instances find each other. (Wine reports a process's path in the file's own
+// letter case, so there only SameExecutablePath's own test shows a comparison that minds the case.)
 TEST_F(Instances, InstancesStartedThroughDifferentlyCasedPathsFindEachOther) {
     std::wstring upper = folder + L"\\" + helperName;
     CharUpperW(upper.data());

@@ -1,6 +1,7 @@
 // A start of the application within this process: the task its command line carries and what is
 // wrong with a malformed one, the instance mark's name, the IDs a start refuses, a start that finds
 // only its own process's receiver, and the send that hands a task over.
+#include "owner/instances.h"
 #include "jumptask/owner.h"
 #include "jumptask/startup.h"
 #include "jumptask/sys/send.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -30,6 +32,10 @@ struct TaskCase {
     std::uint32_t task;
     StartupTaskFault fault;
 };
+
+void PrintTo(const TaskCase& row, std::ostream* out) {
+    *out << Narrow(row.commandLine);
+}
 
 class ReadsTheTask : public ::testing::TestWithParam<TaskCase> {};
 
@@ -113,6 +119,30 @@ TEST(ReadStartupTask, SaysWhenTheCommandLineCannotBeSplit) {
     EXPECT_EQ(task.failure.error, HRESULT_FROM_WIN32(ERROR_NOT_ENOUGH_MEMORY));
     EXPECT_EQ(startup.action, StartupAction::run);
     EXPECT_EQ(startup.failure, task.failure);
+}
+
+struct PathCase {
+    const wchar_t* first;
+    const wchar_t* second;
+    bool same;
+};
+
+// Instances compare their executables' paths as the file system does: one program started through
+// paths that differ in letter case is one executable. (Wine reports every process's path in the
+// file's own letter case, so only this comparison shows it there.)
+TEST(SameExecutablePath, IgnoresLetterCaseAndNothingElse) {
+    const PathCase cases[] = {
+        {L"C:\\App\\app.exe", L"C:\\App\\app.exe", true},
+        {L"C:\\App\\app.exe", L"c:\\app\\APP.EXE", true},
+        {L"C:\\\xC4pfel\\app.exe", L"C:\\\xE4PFEL\\app.exe", true}, // beyond ASCII too
+        {L"C:\\App\\app.exe", L"C:\\App\\app2.exe", false},
+        {L"C:\\App\\app.exe", L"D:\\App\\app.exe", false},
+        {L"C:\\App\\app.exe", L"C:\\App\\app.exe ", false},
+        {L"", L"", false}, // a path that could not be read is nobody's
+    };
+    for (const PathCase& row : cases) {
+        EXPECT_EQ(SameExecutablePath(row.first, row.second), row.same) << Narrow(row.first) << " " << Narrow(row.second);
+    }
 }
 
 struct MarkCase {
