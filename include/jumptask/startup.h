@@ -14,7 +14,7 @@
 
 namespace jumptask {
 
-#define JUMPTASK_ENUMERATOR(name, NAME, value, text) name = value,
+#define JUMPTASK_ENUMERATOR(name, NAME, value, text) name = (value),
 // The task a start carries, as the list's application form writes it: one argument
 // "--jump-task=<task>" (ReadStartupArgument). none: no argument begins with --jump-task; task: exactly
 // one, well-formed; malformed: an argument begins with --jump-task but is not of the form, or there are

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -282,7 +283,9 @@ TEST_F(Instances, AStartRunsItsTaskAtOnceWhenTheInstanceDeclinesIt) {
     const LARGE_INTEGER began = Now();
     const auto start = Run(L"click", StartArguments(L"click", L"app.exe --jump-task=5"));
     EXPECT_EQ(start->Exit(), 11u) << start->Line("startup ", 1).value_or("no startup line");
-    EXPECT_LT(SecondsSince(began), 4.0) << "it waited for an instance that declined";
+    const double seconds = SecondsSince(began);
+    EXPECT_LT(seconds, 4.0) << "it waited for an instance that declined";
+    std::printf("the start took %.2f s, its instance 8 s to close\n", seconds);
     EXPECT_EQ(start->Line("startup ", 1), "startup runTask 5");
     EXPECT_EQ(start->Lines("send ").size(), 1u) << "asked once";
     EXPECT_EQ(closing->Exit(), 0u);
@@ -297,7 +300,9 @@ TEST_F(Instances, AStartStopsWaitingWhenTheStartingInstanceEnds) {
     const LARGE_INTEGER began = Now();
     const auto start = Run(L"click", StartArguments(L"click", L"app.exe --jump-task=6"));
     EXPECT_EQ(start->Exit(), 11u) << start->Line("startup ", 1).value_or("no startup line");
-    EXPECT_LT(SecondsSince(began), 4.0) << "it waited on after the instance had ended";
+    const double seconds = SecondsSince(began);
+    EXPECT_LT(seconds, 4.0) << "it waited on after the instance had ended";
+    std::printf("the start took %.2f s, its instance ended 1.5 s after marking itself\n", seconds);
     EXPECT_EQ(unready->Exit(), 0u);
 }
 
@@ -311,6 +316,7 @@ TEST_F(Instances, AWaitOfZeroIsTheDefaultTenSeconds) {
     const double seconds = SecondsSince(began);
     EXPECT_GE(seconds, 9.9);
     EXPECT_LT(seconds, 14.0);
+    std::printf("the start took %.2f s\n", seconds);
 }
 
 struct SquatCase {
@@ -349,7 +355,9 @@ TEST_F(Instances, AnObjectOfTheMarksNameKeepsNoStartWaitingAndHidesNoInstance) {
         const LARGE_INTEGER began = Now();
         const auto start = Run(tag, StartArguments(tag.c_str(), L"app.exe --jump-task=2"));
         EXPECT_EQ(start->Exit(), row.exitCode) << row.what << ": " << start->Line("startup ", 1).value_or("");
-        EXPECT_LT(SecondsSince(began), 4.0) << row.what;
+        const double seconds = SecondsSince(began);
+        EXPECT_LT(seconds, 4.0) << row.what;
+        std::printf("%s: the start took %.2f s\n", row.what, seconds);
         if (starting) {
             EXPECT_TRUE(starting->Line("task 2", 10).has_value()) << row.what;
             starting->Close();

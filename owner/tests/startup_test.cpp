@@ -1,10 +1,10 @@
 // A start of the application within this process: the task its command line carries and what is
 // wrong with a malformed one, the instance mark's name, the IDs a start refuses, a start that finds
 // only its own process's receiver, and the send that hands a task over.
-#include "owner/instances.h"
 #include "jumptask/owner.h"
 #include "jumptask/startup.h"
 #include "jumptask/sys/send.h"
+#include "owner/instances.h"
 #include "tests/support/imports.h"
 #include "tests/support/receiver.h"
 
@@ -141,7 +141,8 @@ TEST(SameExecutablePath, IgnoresLetterCaseAndNothingElse) {
         {L"", L"", false}, // a path that could not be read is nobody's
     };
     for (const PathCase& row : cases) {
-        EXPECT_EQ(SameExecutablePath(row.first, row.second), row.same) << Narrow(row.first) << " " << Narrow(row.second);
+        EXPECT_EQ(SameExecutablePath(row.first, row.second), row.same)
+            << Narrow(row.first) << " " << Narrow(row.second);
     }
 }
 
