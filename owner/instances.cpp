@@ -1,5 +1,9 @@
 #include "instances.h"
 
+#include <tlhelp32.h>
+
+#include <cwchar>
+
 namespace jumptask {
 namespace {
 
@@ -13,25 +17,42 @@ std::wstring ExecutableOf(HANDLE process) {
     return {path, length};
 }
 
-bool SamePath(const std::wstring& first, const std::wstring& second) {
-    return !first.empty() &&
-           CompareStringOrdinal(
-               first.c_str(), static_cast<int>(first.size()), second.c_str(), static_cast<int>(second.size()), TRUE) ==
-               CSTR_EQUAL;
+bool SameText(const wchar_t* first, std::size_t firstLength, const wchar_t* second, std::size_t secondLength) {
+    return CompareStringOrdinal(first, static_cast<int>(firstLength), second, static_cast<int>(secondLength), TRUE) ==
+           CSTR_EQUAL;
+}
+
+// The file name of a path: what follows its last backslash.
+const wchar_t* FileNameOf(const std::wstring& path) {
+    const std::size_t separator = path.find_last_of(L'\\');
+    return path.c_str() + (separator == std::wstring::npos ? 0 : separator + 1);
+}
+
+// Whether the process created at `created` with id `process` came before this one.
+bool CameBefore(const FILETIME& created, DWORD process, const FILETIME& ownCreated) {
+    const LONG order = CompareFileTime(&created, &ownCreated);
+    return order < 0 || (order == 0 && process < GetCurrentProcessId());
 }
 
 } // namespace
+
+bool SameExecutablePath(const std::wstring& first, const std::wstring& second) noexcept {
+    return !first.empty() && SameText(first.c_str(), first.size(), second.c_str(), second.size());
+}
 
 std::wstring InstanceTitle(const wchar_t* appUserModelId) {
     return std::wstring{L"jumptask.instance."} + appUserModelId;
 }
 
 std::wstring InstanceMarkName(const wchar_t* appUserModelId) {
-    // A kernel object's name may not hold a backslash past its namespace.
-    std::wstring name = std::wstring{L"Local\\jumptask.instance."} + appUserModelId;
-    for (std::size_t index = 6; index < name.size(); ++index) {
-        if (name[index] == L'\\') {
-            name[index] = L'_';
+    std::wstring name = L"Local\\jumptask.instance.";
+    for (const wchar_t* unit = appUserModelId; *unit != L'\0'; ++unit) {
+        if (*unit == L'\\') {
+            name += L"_b";
+        } else if (*unit == L'_') {
+            name += L"__";
+        } else {
+            name += *unit;
         }
     }
     return name;
@@ -40,6 +61,10 @@ std::wstring InstanceMarkName(const wchar_t* appUserModelId) {
 UINT RepublishMessage() noexcept {
     static const UINT message = RegisterWindowMessageW(L"jumptask.instance.republish");
     return message;
+}
+
+bool RunsThisExecutable(HANDLE process) noexcept {
+    return SameExecutablePath(ExecutableOf(process), ExecutableOf(GetCurrentProcess()));
 }
 
 bool IsOtherInstance(HWND window) noexcept {
@@ -51,9 +76,9 @@ bool IsOtherInstance(HWND window) noexcept {
     if (other == nullptr) {
         return false;
     }
-    const std::wstring path = ExecutableOf(other);
+    const bool same = RunsThisExecutable(other);
     CloseHandle(other);
-    return SamePath(path, ExecutableOf(GetCurrentProcess()));
+    return same;
 }
 
 HWND NextInstanceWindow(const wchar_t* appUserModelId, HWND previous) noexcept {
@@ -65,6 +90,74 @@ HWND NextInstanceWindow(const wchar_t* appUserModelId, HWND previous) noexcept {
         }
     }
     return nullptr;
+}
+
+void EarlierProcesses::Close() noexcept {
+    for (DWORD index = 0; index < held; ++index) {
+        CloseHandle(processes[index]);
+    }
+    held = 0;
+    count = 0;
+}
+
+bool EarlierProcesses::Find() noexcept {
+    Close();
+    const std::wstring own = ExecutableOf(GetCurrentProcess());
+    FILETIME ownCreated{};
+    FILETIME unused[3]{};
+    if (own.empty() || GetProcessTimes(GetCurrentProcess(), &ownCreated, &unused[0], &unused[1], &unused[2]) == FALSE) {
+        return false;
+    }
+    const wchar_t* ownName = FileNameOf(own);
+    const std::size_t ownNameLength = own.size() - static_cast<std::size_t>(ownName - own.c_str());
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more != FALSE; more = Process32NextW(snapshot, &entry)) {
+        // The file name first, which the list gives without opening the process.
+        if (entry.th32ProcessID == GetCurrentProcessId() ||
+            !SameText(entry.szExeFile, wcsnlen(entry.szExeFile, MAX_PATH), ownName, ownNameLength)) {
+            continue;
+        }
+        const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, entry.th32ProcessID);
+        if (process == nullptr) {
+            continue;
+        }
+        FILETIME created{};
+        const bool earlier = GetProcessTimes(process, &created, &unused[0], &unused[1], &unused[2]) != FALSE &&
+                             CameBefore(created, entry.th32ProcessID, ownCreated) &&
+                             SameExecutablePath(ExecutableOf(process), own) &&
+                             WaitForSingleObject(process, 0) == WAIT_TIMEOUT; // not one that has ended
+        if (earlier && held < MAXIMUM_WAIT_OBJECTS) {
+            processes[held++] = process;
+        } else {
+            CloseHandle(process);
+        }
+        if (earlier) {
+            ++count;
+        }
+    }
+    CloseHandle(snapshot);
+    return true;
+}
+
+bool EarlierProcesses::WaitForEnd(DWORD milliseconds) const noexcept {
+    if (count == 0) {
+        return true;
+    }
+    if (held < count) {
+        Sleep(milliseconds);
+        return false;
+    }
+    const DWORD waited = WaitForMultipleObjects(held, processes, TRUE, milliseconds);
+    if (waited == WAIT_FAILED) {
+        Sleep(milliseconds);
+        return false;
+    }
+    return waited != WAIT_TIMEOUT;
 }
 
 } // namespace jumptask

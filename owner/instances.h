@@ -2,7 +2,8 @@
 
 // How an application's instances find each other: each receiver's message-only window has the class
 // receiverClass and a title made of the AppUserModelID; the instance mark is a mutex of the user's
-// session named after it. Private to the owner's library; docs/design.md says why it is so.
+// session named after it; an instance is a process running this process's executable. Private to the
+// owner's library; docs/design.md says why it is so.
 
 #include <windows.h>
 
@@ -15,13 +16,23 @@ inline constexpr wchar_t receiverClass[] = L"jumptask.receiver";
 // The platform documents an AppUserModelID of at most 128 characters.
 inline constexpr std::size_t longestAppUserModelId = 128;
 
-// The title of an instance's receiver window, and the name of the instance mark.
+// The title of an instance's receiver window, and the name of the instance mark. Two IDs give two
+// names: a backslash, which a kernel object's name may not hold past its namespace, is written "_b",
+// and an underscore "__".
 std::wstring InstanceTitle(const wchar_t* appUserModelId);
 std::wstring InstanceMarkName(const wchar_t* appUserModelId);
 
 // The message a closing instance sends another's receiver window: "republish your list". wParam is
 // the sender's process id. The answer is 1 when the instance takes the list, 0 when it declines.
 UINT RepublishMessage() noexcept;
+
+// Whether two full paths of images name one executable, as the file system compares them: letter case
+// aside (the same program started as C:\App\app.exe and c:\app\APP.EXE). An empty path names none.
+bool SameExecutablePath(const std::wstring& first, const std::wstring& second) noexcept;
+
+// True when `process` (opened with PROCESS_QUERY_LIMITED_INFORMATION) runs this process's executable
+// (SameExecutablePath). False when either path cannot be read.
+bool RunsThisExecutable(HANDLE process) noexcept;
 
 // True when `window` belongs to another process running this process's executable.
 bool IsOtherInstance(HWND window) noexcept;
@@ -30,5 +41,31 @@ bool IsOtherInstance(HWND window) noexcept;
 // one at a time: each call gives the one after `previous` (null: the first), or null after the last.
 // Message-only windows are found only with FindWindowExW and HWND_MESSAGE on Windows.
 HWND NextInstanceWindow(const wchar_t* appUserModelId, HWND previous) noexcept;
+
+// The other processes running this executable that were created before this one (by creation time,
+// then process id, so that of two processes exactly one counts the other): the instances a start may
+// wait for. A start never waits for a later one, so two starts never wait for each other. `count` is
+// how many there are; the first `held` of them (at most MAXIMUM_WAIT_OBJECTS) are open in `processes`
+// for SYNCHRONIZE, to be waited for. Found again by each Find.
+class EarlierProcesses {
+public:
+    EarlierProcesses() noexcept = default;
+    ~EarlierProcesses() { Close(); }
+    EarlierProcesses(const EarlierProcesses&) = delete;
+    EarlierProcesses& operator=(const EarlierProcesses&) = delete;
+
+    // Looks again. False when the processes could not be listed (count is then 0).
+    bool Find() noexcept;
+    DWORD Count() const noexcept { return count; }
+    // Waits up to `milliseconds` for every one of them to end; true when they all have (or there are
+    // none). When some are not held, only waits out the time.
+    bool WaitForEnd(DWORD milliseconds) const noexcept;
+
+private:
+    void Close() noexcept;
+    HANDLE processes[MAXIMUM_WAIT_OBJECTS] = {};
+    DWORD held = 0;
+    DWORD count = 0;
+};
 
 } // namespace jumptask

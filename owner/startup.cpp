@@ -1,37 +1,78 @@
 // The task a start carries, the instance mark, and the hand-over of a start's task to a running
 // instance.
 #include "jumptask/startup.h"
+#include "failure.h"
 #include "instances.h"
+#include "jumptask/sys/send.h"
 
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cwchar>
 
 namespace jumptask {
 namespace {
+
+// How often a start that waits looks again for the receiver of an instance still starting.
+constexpr DWORD lookAgainMilliseconds = 50;
+// The least time a send to a receiver waits, however short the start's wait: a send that times out
+// leaves its message behind, and the receiver may still take the task that this process then runs.
+constexpr DWORD shortestSendMilliseconds = 1000;
 
 TextView ViewOf(const wchar_t* text) noexcept {
     static_assert(sizeof(wchar_t) == sizeof(CodeUnit));
     return {reinterpret_cast<const CodeUnit*>(text), std::wcslen(text)};
 }
 
-// Hands `task` to the receiver `window` with the relay's own message; true when it took the task.
-bool HandTask(HWND window, std::uint32_t task) noexcept {
-    DWORD process = 0;
-    GetWindowThreadProcessId(window, &process);
-    // This process was started by a click and may come forward; the running instance may then too.
-    AllowSetForegroundWindow(process);
-    COPYDATASTRUCT record{};
-    record.dwData = task;
-    DWORD_PTR reply = 0;
-    const LRESULT sent = SendMessageTimeoutW(window,
-                                             WM_COPYDATA,
-                                             static_cast<WPARAM>(JumpTaskMessage()),
-                                             reinterpret_cast<LPARAM>(&record),
-                                             SMTO_BLOCK | SMTO_ABORTIFHUNG,
-                                             relayTimeoutMilliseconds,
-                                             &reply);
-    return sent != 0 && reply == TRUE;
+HRESULT LastError() noexcept {
+    const DWORD error = GetLastError();
+    return error == ERROR_SUCCESS ? E_FAIL : HRESULT_FROM_WIN32(error);
+}
+
+bool IsDigit(CodeUnit unit) noexcept {
+    return unit >= u'0' && unit <= u'9';
+}
+
+bool IsHexadecimalDigit(CodeUnit unit) noexcept {
+    return IsDigit(unit) || (unit >= u'a' && unit <= u'f') || (unit >= u'A' && unit <= u'F');
+}
+
+bool IsBlank(CodeUnit unit) noexcept {
+    return unit == u' ' || unit == u'\t';
+}
+
+// Whether `value` is a number in a form other than plain decimal: blanks around it, a sign, or
+// hexadecimal with 0x.
+bool IsNumberOfAnotherForm(TextView value) noexcept {
+    while (!value.empty() && IsBlank(value.front())) {
+        value.remove_prefix(1);
+    }
+    while (!value.empty() && IsBlank(value.back())) {
+        value.remove_suffix(1);
+    }
+    if (!value.empty() && (value.front() == u'+' || value.front() == u'-')) {
+        value.remove_prefix(1);
+    }
+    bool (*digit)(CodeUnit) noexcept = IsDigit;
+    if (value.size() > 2 && value[0] == u'0' && (value[1] == u'x' || value[1] == u'X')) {
+        value.remove_prefix(2);
+        digit = IsHexadecimalDigit;
+    }
+    return !value.empty() && std::all_of(value.begin(), value.end(), digit);
+}
+
+// What is wrong with `argument`, which begins with "--jump-task" and is not of the form
+// ReadStartupArgument reads.
+StartupTaskFault FaultOf(TextView argument) noexcept {
+    if (!argument.starts_with(startupArgumentPrefix)) {
+        return StartupTaskFault::valueForm; // "--jump-task", "--jump-task:7", "--jump-tasks=7"
+    }
+    const TextView value = argument.substr(startupArgumentPrefix.size());
+    if (!value.empty() && std::all_of(value.begin(), value.end(), IsDigit)) {
+        // Plain decimal: too large, or with a leading zero.
+        return value.size() > 1 && value[0] == u'0' ? StartupTaskFault::valueForm : StartupTaskFault::outOfRange;
+    }
+    return IsNumberOfAnotherForm(value) ? StartupTaskFault::valueForm : StartupTaskFault::notANumber;
 }
 
 struct HandOver {
@@ -39,12 +80,16 @@ struct HandOver {
     bool declined = false; // an instance was asked and declined (it is closing)
 };
 
-HandOver HandToAnInstance(const wchar_t* appUserModelId, std::uint32_t task) noexcept {
+// Hands `task` to the first other instance's receiver that takes it. Each send gives up at once on a
+// hung thread and waits at most `timeout` for any other.
+HandOver HandToAnInstance(const wchar_t* appUserModelId, std::uint32_t task, UINT timeout) noexcept {
     HandOver handOver;
     for (HWND window = NextInstanceWindow(appUserModelId, nullptr); window != nullptr;
          window = NextInstanceWindow(appUserModelId, window)) {
-        if (HandTask(window, task)) {
-            GetWindowThreadProcessId(window, &handOver.process);
+        DWORD process = 0;
+        // This process was started by a click and may come forward: the running instance may then too.
+        if (SendJumpTask(window, JumpTaskMessage(), task, SMTO_BLOCK | SMTO_ABORTIFHUNG, timeout, &process)) {
+            handOver.process = process;
             return handOver;
         }
         handOver.declined = true;
@@ -52,14 +97,15 @@ HandOver HandToAnInstance(const wchar_t* appUserModelId, std::uint32_t task) noe
     return handOver;
 }
 
-// Whether any instance still holds its mark (this one's aside, which the caller has not made yet).
-bool AnyInstanceMarked(const wchar_t* appUserModelId) noexcept {
-    const HANDLE mark = OpenMutexW(SYNCHRONIZE, FALSE, InstanceMarkName(appUserModelId).c_str());
-    if (mark == nullptr) {
-        return false;
-    }
-    CloseHandle(mark);
-    return true;
+bool ValidId(const wchar_t* appUserModelId) noexcept {
+    return appUserModelId != nullptr && appUserModelId[0] != L'\0' &&
+           std::wcslen(appUserModelId) <= longestAppUserModelId;
+}
+
+// Whether an earlier process of this executable runs, when the mark says one may.
+bool EarlierInstanceRuns(bool hinted) noexcept {
+    EarlierProcesses earlier;
+    return hinted && earlier.Find() && earlier.Count() != 0;
 }
 
 } // namespace
@@ -67,10 +113,11 @@ bool AnyInstanceMarked(const wchar_t* appUserModelId) noexcept {
 StartupTask ReadStartupTask(const wchar_t* commandLine) noexcept {
     int count = 0;
     LPWSTR* arguments = CommandLineToArgvW(commandLine != nullptr ? commandLine : GetCommandLineW(), &count);
-    if (arguments == nullptr) {
-        return {};
-    }
     StartupTask found;
+    if (arguments == nullptr) {
+        found.failure = Fail(Step::readCommandLine, LastError());
+        return found;
+    }
     constexpr TextView marker = u"--jump-task";
     // Argument 0 is the program.
     for (int index = 1; index < count; ++index) {
@@ -78,26 +125,31 @@ StartupTask ReadStartupTask(const wchar_t* commandLine) noexcept {
         if (!argument.starts_with(marker)) {
             continue;
         }
-        const std::optional<std::uint32_t> task = ReadStartupArgument(argument);
-        if (!task || found.kind != StartupTaskKind::none) {
-            found.kind = StartupTaskKind::malformed;
-            found.taskNumber = 0;
-            found.fault = task ? StartupTaskFault::severalTasks : StartupTaskFault::valueForm;
+        if (found.kind != StartupTaskKind::none) {
+            found = {StartupTaskKind::malformed, 0, StartupTaskFault::severalTasks, {}};
             break;
         }
-        found.kind = StartupTaskKind::task;
-        found.taskNumber = *task;
+        if (const std::optional<std::uint32_t> task = ReadStartupArgument(argument)) {
+            found.kind = StartupTaskKind::task;
+            found.taskNumber = *task;
+        } else {
+            found.kind = StartupTaskKind::malformed;
+            found.fault = FaultOf(argument);
+        }
     }
     LocalFree(arguments);
     return found;
 }
 
 InstanceMark::InstanceMark(const wchar_t* appUserModelId) noexcept {
-    if (appUserModelId == nullptr || std::wcslen(appUserModelId) > longestAppUserModelId) {
+    if (!ValidId(appUserModelId)) {
+        error = ERROR_INVALID_PARAMETER;
         return;
     }
     mutex = CreateMutexW(nullptr, FALSE, InstanceMarkName(appUserModelId).c_str());
-    others = mutex != nullptr && GetLastError() == ERROR_ALREADY_EXISTS;
+    const DWORD made = GetLastError();
+    others = mutex != nullptr && made == ERROR_ALREADY_EXISTS;
+    error = mutex != nullptr ? ERROR_SUCCESS : (made != ERROR_SUCCESS ? made : ERROR_INVALID_FUNCTION);
 }
 
 InstanceMark::~InstanceMark() {
@@ -106,7 +158,8 @@ InstanceMark::~InstanceMark() {
     }
 }
 
-InstanceMark::InstanceMark(InstanceMark&& other) noexcept : mutex{other.mutex}, others{other.others} {
+InstanceMark::InstanceMark(InstanceMark&& other) noexcept
+    : mutex{other.mutex}, others{other.others}, error{other.error} {
     other.mutex = nullptr;
 }
 
@@ -117,6 +170,7 @@ InstanceMark& InstanceMark::operator=(InstanceMark&& other) noexcept {
         }
         mutex = other.mutex;
         others = other.others;
+        error = other.error;
         other.mutex = nullptr;
     }
     return *this;
@@ -127,44 +181,67 @@ StartupResult HandOverStartupTask(const wchar_t* appUserModelId,
                                   std::uint32_t waitMilliseconds) noexcept {
     StartupResult result;
     const StartupTask task = ReadStartupTask(commandLine);
-    result.mark = InstanceMark{appUserModelId};
-    result.otherInstanceRunning = result.mark.OthersRunning();
+    result.failure = task.failure;
     if (task.kind == StartupTaskKind::malformed) {
         result.action = StartupAction::malformedTask;
         result.fault = task.fault;
+    } else if (task.kind == StartupTaskKind::task) {
+        result.action = StartupAction::runTask;
+        result.taskNumber = task.taskNumber;
+    }
+    if (!ValidId(appUserModelId)) {
+        if (Succeeded(result.failure)) {
+            result.failure = Fail(Step::handOver, E_INVALIDARG);
+        }
         return result;
     }
-    if (task.kind == StartupTaskKind::none) {
+    result.mark = InstanceMark{appUserModelId};
+    if (!result.mark.Held() && Succeeded(result.failure)) {
+        result.failure = Fail(Step::markInstance, HRESULT_FROM_WIN32(result.mark.Error()));
+    }
+    // The mark is a hint: another program may hold an object of its name, a mutex (which says "others")
+    // or anything else (no mark at all). Only an earlier process of this executable is an instance to
+    // wait for.
+    const bool hinted = !result.mark.Held() || result.mark.OthersRunning();
+    if (task.kind != StartupTaskKind::task) {
+        result.otherInstanceRunning = EarlierInstanceRuns(hinted);
         return result;
     }
-    result.taskNumber = task.taskNumber;
-    result.action = StartupAction::runTask;
-    if (!result.otherInstanceRunning) {
+    if (!hinted) {
         return result;
     }
-    // Another instance is running, or starting: its receiver may not exist yet.
-    const ULONGLONG deadline =
-        GetTickCount64() + (waitMilliseconds != 0 ? waitMilliseconds : defaultStartupWaitMilliseconds);
+    const DWORD wait = waitMilliseconds != 0 ? waitMilliseconds : defaultStartupWaitMilliseconds;
+    const ULONGLONG deadline = GetTickCount64() + wait;
+    EarlierProcesses earlier;
     for (;;) {
-        const HandOver handOver = HandToAnInstance(appUserModelId, task.taskNumber);
+        // A running instance's receiver first: the common case, a click while the application runs.
+        const HandOver handOver =
+            HandToAnInstance(appUserModelId, task.taskNumber, std::max(wait, shortestSendMilliseconds));
         if (handOver.process != 0) {
+            result.otherInstanceRunning = true;
             result.otherProcess = handOver.process;
             result.action = StartupAction::handedOver;
             return result;
         }
         // An instance that declines is closing: the task is this process's to run, at once.
-        if (handOver.declined || GetTickCount64() >= deadline) {
+        if (handOver.declined) {
+            result.otherInstanceRunning = true;
             return result;
         }
-        Sleep(50);
-        // The other instances may have ended meanwhile, leaving only this one's mark.
-        result.mark = InstanceMark{};
-        const bool anyLeft = AnyInstanceMarked(appUserModelId);
-        result.mark = InstanceMark{appUserModelId};
-        if (!anyLeft) {
-            result.otherInstanceRunning = false;
+        // Otherwise an instance that is still starting, if any: one that has ended, or a name taken by
+        // another program, ends the wait at once.
+        result.otherInstanceRunning = earlier.Find() && earlier.Count() != 0;
+        if (!result.otherInstanceRunning) {
             return result;
         }
+        const ULONGLONG now = GetTickCount64();
+        if (now >= deadline) {
+            if (Succeeded(result.failure)) {
+                result.failure = Fail(Step::handOver, HRESULT_FROM_WIN32(ERROR_TIMEOUT));
+            }
+            return result;
+        }
+        earlier.WaitForEnd(static_cast<DWORD>(std::min<ULONGLONG>(lookAgainMilliseconds, deadline - now)));
     }
 }
 

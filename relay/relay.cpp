@@ -2,6 +2,7 @@
 
 #include "decode/command_line.h"
 #include "jumptask/protocol.h"
+#include "jumptask/sys/send.h"
 #include "platform/upper_case.h"
 
 #include <cstdint>
@@ -38,27 +39,10 @@ void Relay() noexcept {
 
 void RelayJumpTask(const JumpTaskRequest& request, UINT relayMessage) noexcept {
     const auto window = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(TargetWindowOf(request.windowHandle)));
-
-    // The shell let the relay come forward, not the receiver; pass that right on, so that a task such
-    // as "open a window" can bring the owner's window to the front.
-    DWORD receiverProcess = 0;
-    if (GetWindowThreadProcessId(window, &receiverProcess) != 0) {
-        AllowSetForegroundWindow(receiverProcess);
-    }
-
-    COPYDATASTRUCT record{};
-    record.dwData = request.taskNumber;
-    record.cbData = 0;
-    record.lpData = nullptr;
-    DWORD_PTR reply = 0;
-    // wParam carries the relay message number where WM_COPYDATA usually carries the sender's window.
-    SendMessageTimeoutW(window,
-                        WM_COPYDATA,
-                        static_cast<WPARAM>(relayMessage),
-                        reinterpret_cast<LPARAM>(&record),
-                        SMTO_BLOCK,
-                        relayTimeoutMilliseconds,
-                        &reply);
+    // The shell let the relay come forward, not the receiver: the send passes that right on, so that a
+    // task such as "open a window" can bring the owner's window to the front. SMTO_BLOCK alone: the
+    // time-out holds for a thread that is busy but not hung too. The outcome is not examined.
+    SendJumpTask(window, relayMessage, request.taskNumber, SMTO_BLOCK, relayTimeoutMilliseconds);
 }
 
 void RunRelay() noexcept {

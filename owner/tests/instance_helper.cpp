@@ -2,15 +2,23 @@
 // started several times, as an application's instances are. It publishes to the recording stand-ins
 // and writes what happens to FOLDER\TAG.log, a line at a time, for the test to read; FOLDER\list.txt
 // holds the task's arguments as the last commit of any instance left them.
-//   jumptask_instance_helper instance FOLDER TAG APP-ID [SLOW-START-MS]
+//   jumptask_instance_helper instance FOLDER TAG APP-ID [SLOW-START-MS [SLOW-CLOSE-MS]]
 //     marks the instance, waits SLOW-START-MS (a slow start-up), makes a receiver with a list of one
 //     task, and logs "ready <window>", each publication "commit <arguments of the task>", each task
-//     "task <number>"; closes when the event Local\jumptask.test.close.TAG is set, logging
-//     "closed handed <process>" or "closed application", and ends.
-//   jumptask_instance_helper start FOLDER TAG APP-ID COMMAND-LINE
-//     a start with COMMAND-LINE: logs "startup <action> <task>" and exits with 10 + the action.
+//     "task <number>"; closes when the event Local\jumptask.test.close.APP-ID.TAG is set, taking
+//     SLOW-CLOSE-MS over the application form's publication (a slow close: its receiver declines
+//     meanwhile), logging "closed handed <process>" or "closed application", and ends.
+//   jumptask_instance_helper unready FOLDER TAG APP-ID MS
+//     marks the instance, logs "marked", and ends MS later without ever making a receiver (a start-up
+//     that fails, or takes long).
+//   jumptask_instance_helper start FOLDER TAG APP-ID COMMAND-LINE [WAIT-MS]
+//     a start with COMMAND-LINE, waiting up to WAIT-MS (10000 unless given; 0 is passed on): logs each
+//     AllowSetForegroundWindow "foreground <process>" and each SendMessageTimeoutW "send <flags>
+//     <time-out>" it makes, "failure <step> <error>" when the start's failure names one, then
+//     "startup <action> <task>", and exits with 10 + the action.
 #include "jumptask/owner.h"
 #include "stand_ins.h"
+#include "tests/support/imports.h"
 #include "tests/support/launch.h"
 
 #include <cstdio>
@@ -23,6 +31,7 @@ using namespace jumptask;
 
 std::wstring logPath;
 std::wstring listPath; // what the list holds: the arguments of its task, as the last commit left them
+DWORD slowClose = 0;   // how long the application form's publication takes
 
 void Log(const std::string& line) {
     const HANDLE file = CreateFileW(logPath.c_str(),
@@ -54,6 +63,9 @@ void LogCommit(const testing::Recording& recording) {
             DWORD written = 0;
             WriteFile(list, arguments.data(), static_cast<DWORD>(arguments.size()), &written, nullptr);
             CloseHandle(list);
+            if (arguments.rfind("--jump-task=", 0) == 0) {
+                Sleep(slowClose);
+            }
         }
     }
 }
@@ -72,7 +84,7 @@ int RunInstance(const wchar_t* tag, const wchar_t* id, DWORD slowStart) {
     const JumpItem tasks[] = {{.title = L"Task 1", .taskNumber = 1}};
     const JumpList list{.tasks = tasks, .relayPath = relay.c_str()};
     const HANDLE closing =
-        CreateEventW(nullptr, TRUE, FALSE, (std::wstring{L"Local\\jumptask.test.close."} + tag).c_str());
+        CreateEventW(nullptr, TRUE, FALSE, (std::wstring{L"Local\\jumptask.test.close."} + id + L"." + tag).c_str());
     const ShellServices services = testing::StandInServices();
     ReceiverWithServices receiver{{.appUserModelId = id, .list = &list, .callback = LogTask}, services};
     if (!Succeeded(receiver.Status())) {
@@ -101,9 +113,42 @@ int RunInstance(const wchar_t* tag, const wchar_t* id, DWORD slowStart) {
     return 0;
 }
 
-int RunStart(const wchar_t* id, const wchar_t* commandLine) {
-    const StartupResult startup = HandOverStartupTask(id, commandLine, 10000);
+int RunUnready(const wchar_t* id, DWORD milliseconds) {
+    const StartupResult startup = HandOverStartupTask(id, L"helper.exe");
+    Log(startup.mark.Held() ? "marked" : "not marked");
+    Sleep(milliseconds);
+    return 0;
+}
+
+using AllowSetForegroundFunction = BOOL(WINAPI*)(DWORD);
+AllowSetForegroundFunction platformAllow = nullptr;
+BOOL WINAPI RecordingAllow(DWORD process) {
+    Log("foreground " + std::to_string(process));
+    return platformAllow(process);
+}
+
+using SendMessageTimeoutFunction = LRESULT(WINAPI*)(HWND, UINT, WPARAM, LPARAM, UINT, UINT, PDWORD_PTR);
+SendMessageTimeoutFunction platformSend = nullptr;
+LRESULT WINAPI
+RecordingSend(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeout, PDWORD_PTR result) {
+    Log("send " + std::to_string(flags) + " " + std::to_string(timeout));
+    return platformSend(window, message, wParam, lParam, flags, timeout, result);
+}
+
+int RunStart(const wchar_t* id, const wchar_t* commandLine, DWORD wait) {
+    platformAllow = testing::ReplaceImport("user32.dll", "AllowSetForegroundWindow", &RecordingAllow);
+    platformSend = testing::ReplaceImport("user32.dll", "SendMessageTimeoutW", &RecordingSend);
+    if (platformAllow == nullptr || platformSend == nullptr) {
+        Log("imports not found");
+        return 3;
+    }
+    const StartupResult startup = HandOverStartupTask(id, commandLine, wait);
     const char* names[] = {"run", "runTask", "handedOver", "malformedTask"};
+    if (!Succeeded(startup)) {
+        char error[16];
+        std::snprintf(error, sizeof error, "%08lX", static_cast<unsigned long>(startup.failure.error));
+        Log(std::string{"failure "} + StepName(startup.failure.step) + " " + error);
+    }
     Log(std::string{"startup "} + names[static_cast<int>(startup.action)] + " " + std::to_string(startup.taskNumber));
     return 10 + static_cast<int>(startup.action);
 }
@@ -117,10 +162,14 @@ int wmain(int count, wchar_t** arguments) {
     logPath = std::wstring{arguments[2]} + L"\\" + arguments[3] + L".log";
     listPath = std::wstring{arguments[2]} + L"\\list.txt";
     if (std::wcscmp(arguments[1], L"instance") == 0) {
+        slowClose = count > 6 ? std::wcstoul(arguments[6], nullptr, 10) : 0;
         return RunInstance(arguments[3], arguments[4], count > 5 ? std::wcstoul(arguments[5], nullptr, 10) : 0);
     }
-    if (std::wcscmp(arguments[1], L"start") == 0 && count == 6) {
-        return RunStart(arguments[4], arguments[5]);
+    if (std::wcscmp(arguments[1], L"unready") == 0 && count == 6) {
+        return RunUnready(arguments[4], std::wcstoul(arguments[5], nullptr, 10));
+    }
+    if (std::wcscmp(arguments[1], L"start") == 0 && (count == 6 || count == 7)) {
+        return RunStart(arguments[4], arguments[5], count == 7 ? std::wcstoul(arguments[6], nullptr, 10) : 10000);
     }
     return 2;
 }

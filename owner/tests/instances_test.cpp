@@ -1,12 +1,17 @@
 // An application's instances, as separate processes of one program (the instance helper): the list
 // handed from a closing instance to a running one, the last one out publishing the application form,
-// two closing at once, and a start's task handed to a running or still starting instance.
+// two closing at once, and a start's task handed to a running or still starting instance, never kept
+// waiting by an instance that is closing or gone, or by another program's object of the mark's name.
+// Each test runs a copy of the helper of its own, so that the instances of tests running at the same
+// time are not one another's.
 #include "decode/jump_task.h"
 #include "tests/support/launch.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -15,15 +20,20 @@
 namespace jumptask::testing {
 namespace {
 
-const std::wstring helper = BesideThisProgram(L"jumptask_instance_helper.exe");
+const std::wstring builtHelper = BesideThisProgram(L"jumptask_instance_helper.exe");
 const std::wstring relay = BesideThisProgram(L"jumptask-relay.exe");
+constexpr wchar_t helperName[] = L"jumptask_instance_helper.exe";
 
-// A helper process started and not waited for; its log is FOLDER\TAG.log.
+// A helper process (the program `helper`) started and not waited for; its log is FOLDER\TAG.log.
 class Instance {
 public:
-    Instance(const std::wstring& folder, const std::wstring& tag, const std::wstring& arguments)
+    Instance(const std::wstring& helper,
+             const std::wstring& folder,
+             const std::wstring& id,
+             const std::wstring& tag,
+             const std::wstring& arguments)
         : log{folder + L"\\" + tag + L".log"},
-          closing{CreateEventW(nullptr, TRUE, FALSE, (L"Local\\jumptask.test.close." + tag).c_str())},
+          closing{CreateEventW(nullptr, TRUE, FALSE, (L"Local\\jumptask.test.close." + id + L"." + tag).c_str())},
           process{helper, L"\"" + helper + L"\" " + arguments} {}
     ~Instance() { CloseHandle(closing); }
     Instance(const Instance&) = delete;
@@ -87,6 +97,9 @@ protected:
         folder = BesideThisProgram((L"instances-" + std::wstring(name.begin(), name.end())).c_str());
         CreateDirectoryW(folder.c_str(), nullptr);
         DeleteFileW((folder + L"\\list.txt").c_str());
+        helper = folder + L"\\" + helperName;
+        ASSERT_TRUE(CopyFileW(builtHelper.c_str(), helper.c_str(), FALSE)) << GetLastError();
+        ASSERT_TRUE(CopyFileW(relay.c_str(), (folder + L"\\jumptask-relay.exe").c_str(), FALSE)) << GetLastError();
         WIN32_FIND_DATAW found;
         const HANDLE search = FindFirstFileW((folder + L"\\*.log").c_str(), &found);
         if (search != INVALID_HANDLE_VALUE) {
@@ -99,8 +112,15 @@ protected:
     std::wstring InstanceArguments(const wchar_t* tag, const wchar_t* slowStart = L"") const {
         return L"instance \"" + folder + L"\" " + tag + L" " + id + L" " + slowStart;
     }
-    std::wstring StartArguments(const wchar_t* tag, const std::wstring& commandLine) const {
-        return L"start \"" + folder + L"\" " + tag + L" " + id + L" \"" + commandLine + L"\"";
+    std::wstring StartArguments(const wchar_t* tag, const std::wstring& commandLine, const wchar_t* wait = L"") const {
+        return L"start \"" + folder + L"\" " + tag + L" " + id + L" \"" + commandLine + L"\" " + wait;
+    }
+    std::wstring UnreadyArguments(const wchar_t* tag, const wchar_t* milliseconds) const {
+        return L"unready \"" + folder + L"\" " + tag + L" " + id + L" " + milliseconds;
+    }
+    // A helper process of this test's copy of the program.
+    std::unique_ptr<Instance> Run(const std::wstring& tag, const std::wstring& arguments) const {
+        return std::make_unique<Instance>(helper, folder, id, tag, arguments);
     }
     // What the one list holds now: the task's arguments as the last commit of any instance left them.
     std::string List() const {
@@ -117,12 +137,13 @@ protected:
 
     std::wstring id;
     std::wstring folder;
+    std::wstring helper; // this test's copy of the helper, with the relay beside it
 };
 
 TEST_F(Instances, AClosingInstanceHandsTheListToTheOneStillRunning) {
-    const Instance first{folder, L"first", InstanceArguments(L"first")};
+    const Instance first{helper, folder, id, L"first", InstanceArguments(L"first")};
     ASSERT_FALSE(first.Window().empty());
-    const Instance second{folder, L"second", InstanceArguments(L"second")};
+    const Instance second{helper, folder, id, L"second", InstanceArguments(L"second")};
     const std::wstring secondWindow = second.Window();
     ASSERT_FALSE(secondWindow.empty());
 
@@ -161,8 +182,8 @@ TEST_F(Instances, TwoClosingAtOnceEndWithTheApplicationForm) {
     for (int round = 0; round < 3; ++round) {
         const std::wstring one = L"one" + std::to_wstring(round);
         const std::wstring two = L"two" + std::to_wstring(round);
-        const Instance first{folder, one, InstanceArguments(one.c_str())};
-        const Instance second{folder, two, InstanceArguments(two.c_str())};
+        const Instance first{helper, folder, id, one, InstanceArguments(one.c_str())};
+        const Instance second{helper, folder, id, two, InstanceArguments(two.c_str())};
         ASSERT_FALSE(first.Window().empty());
         ASSERT_FALSE(second.Window().empty());
         first.Close();
@@ -191,7 +212,7 @@ struct StartCase {
 
 // A start with a task hands it over to the running instance and ends; a malformed one hands nothing.
 TEST_F(Instances, AStartHandsItsTaskToTheRunningInstance) {
-    const Instance running{folder, L"running", InstanceArguments(L"running")};
+    const Instance running{helper, folder, id, L"running", InstanceArguments(L"running")};
     ASSERT_FALSE(running.Window().empty());
     const StartCase cases[] = {
         {L"app.exe --jump-task=7", 12, "startup handedOver 7", "task 7"},
@@ -203,7 +224,7 @@ TEST_F(Instances, AStartHandsItsTaskToTheRunningInstance) {
     int index = 0;
     for (const StartCase& row : cases) {
         const std::wstring tag = L"start" + std::to_wstring(index++);
-        const Instance start{folder, tag, StartArguments(tag.c_str(), row.commandLine)};
+        const Instance start{helper, folder, id, tag, StartArguments(tag.c_str(), row.commandLine)};
         EXPECT_EQ(start.Exit(), row.exitCode) << row.line;
         EXPECT_EQ(start.Line("startup ", 1), row.line);
         if (row.task != nullptr) {
@@ -217,9 +238,9 @@ TEST_F(Instances, AStartHandsItsTaskToTheRunningInstance) {
 
 // A click while the first instance is still starting: its receiver does not exist yet, its mark does.
 TEST_F(Instances, AStartWaitsForAnInstanceStillStartingUp) {
-    const Instance starting{folder, L"starting", InstanceArguments(L"starting", L"1500")};
+    const Instance starting{helper, folder, id, L"starting", InstanceArguments(L"starting", L"1500")};
     Sleep(300); // the mark is made at once, the receiver only after the slow start
-    const Instance start{folder, L"click", StartArguments(L"click", L"app.exe --jump-task=8")};
+    const Instance start{helper, folder, id, L"click", StartArguments(L"click", L"app.exe --jump-task=8")};
     EXPECT_EQ(start.Exit(), 12u) << start.Line("startup ", 1).value_or("no startup line");
     EXPECT_TRUE(starting.Line("task 8", 10).has_value());
     starting.Close();
@@ -228,10 +249,137 @@ TEST_F(Instances, AStartWaitsForAnInstanceStillStartingUp) {
 // With no instance running, a start runs its task itself at once.
 TEST_F(Instances, WithNoInstanceAStartRunsItsTask) {
     const LARGE_INTEGER began = Now();
-    const Instance start{folder, L"alone", StartArguments(L"alone", L"app.exe --jump-task=9")};
+    const Instance start{helper, folder, id, L"alone", StartArguments(L"alone", L"app.exe --jump-task=9")};
     EXPECT_EQ(start.Exit(), 11u);
     EXPECT_EQ(start.Line("startup ", 1), "startup runTask 9");
     EXPECT_LT(SecondsSince(began), 5.0) << "it waited for an instance that does not exist";
+}
+
+// The start-up hand-over passes the right to come forward on to the instance it hands the task to,
+// as the relay does, and its send gives up at once on a hung receiver (SMTO_ABORTIFHUNG), waiting at
+// most the start's own time for a busy one.
+TEST_F(Instances, AStartLetsTheInstanceItHandsToComeForward) {
+    const auto running = Run(L"running", InstanceArguments(L"running"));
+    ASSERT_FALSE(running->Window().empty());
+    const auto start = Run(L"click", StartArguments(L"click", L"app.exe --jump-task=4", L"3000"));
+    EXPECT_EQ(start->Exit(), 12u) << start->Line("startup ", 1).value_or("no startup line");
+    EXPECT_TRUE(running->Line("task 4", 10).has_value());
+    EXPECT_EQ(start->Lines("foreground "), std::vector<std::string>{"foreground " + std::to_string(running->Id())});
+    EXPECT_EQ(start->Lines("send "),
+              std::vector<std::string>{"send " + std::to_string(SMTO_BLOCK | SMTO_ABORTIFHUNG) + " 3000"});
+    running->Close();
+    EXPECT_EQ(running->Exit(), 0u);
+}
+
+// A start while the only instance is closing: its receiver declines the task, which is then not
+// counted as handed over, and the start runs it at once: not once the closing instance is gone, nor
+// after its whole wait.
+TEST_F(Instances, AStartRunsItsTaskAtOnceWhenTheInstanceDeclinesIt) {
+    const auto closing = Run(L"closing", InstanceArguments(L"closing", L"0 8000")); // 8 s to close
+    ASSERT_FALSE(closing->Window().empty());
+    closing->Close();
+    // The application form's publication, the slow part of closing: the receiver declines meanwhile.
+    ASSERT_TRUE(closing->Line("commit --jump-task=1", 10).has_value());
+    const LARGE_INTEGER began = Now();
+    const auto start = Run(L"click", StartArguments(L"click", L"app.exe --jump-task=5"));
+    EXPECT_EQ(start->Exit(), 11u) << start->Line("startup ", 1).value_or("no startup line");
+    const double seconds = SecondsSince(began);
+    EXPECT_LT(seconds, 4.0) << "it waited for an instance that declined";
+    std::printf("the start took %.2f s, its instance 8 s to close\n", seconds);
+    EXPECT_EQ(start->Line("startup ", 1), "startup runTask 5");
+    EXPECT_EQ(start->Lines("send ").size(), 1u) << "asked once";
+    EXPECT_EQ(closing->Exit(), 0u);
+    EXPECT_TRUE(closing->Lines("task ").empty());
+}
+
+// A start waiting for an instance still starting that ends without ever making its receiver (its
+// start-up failed): the start notices at once and runs the task itself.
+TEST_F(Instances, AStartStopsWaitingWhenTheStartingInstanceEnds) {
+    const auto unready = Run(L"unready", UnreadyArguments(L"unready", L"1500"));
+    ASSERT_TRUE(unready->Line("marked", 10).has_value());
+    const LARGE_INTEGER began = Now();
+    const auto start = Run(L"click", StartArguments(L"click", L"app.exe --jump-task=6"));
+    EXPECT_EQ(start->Exit(), 11u) << start->Line("startup ", 1).value_or("no startup line");
+    const double seconds = SecondsSince(began);
+    EXPECT_LT(seconds, 4.0) << "it waited on after the instance had ended";
+    std::printf("the start took %.2f s, its instance ended 1.5 s after marking itself\n", seconds);
+    EXPECT_EQ(unready->Exit(), 0u);
+}
+
+// 0 for the wait is the documented default, ten seconds: neither no wait nor an endless one.
+TEST_F(Instances, AWaitOfZeroIsTheDefaultTenSeconds) {
+    const auto unready = Run(L"unready", UnreadyArguments(L"unready", L"60000"));
+    ASSERT_TRUE(unready->Line("marked", 10).has_value());
+    const LARGE_INTEGER began = Now();
+    const auto start = Run(L"click", StartArguments(L"click", L"app.exe --jump-task=6", L"0"));
+    EXPECT_EQ(start->Exit(30000), 11u);
+    const double seconds = SecondsSince(began);
+    EXPECT_GE(seconds, 9.9);
+    EXPECT_LT(seconds, 14.0);
+    std::printf("the start took %.2f s\n", seconds);
+}
+
+struct SquatCase {
+    const char* what;
+    bool mutex;            // the other program's object: a mutex, or an event
+    bool instanceStarting; // an instance is starting up when the start comes
+    DWORD exitCode;        // 11: runTask, 12: handedOver
+};
+
+// Another program of the user made an object of the mark's name first. The mark is a hint only: a
+// start with no instance running runs its task at once, whatever the object is; a start while an
+// instance is still starting waits for it all the same, and the instance's receiver starts.
+TEST_F(Instances, AnObjectOfTheMarksNameKeepsNoStartWaitingAndHidesNoInstance) {
+    const SquatCase cases[] = {
+        {"an event, no instance", false, false, 11},
+        {"a mutex, no instance", true, false, 11},
+        {"an event, an instance starting", false, true, 12},
+        {"a mutex, an instance starting", true, true, 12},
+    };
+    const std::wstring baseId = id;
+    int index = 0;
+    for (const SquatCase& row : cases) {
+        id = baseId + L"." + std::to_wstring(index++);
+        const std::wstring name = L"Local\\jumptask.instance." + id;
+        const HANDLE squatter =
+            row.mutex ? CreateMutexW(nullptr, TRUE, name.c_str()) : CreateEventW(nullptr, TRUE, FALSE, name.c_str());
+        ASSERT_NE(squatter, nullptr) << row.what;
+        ASSERT_NE(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS)) << row.what;
+        std::unique_ptr<Instance> starting;
+        if (row.instanceStarting) {
+            const std::wstring startingTag = L"starting" + std::to_wstring(index);
+            starting = Run(startingTag, InstanceArguments(startingTag.c_str(), L"1500"));
+            Sleep(300);
+        }
+        const std::wstring tag = L"click" + std::to_wstring(index);
+        const LARGE_INTEGER began = Now();
+        const auto start = Run(tag, StartArguments(tag.c_str(), L"app.exe --jump-task=2"));
+        EXPECT_EQ(start->Exit(), row.exitCode) << row.what << ": " << start->Line("startup ", 1).value_or("");
+        const double seconds = SecondsSince(began);
+        EXPECT_LT(seconds, 4.0) << row.what;
+        std::printf("%s: the start took %.2f s\n", row.what, seconds);
+        if (starting) {
+            EXPECT_TRUE(starting->Line("task 2", 10).has_value()) << row.what;
+            starting->Close();
+            EXPECT_EQ(starting->Exit(), 0u) << row.what;
+        }
+        CloseHandle(squatter);
+    }
+}
+
+// The same executable started through paths that differ in letter case, as a shortcut and a typed
+// command line may: the instances find each other. (Wine reports a process's path in the file's own
+// letter case, so there only SameExecutablePath's own test shows a comparison that minds the case.)
+TEST_F(Instances, InstancesStartedThroughDifferentlyCasedPathsFindEachOther) {
+    std::wstring upper = folder + L"\\" + helperName;
+    CharUpperW(upper.data());
+    const Instance running{upper, folder, id, L"running", InstanceArguments(L"running")};
+    ASSERT_FALSE(running.Window().empty());
+    const auto start = Run(L"click", StartArguments(L"click", L"app.exe --jump-task=3"));
+    EXPECT_EQ(start->Exit(), 12u) << start->Line("startup ", 1).value_or("no startup line");
+    EXPECT_TRUE(running.Line("task 3", 10).has_value());
+    running.Close();
+    EXPECT_EQ(running.Exit(), 0u);
 }
 
 } // namespace
