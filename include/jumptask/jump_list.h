@@ -47,7 +47,7 @@ struct JumpItem {
 
 // The shell's own categories: Recent and Frequent hold the files the application opened through its
 // file association, as the shell recorded them. They stay what they are: their items are the shell's.
-#define JUMPTASK_ENUMERATOR(name, NAME, value, text) name = value,
+#define JUMPTASK_ENUMERATOR(name, NAME, value, text) name = (value),
 enum class KnownCategory : std::uint32_t { JUMPTASK_KNOWN_CATEGORIES(JUMPTASK_ENUMERATOR) };
 
 // A category above the Tasks: a custom one (a title and its items), or, with `known` set, the shell's

@@ -92,12 +92,12 @@ extern "C" {
     X(OUT_OF_MEMORY, 8, "out of memory")
 
 typedef int32_t jumptask_result;
-#define JUMPTASK_RESULT_CONSTANT(NAME, value, text) JUMPTASK_##NAME = value,
+#define JUMPTASK_RESULT_CONSTANT(NAME, value, text) JUMPTASK_##NAME = (value),
 enum { JUMPTASK_RESULTS(JUMPTASK_RESULT_CONSTANT) };
 #undef JUMPTASK_RESULT_CONSTANT
 
 /* The steps, JUMPTASK_STEP_NONE, JUMPTASK_STEP_SET_APP_ID, ...: the table JUMPTASK_STEPS. */
-#define JUMPTASK_STEP_CONSTANT(name, NAME, value, text) JUMPTASK_STEP_##NAME = value,
+#define JUMPTASK_STEP_CONSTANT(name, NAME, value, text) JUMPTASK_STEP_##NAME = (value),
 enum { JUMPTASK_STEPS(JUMPTASK_STEP_CONSTANT) };
 #undef JUMPTASK_STEP_CONSTANT
 
@@ -214,10 +214,10 @@ typedef struct jumptask_item {
  * JUMPTASK_KNOWN_RECENT or JUMPTASK_KNOWN_FREQUENT (the shell's category in this place: no title, no
  * items). jumptask_publish_list's form: JUMPTASK_FORM_RELAY (the items start the relay for the window:
  * while it exists), JUMPTASK_FORM_APPLICATION (the items start the application: as it closes). */
-#define JUMPTASK_KNOWN_CONSTANT(name, NAME, value, text) JUMPTASK_KNOWN_##NAME = value,
+#define JUMPTASK_KNOWN_CONSTANT(name, NAME, value, text) JUMPTASK_KNOWN_##NAME = (value),
 enum { JUMPTASK_KNOWN_CATEGORIES(JUMPTASK_KNOWN_CONSTANT) };
 #undef JUMPTASK_KNOWN_CONSTANT
-#define JUMPTASK_FORM_CONSTANT(name, NAME, value, text) JUMPTASK_FORM_##NAME = value,
+#define JUMPTASK_FORM_CONSTANT(name, NAME, value, text) JUMPTASK_FORM_##NAME = (value),
 enum { JUMPTASK_FORMS(JUMPTASK_FORM_CONSTANT) };
 #undef JUMPTASK_FORM_CONSTANT
 
@@ -259,7 +259,7 @@ typedef struct jumptask_item_place {
 
 /* Why a category was left out of an otherwise published list: JUMPTASK_LEFT_OUT_PRIVACY_SETTINGS
  * (E_ACCESSDENIED: recent items are turned off), JUMPTASK_LEFT_OUT_ALL_ITEMS_REMOVED. */
-#define JUMPTASK_LEFT_OUT_CONSTANT(name, NAME, value, text) JUMPTASK_LEFT_OUT_##NAME = value,
+#define JUMPTASK_LEFT_OUT_CONSTANT(name, NAME, value, text) JUMPTASK_LEFT_OUT_##NAME = (value),
 enum { JUMPTASK_LEFT_OUT_REASONS(JUMPTASK_LEFT_OUT_CONSTANT) };
 #undef JUMPTASK_LEFT_OUT_CONSTANT
 
@@ -373,7 +373,7 @@ jumptask_receiver_last_publication(const jumptask_receiver* receiver,
 
 /* What closing did with the list: JUMPTASK_HAND_OVER_NOT_CLOSED, _TO_ANOTHER_INSTANCE, _APPLICATION_FORM,
  * _NOTHING_TO_PUBLISH. */
-#define JUMPTASK_HAND_OVER_CONSTANT(name, NAME, value, text) JUMPTASK_HAND_OVER_##NAME = value,
+#define JUMPTASK_HAND_OVER_CONSTANT(name, NAME, value, text) JUMPTASK_HAND_OVER_##NAME = (value),
 enum { JUMPTASK_HAND_OVERS(JUMPTASK_HAND_OVER_CONSTANT) };
 #undef JUMPTASK_HAND_OVER_CONSTANT
 
@@ -417,13 +417,13 @@ JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_stop_message_loop(uint32_t t
 /* JUMPTASK_STARTUP_TASK_NONE, _GIVEN, _MALFORMED; the faults JUMPTASK_STARTUP_TASK_FAULT_NONE,
  * _SEVERAL_TASKS, _NOT_A_NUMBER, _OUT_OF_RANGE, _VALUE_FORM; the actions JUMPTASK_STARTUP_RUN,
  * _RUN_TASK, _HANDED_OVER (a running instance took the task: end this process), _MALFORMED_TASK. */
-#define JUMPTASK_STARTUP_TASK_CONSTANT(name, NAME, value, text) JUMPTASK_STARTUP_TASK_##NAME = value,
+#define JUMPTASK_STARTUP_TASK_CONSTANT(name, NAME, value, text) JUMPTASK_STARTUP_TASK_##NAME = (value),
 enum { JUMPTASK_STARTUP_TASK_KINDS(JUMPTASK_STARTUP_TASK_CONSTANT) };
 #undef JUMPTASK_STARTUP_TASK_CONSTANT
-#define JUMPTASK_STARTUP_FAULT_CONSTANT(name, NAME, value, text) JUMPTASK_STARTUP_TASK_FAULT_##NAME = value,
+#define JUMPTASK_STARTUP_FAULT_CONSTANT(name, NAME, value, text) JUMPTASK_STARTUP_TASK_FAULT_##NAME = (value),
 enum { JUMPTASK_STARTUP_TASK_FAULTS(JUMPTASK_STARTUP_FAULT_CONSTANT) };
 #undef JUMPTASK_STARTUP_FAULT_CONSTANT
-#define JUMPTASK_STARTUP_ACTION_CONSTANT(name, NAME, value, text) JUMPTASK_STARTUP_##NAME = value,
+#define JUMPTASK_STARTUP_ACTION_CONSTANT(name, NAME, value, text) JUMPTASK_STARTUP_##NAME = (value),
 enum { JUMPTASK_STARTUP_ACTIONS(JUMPTASK_STARTUP_ACTION_CONSTANT) };
 #undef JUMPTASK_STARTUP_ACTION_CONSTANT
 

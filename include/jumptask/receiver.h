@@ -59,7 +59,7 @@ struct ReceiverStatus {
     std::uint32_t oldestWaitMilliseconds = 0;
 };
 
-#define JUMPTASK_ENUMERATOR(name, NAME, value, text) name = value,
+#define JUMPTASK_ENUMERATOR(name, NAME, value, text) name = (value),
 // What closing did with the list.
 enum class ListHandOver : std::uint32_t { JUMPTASK_HAND_OVERS(JUMPTASK_ENUMERATOR) };
 #undef JUMPTASK_ENUMERATOR

@@ -18,7 +18,7 @@
 
 namespace jumptask {
 
-#define JUMPTASK_ENUMERATOR(name, NAME, value, text) name = value,
+#define JUMPTASK_ENUMERATOR(name, NAME, value, text) name = (value),
 
 // Every step an operation can fail at (the table is in <jumptask/enumerations.h>).
 enum class Step : std::uint32_t { JUMPTASK_STEPS(JUMPTASK_ENUMERATOR) };
