@@ -6,8 +6,8 @@
 // destruction through), the receiver's thread ends only on its own stop event (never on a WM_QUIT,
 // never on a failing GetMessage), and each private message posted to the session window does
 // nothing unless the receiver owes it (a flag set before the post).
-#include "failure.h"
 #include "jumptask/receiver.h"
+#include "failure.h"
 #include "instances.h"
 #include "jumptask/com.h"
 #include "jumptask/startup.h"
@@ -144,8 +144,8 @@ bool Take(State& state, std::uint32_t task) noexcept {
     state.wakeOwed = false;
     for (auto waiting = state.queue.rbegin(); waiting != state.queue.rend(); ++waiting) {
         if (waiting->number == number) {
+            // No wake was owed, so no task waited before it: the next task taken posts a wake.
             state.queue.erase(std::next(waiting).base());
-            state.wakeOwed = !state.queue.empty(); // the tasks before it: a wake is still posted for them
             return false;
         }
     }
@@ -164,8 +164,8 @@ LRESULT Answer(State& state, WPARAM question) noexcept {
         if (state.queue.empty()) {
             return 0;
         }
-        return static_cast<LRESULT>(
-            static_cast<std::uint32_t>(std::min<ULONGLONG>(GetTickCount64() - state.queue.front().takenAt, 0xFFFF'FFFFu)));
+        return static_cast<LRESULT>(static_cast<std::uint32_t>(
+            std::min<ULONGLONG>(GetTickCount64() - state.queue.front().takenAt, 0xFFFF'FFFFu)));
     }
     return 0;
 }

@@ -9,11 +9,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
-#include <mutex>
-#include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -33,10 +33,10 @@ struct Calls {
     DWORD workMilliseconds = 0;
     std::unique_ptr<ReceiverWithServices>* destroyOnTask = nullptr; // a callback that destroys the receiver
     ReceiverWithServices* closeOnTask = nullptr;                    // a callback that closes it
-    DWORD modalLoopMilliseconds = 0; // the first callback runs a message loop of its own that long,
-    HWND forgeWakesTo = nullptr;     // after posting wakes of its own to this window
+    DWORD modalLoopMilliseconds = 0;    // the first callback runs a message loop of its own that long,
+    HWND forgeWakesTo = nullptr;        // after posting wakes of its own to this window
     HWND sendDuringModalLoop = nullptr; // and sending this receiver window a task (the number 4)
-    int depth = 0;                   // callbacks running now
+    int depth = 0;                      // callbacks running now
     int deepest = 0;
 };
 
@@ -119,10 +119,7 @@ protected:
         id = L"JumpTaskRelay.Receiver." + std::wstring(name.begin(), name.end());
     }
     ReceiverOptions Options(Calls& calls, const JumpList* published = &list) const {
-        return {.appUserModelId = id.c_str(),
-                .list = published,
-                .callback = Record,
-                .context = &calls};
+        return {.appUserModelId = id.c_str(), .list = published, .callback = Record, .context = &calls};
     }
     std::wstring id;
 };
@@ -140,10 +137,7 @@ TEST_F(ReceiverTest, BadOptionsAndASecondReceiverAreNamedFailures) {
     } cases[] = {
         {"no callback", {.appUserModelId = id.c_str()}, Step::checkOptions, E_INVALIDARG},
         {"no AppUserModelID", {.callback = Record}, Step::checkOptions, E_INVALIDARG},
-        {"an empty AppUserModelID",
-         {.appUserModelId = L"", .callback = Record},
-         Step::checkOptions,
-         E_INVALIDARG},
+        {"an empty AppUserModelID", {.appUserModelId = L"", .callback = Record}, Step::checkOptions, E_INVALIDARG},
         {"an AppUserModelID of 129 characters",
          {.appUserModelId = tooLong.c_str(), .callback = Record},
          Step::checkOptions,
@@ -376,33 +370,78 @@ void FromAnotherProcess(const std::wstring& arguments) {
 }
 
 const Attack attacks[] = {
-    {"WM_CLOSE posted to the session window", [](HWND, HWND session) { PostMessageW(session, WM_CLOSE, 0, 0); }},
-    {"WM_CLOSE sent to the session window", [](HWND, HWND session) { SendMessageW(session, WM_CLOSE, 0, 0); }},
-    {"WM_DESTROY sent to the session window", [](HWND, HWND session) { SendMessageW(session, WM_DESTROY, 0, 0); }},
+    {"WM_CLOSE posted to the session window",
+     [](HWND, HWND session) {
+         PostMessageW(session, WM_CLOSE, 0, 0);
+     }},
+    {"WM_CLOSE sent to the session window",
+     [](HWND, HWND session) {
+         SendMessageW(session, WM_CLOSE, 0, 0);
+     }},
+    {"WM_DESTROY sent to the session window",
+     [](HWND, HWND session) {
+         SendMessageW(session, WM_DESTROY, 0, 0);
+     }},
     {"WM_SYSCOMMAND SC_CLOSE sent to the session window",
-     [](HWND, HWND session) { SendMessageW(session, WM_SYSCOMMAND, SC_CLOSE, 0); }},
-    {"WM_CLOSE posted to the receiver's window", [](HWND window, HWND) { PostMessageW(window, WM_CLOSE, 0, 0); }},
-    {"WM_CLOSE sent to the receiver's window", [](HWND window, HWND) { SendFromAnotherThread(window, WM_CLOSE); }},
-    {"WM_DESTROY sent to the receiver's window", [](HWND window, HWND) { SendFromAnotherThread(window, WM_DESTROY); }},
-    {"WM_DESTROY posted to the receiver's window", [](HWND window, HWND) { PostMessageW(window, WM_DESTROY, 0, 0); }},
+     [](HWND, HWND session) {
+         SendMessageW(session, WM_SYSCOMMAND, SC_CLOSE, 0);
+     }},
+    {"WM_CLOSE posted to the receiver's window",
+     [](HWND window, HWND) {
+         PostMessageW(window, WM_CLOSE, 0, 0);
+     }},
+    {"WM_CLOSE sent to the receiver's window",
+     [](HWND window, HWND) {
+         SendFromAnotherThread(window, WM_CLOSE);
+     }},
+    {"WM_DESTROY sent to the receiver's window",
+     [](HWND window, HWND) {
+         SendFromAnotherThread(window, WM_DESTROY);
+     }},
+    {"WM_DESTROY posted to the receiver's window",
+     [](HWND window, HWND) {
+         PostMessageW(window, WM_DESTROY, 0, 0);
+     }},
     {"WM_QUIT posted to the receiver's thread",
-     [](HWND window, HWND) { PostThreadMessageW(GetWindowThreadProcessId(window, nullptr), WM_QUIT, 0, 0); }},
-    {"WM_QUIT posted to the receiver's window", [](HWND window, HWND) { PostMessageW(window, WM_QUIT, 0, 0); }},
+     [](HWND window, HWND) {
+         PostThreadMessageW(GetWindowThreadProcessId(window, nullptr), WM_QUIT, 0, 0);
+     }},
+    {"WM_QUIT posted to the receiver's window",
+     [](HWND window, HWND) {
+         PostMessageW(window, WM_QUIT, 0, 0);
+     }},
     {"WM_ENDSESSION(TRUE) sent to the session window",
-     [](HWND, HWND session) { SendMessageW(session, WM_ENDSESSION, TRUE, 0); }},
+     [](HWND, HWND session) {
+         SendMessageW(session, WM_ENDSESSION, TRUE, 0);
+     }},
     {"WM_ENDSESSION(TRUE) sent to the receiver's window",
-     [](HWND window, HWND) { SendFromAnotherThread(window, WM_ENDSESSION, TRUE); }},
-    {"a WM_COPYDATA of 8 MiB", [](HWND window, HWND) { SendCopyData(window, 8u << 20); }},
+     [](HWND window, HWND) {
+         SendFromAnotherThread(window, WM_ENDSESSION, TRUE);
+     }},
+    {"a WM_COPYDATA of 8 MiB",
+     [](HWND window, HWND) {
+         SendCopyData(window, 8u << 20);
+     }},
     {"a WM_COPYDATA of 8 MiB from another process",
-     [](HWND window, HWND) { FromAnotherProcess(L"copydata " + HexHandle(window) + L" 8388608"); }},
+     [](HWND window, HWND) {
+         FromAnotherProcess(L"copydata " + HexHandle(window) + L" 8388608");
+     }},
     {"a WM_COPYDATA of 64 MiB from another process",
-     [](HWND window, HWND) { FromAnotherProcess(L"copydata " + HexHandle(window) + L" 67108864"); }},
+     [](HWND window, HWND) {
+         FromAnotherProcess(L"copydata " + HexHandle(window) + L" 67108864");
+     }},
     {"WM_QUIT posted to the receiver's thread from another process",
-     [](HWND window, HWND) { FromAnotherProcess(L"quit " + HexHandle(window)); }},
+     [](HWND window, HWND) {
+         FromAnotherProcess(L"quit " + HexHandle(window));
+     }},
     {"WM_CLOSE and WM_DESTROY from another process",
-     [](HWND window, HWND) { FromAnotherProcess(L"close " + HexHandle(window)); }},
+     [](HWND window, HWND) {
+         FromAnotherProcess(L"close " + HexHandle(window));
+     }},
     {"WM_CLOSE and WM_DESTROY to the session window from another process",
-     [](HWND, HWND session) { FromAnotherProcess(L"close " + HexHandle(session)); }},
+     [](HWND, HWND session) {
+         FromAnotherProcess(L"close " + HexHandle(session));
+     }},
     {"a forged wake, republish and destruction posted to the session window",
      [](HWND, HWND session) {
          for (UINT message = WM_APP; message < WM_APP + 8; ++message) {
@@ -484,8 +523,7 @@ TEST_F(ReceiverTest, TheApplicationsMessagesRunBetweenTasks) {
         sender.join();
     }
     // The application's own message, posted while the first task runs.
-    const HWND application =
-        CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    const HWND application = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
     constexpr UINT ping = WM_APP + 40;
     std::size_t tasksBeforePing = 0;
     LARGE_INTEGER posted{};
@@ -770,8 +808,8 @@ TEST_F(ReceiverTest, TheListIsCopiedWhole) {
         ASSERT_TRUE(Succeeded(plan.failure));
         const std::vector<RecordedCategory>& recorded = Recorded().categories;
         ASSERT_EQ(recorded.size(), plan.categories.size());
-        const char* appends[] = {"AppendKnownCategory frequent", "AppendCategory Pinned", "AppendKnownCategory recent",
-                               "AddUserTasks"};
+        const char* appends[] = {
+            "AppendKnownCategory frequent", "AppendCategory Pinned", "AppendKnownCategory recent", "AddUserTasks"};
         for (std::size_t index = 0; index < recorded.size(); ++index) {
             EXPECT_EQ(recorded[index].call, appends[index]);
             ASSERT_EQ(recorded[index].links.size(), plan.categories[index].links.size()) << recorded[index].call;
