@@ -674,7 +674,7 @@ CloseResult JumpTaskReceiver::Close() noexcept {
         state->misused = true;
         return {};
     }
-    const CloseResult result = CloseReceiver(*state);
+    CloseResult result = CloseReceiver(*state);
     // Outside a callback the tasks taken before closing run now; inside one, after it returns, one per
     // wake as before (the session window stays until the receiver is destroyed).
     RunRemaining(*state);

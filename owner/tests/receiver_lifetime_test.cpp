@@ -128,7 +128,7 @@ template <typename Done> bool PumpUntil(Done done, double seconds) {
     while (!done() && SecondsSince(began) < seconds) {
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
         MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) != FALSE) {
             DispatchMessageW(&message);
         }
     }
@@ -209,7 +209,7 @@ TEST(ReceiverLifetime, DestroyedOnAnotherThreadEndsOnItsOwn) {
     SendMessageW(session, WM_QUERYENDSESSION, 0, 0);
     SendMessageW(session, WM_ENDSESSION, TRUE, 0);
     PostMessageW(session, WM_APP + 1, 0, 0);
-    PumpUntil([&] { return !IsWindow(session); }, 5);
+    PumpUntil([&] { return IsWindow(session) == FALSE; }, 5);
     PumpUntil([] { return false; }, 0.2);
     EXPECT_TRUE(KeptUntouched()) << "freed memory was written to";
     EXPECT_FALSE(IsWindow(session)) << "the session window outlived the receiver";

@@ -532,7 +532,7 @@ TEST_F(ReceiverTest, TheApplicationsMessagesRunBetweenTasks) {
     while (calls.tasks.size() < 10 && SecondsSince(began) < 10) {
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
         MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) != FALSE) {
             if (message.hwnd == application && message.message == ping) {
                 waited = SecondsSince(posted);
                 tasksBeforePing = calls.tasks.size();
