@@ -885,6 +885,24 @@ TEST_F(ReceiverTest, AClosingReceiverTakesNoTask) {
     EXPECT_TRUE(calls.tasks.empty());
 }
 
+// Close() on another thread than the one that made the receiver closes nothing and says so; the
+// receiver goes on receiving.
+TEST_F(ReceiverTest, CloseOnAnotherThreadIsRefusedAndReported) {
+    Calls calls;
+    ReceiverWithServices receiver{Options(calls), StandInServices()};
+    ASSERT_TRUE(Succeeded(receiver.Status()));
+    CloseResult closed;
+    std::thread other{[&] {
+        closed = receiver.Close();
+    }};
+    other.join();
+    EXPECT_EQ(closed.handOver, ListHandOver::notClosed);
+    EXPECT_EQ(receiver.Status().failure.step, Step::wrongThread);
+    EXPECT_EQ(receiver.Status().failure.error, RPC_E_WRONG_THREAD);
+    EXPECT_TRUE(Delivered(receiver.Window(), calls, 3));
+    EXPECT_EQ(receiver.Close().handOver, ListHandOver::applicationForm) << "closed on its own thread";
+}
+
 // Which windows-finding calls the instances make: FindWindowW finds message-only windows under Wine
 // but not on Windows, so only FindWindowExW with HWND_MESSAGE may be used.
 struct FindCalls {
