@@ -4,8 +4,9 @@
 // Any program of the user can send any message to either window. So the windows act only on what the
 // receiver itself does: they are destroyed only by the receiver (a flag only it sets lets the
 // destruction through), the receiver's thread ends only on its own stop event (never on a WM_QUIT,
-// never on a failing GetMessage), and each private message posted to the session window does
-// nothing unless the receiver owes it (a flag set before the post).
+// never on a failing GetMessage), and the private messages posted to the session window do nothing
+// the receiver did not ask for: a wake runs only a task that waits anyway, a republish or the
+// destruction only when a flag set before the post says it is owed.
 #include "jumptask/receiver.h"
 #include "failure.h"
 #include "instances.h"
@@ -79,7 +80,7 @@ using State = ReceiverState;
 
 constexpr wchar_t sessionClass[] = L"jumptask.session";
 // Posted to the session window, which is this library's own, so that private message numbers do.
-// Each does nothing unless the receiver owes it, so that a forged one is harmless.
+// A forged one does nothing the receiver did not ask for (see above).
 constexpr UINT wakeMessage = WM_APP + 1;      // tasks wait in the queue
 constexpr UINT republishMessage = WM_APP + 2; // another instance closed and asked for this list
 constexpr UINT destroyMessage = WM_APP + 3;   // the receiver was destroyed on another thread
