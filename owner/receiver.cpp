@@ -1,20 +1,37 @@
-// The receiver: the message-only window on a thread of its own, the queue, the hand-over to the
-// creating thread, and the list's life across instances.
-#include "failure.h"
+// The receiver: the message-only window on a thread of its own, the bounded queue, the hand-over to
+// the creating thread one task per wake, and the list's life across instances and the session.
+//
+// Any program of the user can send any message to either window. So the windows act only on what the
+// receiver itself does: they are destroyed only by the receiver (a flag only it sets lets the
+// destruction through), the receiver's thread ends only on its own stop event (never on a WM_QUIT,
+// never on a failing GetMessage), and the private messages posted to the session window do nothing
+// the receiver did not ask for: a wake runs only a task that waits anyway, a republish or the
+// destruction only when a flag set before the post says it is owed.
 #include "jumptask/receiver.h"
+#include "failure.h"
 #include "instances.h"
 #include "jumptask/com.h"
 #include "jumptask/startup.h"
 #include "jumptask/sys/shell.h"
 #include "list_copy.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cwchar>
 #include <deque>
+#include <iterator>
 #include <mutex>
+#include <new>
 #include <optional>
 
 namespace jumptask {
+
+// A task taken from a relay, with the moment it was taken and its place in the order of arrival.
+struct WaitingTask {
+    std::uint32_t task = 0;
+    ULONGLONG takenAt = 0; // GetTickCount64
+    std::uint64_t number = 0;
+};
 
 struct ReceiverState {
     std::wstring appUserModelId;
@@ -27,21 +44,32 @@ struct ReceiverState {
     Failure status;
     bool ownsProcessSlot = false;
     InstanceMark mark;
+    DWORD creatingThread = 0;
     HWND sessionWindow = nullptr; // hidden, top-level, on the creating thread
     HWND window = nullptr;        // message-only, on the receiver's own thread
+    DWORD windowThread = 0;
     HANDLE thread = nullptr;
     HANDLE ready = nullptr;
+    HANDLE stop = nullptr; // set: the receiver's thread destroys its window and ends
     HRESULT threadError = S_OK;
 
-    // Shared with the receiver's own thread.
-    std::atomic<bool> closing{false};
-    std::atomic<bool> wakePending{false};
+    // Shared with the receiver's own thread, under queueMutex.
     std::mutex queueMutex;
-    std::deque<std::uint32_t> queue;
+    bool closing = false;  // from the first moment of closing: tasks and requests are declined
+    bool wakeOwed = false; // a wake is posted, or the callback that runs posts the next one
+    std::deque<WaitingTask> queue;
+    std::uint64_t taken = 0;
+
+    // Set by one thread, read by the other.
+    std::atomic<bool> republishOwed{false};     // the receiver's thread posted a republish request
+    std::atomic<bool> sessionEnding{false};     // between WM_ENDSESSION(TRUE) and WM_ENDSESSION(FALSE)
+    std::atomic<bool> destroyingWindows{false}; // the receiver destroys its own windows
+    std::atomic<bool> destroyHandedOver{false}; // destroyed on another thread: the creating one frees
+    std::atomic<bool> misused{false};           // Close called on another thread
 
     // The creating thread's alone.
-    bool draining = false;
-    bool* alive = nullptr; // while a callback runs: cleared when the receiver goes meanwhile
+    bool inCallback = false;
+    bool ownerGone = false; // destroyed inside a callback: the frame that runs the callback frees this
     JumpListResult lastPublication;
     std::optional<CloseResult> closed;
 };
@@ -52,8 +80,13 @@ using State = ReceiverState;
 
 constexpr wchar_t sessionClass[] = L"jumptask.session";
 // Posted to the session window, which is this library's own, so that private message numbers do.
+// A forged one does nothing the receiver did not ask for (see above).
 constexpr UINT wakeMessage = WM_APP + 1;      // tasks wait in the queue
 constexpr UINT republishMessage = WM_APP + 2; // another instance closed and asked for this list
+constexpr UINT destroyMessage = WM_APP + 3;   // the receiver was destroyed on another thread
+// When a wake cannot be posted (the thread's queue is full), a timer, which takes no room there.
+constexpr UINT_PTR wakeTimer = 1;
+constexpr UINT wakeTimerMilliseconds = 10;
 
 // One receiver per process: it answers for the process's instance.
 std::atomic<bool> receiverInProcess{false};
@@ -62,16 +95,18 @@ State* StateOf(HWND window) noexcept {
     return reinterpret_cast<State*>(GetWindowLongPtrW(window, GWLP_USERDATA));
 }
 
-Failure Failed(Step step, HRESULT error) noexcept {
-    return Fail(step, error);
-}
-
 HRESULT LastError() noexcept {
     const DWORD error = GetLastError();
     return HRESULT_FROM_WIN32(error == ERROR_SUCCESS ? ERROR_INVALID_FUNCTION : error);
 }
 
+UINT QueryMessage() noexcept {
+    static const UINT message = RegisterWindowMessageW(reinterpret_cast<const wchar_t*>(receiverQueryMessageName));
+    return message;
+}
+
 CloseResult CloseReceiver(State& state) noexcept;
+void DestroyOnCreatingThread(State* state) noexcept;
 
 JumpListResult Publish(State& state, JumpListForm form) noexcept {
     JumpListResult result = PublishJumpList(state.list->List(), form, state.window, state.services);
@@ -81,97 +116,106 @@ JumpListResult Publish(State& state, JumpListForm form) noexcept {
     return result;
 }
 
-// The callbacks for the tasks in the queue, one at a time, in their order.
-void Drain(State& state) noexcept {
-    if (state.draining) {
-        return; // a callback's own message loop: the running drain takes the task next
-    }
-    state.draining = true;
-    bool alive = true;
-    state.alive = &alive;
-    while (!state.closing) {
-        // Cleared before the queue is looked at, so that a task queued from now on posts a new wake.
-        state.wakePending = false;
-        std::uint32_t task = 0;
-        {
-            const std::lock_guard lock{state.queueMutex};
-            if (state.queue.empty()) {
-                break;
-            }
-            task = state.queue.front();
-            state.queue.pop_front();
+// --- The receiver's own thread -------------------------------------------------------------------
+
+// Queues a relay's task; false declines it (closing, the queue full, or no wake could be posted).
+bool Take(State& state, std::uint32_t task) noexcept {
+    std::uint64_t number = 0;
+    bool post = false;
+    {
+        const std::lock_guard lock{state.queueMutex};
+        if (state.closing || state.queue.size() >= maximumWaitingTasks) {
+            return false;
         }
-        state.callback(task, state.context);
-        if (!alive) {
-            return; // the callback destroyed the receiver
+        number = ++state.taken;
+        try {
+            state.queue.push_back({task, GetTickCount64(), number});
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        post = !state.wakeOwed;
+        state.wakeOwed = true;
+    }
+    if (!post || PostMessageW(state.sessionWindow, wakeMessage, 0, 0) != FALSE) {
+        return true;
+    }
+    // No wake can reach the creating thread (its window is gone, or its queue full): a task said yes
+    // to would never run, so the task is taken back and the relay told no.
+    const std::lock_guard lock{state.queueMutex};
+    state.wakeOwed = false;
+    for (auto waiting = state.queue.rbegin(); waiting != state.queue.rend(); ++waiting) {
+        if (waiting->number == number) {
+            // No wake was owed, so no task waited before it: the next task taken posts a wake.
+            state.queue.erase(std::next(waiting).base());
+            return false;
         }
     }
-    state.alive = nullptr;
-    state.draining = false;
+    return true; // a forged wake ran it meanwhile
 }
 
-LRESULT CALLBACK SessionProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    State* state = StateOf(window);
-    if (state == nullptr) {
-        return DefWindowProcW(window, message, wParam, lParam);
-    }
-    switch (message) {
-    case wakeMessage:
-        Drain(*state);
-        return 0;
-    case republishMessage:
-        if (!state->closing && state->list) {
-            Publish(*state, JumpListForm::relay);
+// The answers to the explainer's questions (<jumptask/protocol.h>).
+LRESULT Answer(State& state, WPARAM question) noexcept {
+    const std::lock_guard lock{state.queueMutex};
+    switch (static_cast<ReceiverQuery>(question)) {
+    case ReceiverQuery::version:
+        return receiverQueryVersion;
+    case ReceiverQuery::waitingTasks:
+        return static_cast<LRESULT>(state.queue.size());
+    case ReceiverQuery::oldestWaitMilliseconds:
+        if (state.queue.empty()) {
+            return 0;
         }
-        return 0;
-    case WM_QUERYENDSESSION:
-        return TRUE;
-    case WM_ENDSESSION:
-        // The session ends: the process may be ended any moment after this returns.
-        if (wParam != FALSE) {
-            CloseReceiver(*state);
-        }
-        return 0;
-    default:
-        return DefWindowProcW(window, message, wParam, lParam);
+        return static_cast<LRESULT>(static_cast<std::uint32_t>(
+            std::min<ULONGLONG>(GetTickCount64() - state.queue.front().takenAt, 0xFFFF'FFFFu)));
     }
+    return 0;
 }
 
-// On the receiver's own thread: answers at once, and never runs anything of the application's.
+// Another instance closes and asks this one to republish its list: yes only when there is a list,
+// the receiver is not closing and the session is not ending, and the request reached the session
+// window.
+LRESULT AnswerRepublish(State& state) noexcept {
+    {
+        const std::lock_guard lock{state.queueMutex};
+        if (state.closing) {
+            return 0;
+        }
+    }
+    if (!state.list || state.sessionEnding) {
+        return 0;
+    }
+    if (!state.republishOwed.exchange(true) && PostMessageW(state.sessionWindow, republishMessage, 0, 0) == FALSE) {
+        state.republishOwed = false;
+        return 0;
+    }
+    return 1;
+}
+
+// Only the receiver destroys its windows; a WM_CLOSE, WM_DESTROY or WM_NCDESTROY from anyone else
+// does nothing.
+bool ForeignDestruction(const State& state, UINT message) noexcept {
+    return (message == WM_CLOSE || message == WM_DESTROY || message == WM_NCDESTROY) && !state.destroyingWindows;
+}
+
+// Answers at once, and never runs anything of the application's.
 LRESULT CALLBACK ReceiverProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     State* state = StateOf(window);
     if (state == nullptr) {
         return DefWindowProcW(window, message, wParam, lParam);
     }
     if (const std::optional<std::uint32_t> task = ReadJumpTask(message, wParam, lParam)) {
-        if (state->closing) {
-            return FALSE; // declined: the receiver is closing
-        }
-        {
-            const std::lock_guard lock{state->queueMutex};
-            state->queue.push_back(*task);
-        }
-        if (!state->wakePending.exchange(true)) {
-            PostMessageW(state->sessionWindow, wakeMessage, 0, 0);
-        }
-        return TRUE;
+        return Take(*state, *task) ? TRUE : FALSE;
     }
     if (message == RepublishMessage()) {
-        if (state->closing || PostMessageW(state->sessionWindow, republishMessage, 0, 0) == FALSE) {
-            return 0;
-        }
-        return 1;
+        return AnswerRepublish(*state);
     }
-    switch (message) {
-    case WM_CLOSE:
-        DestroyWindow(window);
-        return 0;
-    case WM_DESTROY:
-        PostQuitMessage(0);
-        return 0;
-    default:
-        return DefWindowProcW(window, message, wParam, lParam);
+    if (message == QueryMessage() && message != 0) {
+        return Answer(*state, wParam);
     }
+    if (ForeignDestruction(*state, message)) {
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
 }
 
 bool RegisterClassOf(const wchar_t* name, WNDPROC procedure) noexcept {
@@ -183,59 +227,249 @@ bool RegisterClassOf(const wchar_t* name, WNDPROC procedure) noexcept {
     return RegisterClassExW(&windowClass) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
 }
 
+// The most messages handled between two looks at the stop event, so that a flood delays no stop.
+constexpr int messagesPerLook = 64;
+
 DWORD WINAPI ReceiverThread(void* parameter) {
     State& state = *static_cast<State*>(parameter);
     const std::wstring title = InstanceTitle(state.appUserModelId.c_str());
+    HWND window = nullptr;
     if (RegisterClassOf(receiverClass, ReceiverProcedure)) {
-        state.window = CreateWindowExW(
+        window = CreateWindowExW(
             0, receiverClass, title.c_str(), 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr), nullptr);
     }
-    if (state.window == nullptr) {
+    if (window == nullptr) {
         state.threadError = LastError();
         SetEvent(state.ready);
         return 1;
     }
-    SetWindowLongPtrW(state.window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&state));
-    // An elevated application's window takes the relay's message, and another instance's request.
-    AllowJumpTaskMessages(state.window);
-    ChangeWindowMessageFilterEx(state.window, RepublishMessage(), MSGFLT_ALLOW, nullptr);
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&state));
+    // An elevated application's window takes the relay's message, another instance's request and the
+    // explainer's question.
+    AllowJumpTaskMessages(window);
+    ChangeWindowMessageFilterEx(window, RepublishMessage(), MSGFLT_ALLOW, nullptr);
+    ChangeWindowMessageFilterEx(window, QueryMessage(), MSGFLT_ALLOW, nullptr);
+    state.window = window;
+    state.windowThread = GetCurrentThreadId();
     SetEvent(state.ready);
-    MSG message;
-    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-        DispatchMessageW(&message);
+    // Ends on the stop event alone. PeekMessageW, not GetMessageW: under Wine a WM_COPYDATA too large
+    // to deliver makes GetMessageW return a negative value, and a WM_QUIT anyone posts is dropped here.
+    for (;;) {
+        const DWORD woken = MsgWaitForMultipleObjectsEx(1, &state.stop, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+        if (woken == WAIT_OBJECT_0 || woken == WAIT_FAILED) {
+            break;
+        }
+        MSG message;
+        for (int count = 0; count < messagesPerLook && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) != FALSE;
+             ++count) {
+            if (message.message != WM_QUIT) {
+                DispatchMessageW(&message);
+            }
+        }
     }
+    DestroyWindow(window);
     return 0;
+}
+
+// --- The creating thread ------------------------------------------------------------------------
+
+void PostWake(State& state) noexcept {
+    if (PostMessageW(state.sessionWindow, wakeMessage, 0, 0) == FALSE) {
+        SetTimer(state.sessionWindow, wakeTimer, wakeTimerMilliseconds, nullptr);
+    }
+}
+
+// Windows, handles, the process's slot: what remains once the receiver has closed and run its tasks.
+void Release(State& state) noexcept {
+    state.destroyingWindows = true;
+    if (state.stop != nullptr) {
+        SetEvent(state.stop);
+    }
+    if (state.thread != nullptr) {
+        WaitForSingleObject(state.thread, INFINITE);
+        CloseHandle(state.thread);
+        state.thread = nullptr;
+    }
+    if (state.sessionWindow != nullptr) {
+        KillTimer(state.sessionWindow, wakeTimer);
+        DestroyWindow(state.sessionWindow);
+        state.sessionWindow = nullptr;
+    }
+    for (HANDLE* handle : {&state.ready, &state.stop}) {
+        if (*handle != nullptr) {
+            CloseHandle(*handle);
+            *handle = nullptr;
+        }
+    }
+    if (state.ownsProcessSlot) {
+        receiverInProcess = false;
+        state.ownsProcessSlot = false;
+    }
+}
+
+std::optional<WaitingTask> NextTask(State& state) noexcept {
+    const std::lock_guard lock{state.queueMutex};
+    if (state.queue.empty()) {
+        return std::nullopt;
+    }
+    const WaitingTask next = state.queue.front();
+    state.queue.pop_front();
+    return next;
+}
+
+enum class Ran { nothing, one, stateFreed };
+
+// The next task's callback, when no callback runs. A callback that destroyed the receiver left the
+// state to this frame: the tasks still queued run here, in order, and the state is freed.
+Ran RunOne(State& state) noexcept {
+    if (state.inCallback) {
+        return Ran::nothing; // a callback's own message loop: the task waits for the callback to return
+    }
+    const std::optional<WaitingTask> next = NextTask(state);
+    if (!next) {
+        return Ran::nothing;
+    }
+    state.inCallback = true;
+    state.callback(next->task, state.context);
+    state.inCallback = false;
+    if (!state.ownerGone) {
+        return Ran::one;
+    }
+    for (std::optional<WaitingTask> left = NextTask(state); left; left = NextTask(state)) {
+        state.inCallback = true;
+        state.callback(left->task, state.context);
+        state.inCallback = false;
+    }
+    Release(state);
+    delete &state;
+    return Ran::stateFreed;
+}
+
+// One task per wake, so that the application's own messages run between two tasks.
+void OnWake(State& state) noexcept {
+    if (state.inCallback) {
+        return; // the wake stays owed: the callback that runs posts it again when it returns
+    }
+    if (RunOne(state) == Ran::stateFreed) {
+        return;
+    }
+    {
+        const std::lock_guard lock{state.queueMutex};
+        if (state.queue.empty()) {
+            state.wakeOwed = false;
+            return;
+        }
+    }
+    PostWake(state);
+}
+
+// Every task still queued, when no callback runs; false when a callback destroyed the receiver.
+bool RunRemaining(State& state) noexcept {
+    for (;;) {
+        switch (RunOne(state)) {
+        case Ran::nothing:
+            return true;
+        case Ran::stateFreed:
+            return false;
+        case Ran::one:
+            break;
+        }
+    }
+}
+
+LRESULT CALLBACK SessionProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    State* state = StateOf(window);
+    if (state == nullptr) {
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+    switch (message) {
+    case wakeMessage:
+        OnWake(*state);
+        return 0;
+    case WM_TIMER:
+        if (wParam == wakeTimer) {
+            KillTimer(window, wakeTimer);
+            OnWake(*state);
+        }
+        return 0;
+    case republishMessage:
+        if (state->republishOwed.exchange(false) && !state->closed && !state->sessionEnding && state->list) {
+            Publish(*state, JumpListForm::relay);
+        }
+        return 0;
+    case destroyMessage:
+        if (state->destroyHandedOver.exchange(false)) {
+            DestroyOnCreatingThread(state);
+        }
+        return 0;
+    case WM_QUERYENDSESSION:
+        return TRUE;
+    case WM_ENDSESSION:
+        // The session ends (TRUE): the process may be ended any moment after this returns, so the
+        // application form goes up now, and the receiver keeps receiving (an item then starts the
+        // application, which hands its task to this instance). The end was cancelled (FALSE): the
+        // relay form again. A forged message costs no task, only the speed of the items.
+        if (wParam != FALSE) {
+            if (!state->sessionEnding.exchange(true) && state->list && !state->closed) {
+                Publish(*state, JumpListForm::application);
+            }
+        } else if (state->sessionEnding.exchange(false) && state->list && !state->closed) {
+            Publish(*state, JumpListForm::relay);
+        }
+        return 0;
+    default:
+        if (ForeignDestruction(*state, message)) {
+            return 0;
+        }
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
 }
 
 Failure CheckOptions(const ReceiverOptions& options) noexcept {
     if (options.appUserModelId == nullptr || options.appUserModelId[0] == L'\0' ||
         std::wcslen(options.appUserModelId) > longestAppUserModelId || options.callback == nullptr) {
-        return Failed(Step::checkOptions, E_INVALIDARG);
+        return Fail(Step::checkOptions, E_INVALIDARG);
     }
     return {};
 }
 
-Failure Start(State& state, const ReceiverOptions& options, const ShellServices& services) noexcept {
-    state.appUserModelId = options.appUserModelId;
-    state.callback = options.callback;
-    state.context = options.context;
-    state.handOverMilliseconds =
-        options.handOverMilliseconds != 0 ? options.handOverMilliseconds : defaultHandOverMilliseconds;
-    state.services = services;
-    if (options.list != nullptr) {
+Failure CopyList(State& state, const JumpList& list, const wchar_t* appUserModelId) noexcept {
+    try {
         // The receiver's ID names the list.
-        JumpList named = *options.list;
-        named.appUserModelId = options.appUserModelId;
+        JumpList named = list;
+        named.appUserModelId = appUserModelId;
         JumpListPlan plan = PlanJumpList(named, JumpListForm::application);
         if (!Succeeded(plan.failure)) {
             return std::move(plan.failure); // the refusal whole: its step, category, item and path
         }
         state.list = std::make_unique<JumpListCopy>(named);
+        return {};
+    } catch (const std::bad_alloc&) {
+        return Fail(Step::checkList, E_OUTOFMEMORY);
+    }
+}
+
+Failure Start(State& state, const ReceiverOptions& options, const ShellServices& services) noexcept {
+    state.callback = options.callback;
+    state.context = options.context;
+    state.handOverMilliseconds =
+        options.handOverMilliseconds != 0 ? options.handOverMilliseconds : defaultHandOverMilliseconds;
+    state.services = services;
+    std::wstring title;
+    try {
+        state.appUserModelId = options.appUserModelId;
+        title = InstanceTitle(options.appUserModelId);
+    } catch (const std::bad_alloc&) {
+        return Fail(Step::checkOptions, E_OUTOFMEMORY);
+    }
+    if (options.list != nullptr) {
+        if (Failure copied = CopyList(state, *options.list, options.appUserModelId); !Succeeded(copied)) {
+            return copied;
+        }
     }
 
     // A hint for starts to come: a mark another program keeps from being made stops nothing.
     state.mark = InstanceMark{options.appUserModelId};
-    const std::wstring title = InstanceTitle(options.appUserModelId);
     if (RegisterClassOf(sessionClass, SessionProcedure)) {
         // Top-level and never shown: only top-level windows hear of the end of the session.
         state.sessionWindow = CreateWindowExW(WS_EX_TOOLWINDOW,
@@ -252,22 +486,23 @@ Failure Start(State& state, const ReceiverOptions& options, const ShellServices&
                                               nullptr);
     }
     if (state.sessionWindow == nullptr) {
-        return Failed(Step::createSessionWindow, LastError());
+        return Fail(Step::createSessionWindow, LastError());
     }
     SetWindowLongPtrW(state.sessionWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&state));
 
     state.ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    if (state.ready == nullptr) {
-        return Failed(Step::startThread, LastError());
+    state.stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (state.ready == nullptr || state.stop == nullptr) {
+        return Fail(Step::startThread, LastError());
     }
     state.thread = CreateThread(nullptr, 0, ReceiverThread, &state, 0, nullptr);
     if (state.thread == nullptr) {
-        return Failed(Step::startThread, LastError());
+        return Fail(Step::startThread, LastError());
     }
     WaitForSingleObject(state.ready, INFINITE);
     if (state.window == nullptr) {
         WaitForSingleObject(state.thread, INFINITE);
-        return Failed(Step::startThread, state.threadError);
+        return Fail(Step::startThread, state.threadError);
     }
     if (state.list) {
         Publish(state, JumpListForm::relay);
@@ -280,13 +515,11 @@ void StopThread(State& state) noexcept {
     if (state.thread == nullptr) {
         return;
     }
-    if (state.window != nullptr) {
-        PostMessageW(state.window, WM_CLOSE, 0, 0);
-    }
+    state.destroyingWindows = true;
+    SetEvent(state.stop);
     WaitForSingleObject(state.thread, INFINITE);
     CloseHandle(state.thread);
     state.thread = nullptr;
-    state.window = nullptr;
 }
 
 // Asks the other instances, one after another, to republish their list; the one that took it, or 0.
@@ -310,7 +543,8 @@ DWORD HandListToAnotherInstance(const State& state) noexcept {
     return 0;
 }
 
-// Hands the list on and stops receiving; the first close's result ever after.
+// Hands the list on and stops receiving; the first close's result ever after. The tasks already
+// taken stay queued: the caller runs them.
 CloseResult CloseReceiver(State& state) noexcept {
     if (state.closed) {
         return *state.closed;
@@ -320,8 +554,11 @@ CloseResult CloseReceiver(State& state) noexcept {
         return result;
     }
     // From here on the receiver declines tasks and requests, so that two instances closing at once
-    // cannot hand the list to each other.
-    state.closing = true;
+    // cannot hand the list to each other, and no task is taken that closing would not run.
+    {
+        const std::lock_guard lock{state.queueMutex};
+        state.closing = true;
+    }
     result.otherProcess = HandListToAnotherInstance(state);
     if (result.otherProcess != 0) {
         result.handOver = ListHandOver::toAnotherInstance;
@@ -336,19 +573,38 @@ CloseResult CloseReceiver(State& state) noexcept {
     return result;
 }
 
+// The receiver's end on the thread that made it: closed, its tasks run, freed; inside a callback,
+// closed, and the rest left to the frame that runs the callback.
+void DestroyOnCreatingThread(State* state) noexcept {
+    CloseReceiver(*state);
+    if (state->inCallback) {
+        state->ownerGone = true;
+        return;
+    }
+    if (!RunRemaining(*state)) {
+        return;
+    }
+    Release(*state);
+    delete state;
+}
+
 } // namespace
 
 JumpTaskReceiver::JumpTaskReceiver(const ReceiverOptions& options) noexcept
     : JumpTaskReceiver{options, ShellServices{}} {}
 
 JumpTaskReceiver::JumpTaskReceiver(const ReceiverOptions& options, const ShellServices& services) noexcept
-    : state{std::make_unique<State>()} {
+    : state{new (std::nothrow) State{}} {
+    if (!state) {
+        return;
+    }
+    state->creatingThread = GetCurrentThreadId();
     state->status = CheckOptions(options);
     if (!Succeeded(state->status)) {
         return;
     }
     if (receiverInProcess.exchange(true)) {
-        state->status = Failed(Step::alreadyInProcess, HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS));
+        state->status = Fail(Step::alreadyInProcess, HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS));
         return;
     }
     state->ownsProcessSlot = true;
@@ -356,39 +612,74 @@ JumpTaskReceiver::JumpTaskReceiver(const ReceiverOptions& options, const ShellSe
 }
 
 JumpTaskReceiver::~JumpTaskReceiver() {
-    CloseReceiver(*state);
-    StopThread(*state);
-    if (state->alive != nullptr) {
-        *state->alive = false; // destroyed from inside the callback: the drain stops at once
+    if (!state) {
+        return;
     }
-    if (state->sessionWindow != nullptr) {
-        DestroyWindow(state->sessionWindow);
+    if (GetCurrentThreadId() == state->creatingThread) {
+        DestroyOnCreatingThread(state.release());
+        return;
     }
-    if (state->ready != nullptr) {
-        CloseHandle(state->ready);
-    }
-    if (state->ownsProcessSlot) {
-        receiverInProcess = false;
+    // Another thread: the session window, which points at the state, lives on the creating thread and
+    // only that thread can destroy it. The closing is handed there; when it cannot be (that thread's
+    // window is gone or its queue full), the state is left to the windows that point at it.
+    State* handed = state.release();
+    handed->destroyHandedOver = true;
+    if (handed->sessionWindow == nullptr || PostMessageW(handed->sessionWindow, destroyMessage, 0, 0) == FALSE) {
+        handed->destroyHandedOver = false;
     }
 }
 
 ReceiverStatus JumpTaskReceiver::Status() const noexcept {
     ReceiverStatus status;
-    status.failure = state->status;
+    if (!state) {
+        status.failure.step = Step::checkOptions;
+        status.failure.error = E_OUTOFMEMORY;
+        return status;
+    }
+    {
+        const std::lock_guard lock{state->queueMutex};
+        status.waitingTasks = static_cast<std::uint32_t>(state->queue.size());
+        if (!state->queue.empty()) {
+            status.oldestWaitMilliseconds = static_cast<std::uint32_t>(
+                std::min<ULONGLONG>(GetTickCount64() - state->queue.front().takenAt, 0xFFFF'FFFFu));
+        }
+    }
     status.publication = state->lastPublication.failure;
+    if (!Succeeded(state->status)) {
+        status.failure = state->status;
+    } else if (state->misused) {
+        status.failure = Fail(Step::wrongThread, RPC_E_WRONG_THREAD);
+    } else if (!state->closed && (GetWindowThreadProcessId(state->window, nullptr) != state->windowThread ||
+                                  GetWindowThreadProcessId(state->sessionWindow, nullptr) != state->creatingThread ||
+                                  WaitForSingleObject(state->thread, 0) != WAIT_TIMEOUT)) {
+        status.failure = Fail(Step::windowLost, HRESULT_FROM_WIN32(ERROR_INVALID_WINDOW_HANDLE));
+    } else if (status.oldestWaitMilliseconds >= stalledApplicationMilliseconds) {
+        status.failure = Fail(Step::applicationStalled, HRESULT_FROM_WIN32(ERROR_TIMEOUT));
+    }
     return status;
 }
 
 HWND JumpTaskReceiver::Window() const noexcept {
-    return Succeeded(state->status) ? state->window : nullptr;
+    return state && Succeeded(state->status) ? state->window : nullptr;
 }
 
 JumpListResult JumpTaskReceiver::LastPublication() const noexcept {
-    return state->lastPublication;
+    return state ? state->lastPublication : JumpListResult{};
 }
 
 CloseResult JumpTaskReceiver::Close() noexcept {
-    return CloseReceiver(*state);
+    if (!state) {
+        return {};
+    }
+    if (GetCurrentThreadId() != state->creatingThread) {
+        state->misused = true;
+        return {};
+    }
+    CloseResult result = CloseReceiver(*state);
+    // Outside a callback the tasks taken before closing run now; inside one, after it returns, one per
+    // wake as before (the session window stays until the receiver is destroyed).
+    RunRemaining(*state);
+    return result;
 }
 
 } // namespace jumptask

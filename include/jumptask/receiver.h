@@ -19,13 +19,15 @@ namespace jumptask {
 
 // What the application does with a task. It runs on the thread that created the receiver, from that
 // thread's message loop, one task at a time, in the order the tasks arrived. `context` is the
-// receiver's, handed on untouched.
+// receiver's, handed on untouched; it must stay usable until the receiver is destroyed (closing runs
+// the tasks taken before it).
 using TaskCallback = void (*)(std::uint32_t taskNumber, void* context) noexcept;
 
 // How long closing waits for another instance to answer, when ReceiverOptions says 0.
 inline constexpr std::uint32_t defaultHandOverMilliseconds = 5000;
-// The most tasks the receiver holds for the application at once; it declines more (the relay then
-// ends as for a window that does not answer), rather than grow without limit.
+// The most tasks the receiver holds for the application at once: past it, it declines the relay's
+// message (answers 0; the relay then ends as for a window that does not answer), rather than grow
+// without limit under a flood. Also the most callbacks closing runs.
 inline constexpr std::size_t maximumWaitingTasks = 4096;
 
 struct ReceiverOptions {
@@ -45,14 +47,20 @@ struct ReceiverOptions {
 
 // How a receiver is doing.
 struct ReceiverStatus {
-    // None while it receives and hands each task on in time. Otherwise why not: a step of its own
-    // (checkOptions, alreadyInProcess, createSessionWindow, startThread; windowLost when one of its
-    // windows is gone, wrongThread; applicationStalled when a task has waited for the application's
-    // thread for stalledApplicationMilliseconds or more, <jumptask/protocol.h>), or, when the list's
-    // description was refused, that refusal whole (its step, category, item and path).
+    // None while it receives and hands each task on in time. Otherwise why not, the first that holds
+    // of: a failure to start, a step of its own (checkOptions, alreadyInProcess, createSessionWindow,
+    // startThread) or, when the list's description was refused, that refusal whole (its step,
+    // category, item and path); wrongThread (RPC_E_WRONG_THREAD) once Close() was called on another
+    // thread than the one that made it; windowLost (HRESULT_FROM_WIN32(ERROR_INVALID_WINDOW_HANDLE))
+    // when one of its windows, or its own thread, is gone before it closed (the thread that made it
+    // ended, a window of that thread destroyed by that thread, the receiver's thread terminated):
+    // relays then find no window or are told no; applicationStalled (HRESULT_FROM_WIN32(ERROR_TIMEOUT))
+    // while a taken task has waited stalledApplicationMilliseconds (<jumptask/protocol.h>) or more
+    // for the creating thread: that thread runs no message loop, or a callback runs that long.
     Failure failure;
-    // The last publication of the list: none when it was published or there is nothing to publish,
-    // otherwise its failure whole (a relay that is not there: checkRelayPath, with the path checked).
+    // The last publication of the list's relay form: none when it was published or there is nothing
+    // to publish, otherwise its failure whole (a relay that is not there: checkRelayPath, with the
+    // path checked).
     Failure publication;
     // The tasks taken and not yet handed to the application, and how long the oldest has waited.
     std::uint32_t waitingTasks = 0;
@@ -70,30 +78,53 @@ struct CloseResult {
     JumpListResult published; // the application form's publication (applicationForm)
 };
 
-struct ShellServices;  // <jumptask/sys/shell.h>
-struct ReceiverState;  // the receiver's inner workings, shared with its threads
+struct ShellServices; // <jumptask/sys/shell.h>
+struct ReceiverState; // the receiver's inner workings, shared with its threads
 
-// The receiver. Made on the application's thread (the one that runs its message loop); that thread
-// then owns it and must destroy it.
+// The receiver. Made on the application's thread (the one that runs its message loop): every member
+// function is for that thread.
 //
 // - It owns a message-only window, Window(), on a thread of its own that runs nothing of the
 //   application's: the window the list's relay items name. That thread answers each relay at once,
-//   queues the task, and hands it to the creating thread (a posted message to a hidden top-level
-//   window there), so that no relay ever waits for the application, however long a callback takes.
-//   The window lets WM_COPYDATA through its message filter (AllowJumpTaskMessages).
+//   queues the task (at most maximumWaitingTasks), and hands it to the creating thread through a
+//   posted message to a hidden top-level window there, so that no relay ever waits for the
+//   application, however long a callback takes. A task it cannot hand on (that window gone, the
+//   thread's message queue full) it declines: a task said yes to reaches the callback.
 // - The callback runs when the creating thread's message loop (any framework's) dispatches that
-//   message: on a thread that never pumps messages, the tasks wait in the queue until it does.
-//   Callbacks do not nest: a callback that runs a modal loop holds the next task until it returns.
-//   The relay passed the right to come forward to this process, so a callback may call
-//   SetForegroundWindow on the application's window.
+//   message, one task per message, so that the application's own messages run between two tasks. On
+//   a thread that never pumps messages the tasks wait in the queue (Status() says so after
+//   stalledApplicationMilliseconds). Callbacks do not nest: a callback that runs a message loop of
+//   its own (a modal dialog) gets the next task only once it returns. The relay passed the right to
+//   come forward to this process, so a callback may call SetForegroundWindow on the application's
+//   window.
+// - Its windows let through their message filters (so that an elevated application gets them) the
+//   relay's WM_COPYDATA (AllowJumpTaskMessages), another instance's request to republish, and the
+//   explainer's question (receiverQueryMessageName, <jumptask/protocol.h>), which the message-only
+//   window answers with counts. Any program of the user may send these, and any other message:
+//   WM_CLOSE, WM_DESTROY, a WM_QUIT posted to its thread, a WM_COPYDATA of any size end nothing; only
+//   the receiver destroys its windows and ends its thread.
 // - Made with a list, it publishes the list's relay form for Window() (LastPublication()). When it
-//   closes (Close(), destruction, or the end of the session, which reaches the hidden top-level window
-//   and not a message-only one), it asks another running instance of the same executable (same
+//   closes (Close() or destruction), it asks another running instance of the same executable (same
 //   AppUserModelID, same path) to republish its own list for its own receiver, and publishes the
-//   application form only when none takes it. A receiver that is closing declines such requests, so
-//   two instances closing at once both publish the application form.
-// - One receiver per process: a second one fails with alreadyInProcess. It may be destroyed from
-//   inside its own callback; the tasks still queued then are dropped, as they are whenever it closes.
+//   application form only when none takes it. A receiver with no list, or one that is closing,
+//   declines such requests, so two instances closing at once both publish the application form.
+// - The end of the session reaches the hidden top-level window (not a message-only one): ending
+//   (WM_ENDSESSION with TRUE) it publishes the application form, so that the list works once the
+//   session is gone, and goes on receiving, declining other instances' requests meanwhile; cancelled
+//   (FALSE) it publishes the relay form again. Tasks taken after the process is ended are lost with it.
+// - Closing declines tasks from its first moment and runs those taken before it: Close() and the
+//   destructor, outside a callback, run them (up to maximumWaitingTasks callbacks) before they
+//   return, after the hand-over (up to handOverMilliseconds for each other instance). Inside a
+//   callback they run right after that callback returns: after Close(), one per message as before,
+//   from the message loop; after the destructor, at once, before the message loop goes on, so the
+//   callback and its context must stay usable until then.
+// - On another thread: Close() does nothing but mark the misuse (handOver notClosed; Status() then
+//   fails with wrongThread). The destructor hands the closing to the creating thread through the
+//   hidden window, which closes and frees the receiver, running its tasks, the next time that thread
+//   runs its message loop (and not before: until then it still receives). When it cannot (that
+//   thread's window is gone or its queue full), the receiver is left as it is, never freed, since its
+//   windows point at it: it goes on receiving, and the process keeps its one receiver.
+// - One receiver per process: a second one fails with alreadyInProcess.
 // Never copied or moved: its threads hold its address.
 class JumpTaskReceiver {
 public:
@@ -107,8 +138,9 @@ public:
     HWND Window() const noexcept;
     // The last publication of the relay form (none made: success, no slots).
     JumpListResult LastPublication() const noexcept;
-    // Hands the list on (see above) and stops receiving: from now on a relay finds no window. Closing
-    // again gives the first close's result.
+    // Declines tasks from now on, hands the list on (see above), stops receiving (from now on a relay
+    // finds no window) and runs the tasks taken before (see above). Closing again gives the first
+    // close's result. On another thread: nothing (notClosed).
     CloseResult Close() noexcept;
 
 protected:
@@ -118,6 +150,5 @@ protected:
 private:
     std::unique_ptr<ReceiverState> state;
 };
-
 
 } // namespace jumptask

@@ -32,6 +32,8 @@ struct Burst {
     std::size_t exitedWithZero = 0;
     double slowestRelay = 0; // seconds from its start to its end
     double allDelivered = 0; // seconds from the first start to the last callback
+    double slowestPing = 0;  // the longest a message of the application's own waited meanwhile
+    std::size_t pings = 0;
 };
 
 // Starts one relay for each task at once, then runs this thread's message loop until every relay has
@@ -57,12 +59,28 @@ Burst RunBurst(HWND window, std::uint32_t count, const Slow& slow, double limit)
         }
     }
     burst.started = relays.size();
+    // The application's own messages meanwhile: a ping posted to a window of its thread, again each
+    // time the last one has run, and how long each waited behind the tasks.
+    const HWND application = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    constexpr UINT ping = WM_APP + 40;
+    LARGE_INTEGER pinged{};
+    bool pingWaiting = false;
     std::size_t ended = 0;
     while (SecondsSince(began) < limit && (ended < relays.size() || slow.tasks.size() < count)) {
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
         MSG message;
         while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) != FALSE) {
+            if (message.hwnd == application && message.message == ping) {
+                burst.slowestPing = std::max(burst.slowestPing, SecondsSince(pinged));
+                ++burst.pings;
+                pingWaiting = false;
+                continue;
+            }
             DispatchMessageW(&message);
+            if (!pingWaiting && !slow.tasks.empty() && slow.tasks.size() < count) {
+                pinged = Now();
+                pingWaiting = PostMessageW(application, ping, 0, 0) != FALSE;
+            }
         }
         for (Running& running : relays) {
             if (!running.ended && WaitForSingleObject(running.process, 0) == WAIT_OBJECT_0) {
@@ -86,6 +104,7 @@ Burst RunBurst(HWND window, std::uint32_t count, const Slow& slow, double limit)
         }
     }
     burst.allDelivered = SecondsSince(began);
+    DestroyWindow(application);
     for (const Running& running : relays) {
         if (!running.ended) {
             TerminateProcess(running.process, 1);
@@ -106,7 +125,8 @@ protected:
     std::unique_ptr<JumpTaskReceiver> receiver;
 };
 
-// 200 relays at once, a callback of 150 ms: every task arrives, each once.
+// 200 relays at once, a callback of 150 ms: every task arrives, each once, and the application's own
+// messages run between two tasks all the while, not after the whole burst.
 TEST_F(ReceiverBurst, TwoHundredRelaysAtOnceAllArrive) {
     slow.firstMilliseconds = slow.eachMilliseconds = 150;
     const Burst burst = RunBurst(receiver->Window(), 200, slow, 120);
@@ -114,9 +134,14 @@ TEST_F(ReceiverBurst, TwoHundredRelaysAtOnceAllArrive) {
     EXPECT_EQ(burst.exitedWithZero, 200u);
     ASSERT_EQ(slow.tasks.size(), 200u);
     EXPECT_EQ(std::set<std::uint32_t>(slow.tasks.begin(), slow.tasks.end()).size(), 200u);
-    std::printf("200 relays, callback 150 ms: slowest relay %.2f s, all handled after %.2f s\n",
+    EXPECT_GE(burst.pings, 100u);
+    EXPECT_LT(burst.slowestPing, 1.0) << "the application's own message waited for the burst";
+    std::printf("200 relays, callback 150 ms: slowest relay %.2f s, all handled after %.2f s; "
+                "%zu pings meanwhile, the slowest ran after %.0f ms\n",
                 burst.slowestRelay,
-                burst.allDelivered);
+                burst.allDelivered,
+                burst.pings,
+                burst.slowestPing * 1000);
 }
 
 // A callback that takes 25 seconds, longer than any relay waits: nothing is lost either.

@@ -1,0 +1,223 @@
+// The receiver's end where it is easiest to get wrong: destroyed inside its own callback, and
+// destroyed on another thread than the one that made it. This program's allocator keeps what is
+// freed, filled with a pattern, while a test runs, so that a write to freed memory is seen and a read
+// of a freed pointer crashes.
+#include "jumptask/owner.h"
+#include "tests/support/launch.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// A block's size, in front of it; kept freed blocks, for the test to check.
+struct alignas(16) Header {
+    std::size_t size;
+};
+constexpr unsigned char freedPattern = 0xDD;
+constexpr std::size_t mostKept = 1 << 16;
+std::atomic<bool> keeping{false};
+Header* kept[mostKept];
+std::atomic<std::size_t> keptCount{0};
+
+void* Allocate(std::size_t size) noexcept {
+    auto* header = static_cast<Header*>(std::malloc(sizeof(Header) + (size == 0 ? 1 : size)));
+    if (header == nullptr) {
+        return nullptr;
+    }
+    header->size = size;
+    return header + 1;
+}
+
+void Free(void* block) noexcept {
+    if (block == nullptr) {
+        return;
+    }
+    Header* header = static_cast<Header*>(block) - 1;
+    if (keeping) {
+        const std::size_t slot = keptCount++;
+        if (slot < mostKept) {
+            std::memset(block, freedPattern, header->size);
+            kept[slot] = header;
+            return;
+        }
+    }
+    std::free(header);
+}
+
+// Ends keeping: true when no kept block was written to after it was freed. Frees them.
+bool KeptUntouched() {
+    keeping = false;
+    bool untouched = true;
+    const std::size_t count = std::min<std::size_t>(keptCount, mostKept);
+    for (std::size_t slot = 0; slot < count; ++slot) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(kept[slot] + 1);
+        for (std::size_t index = 0; index < kept[slot]->size; ++index) {
+            untouched = untouched && bytes[index] == freedPattern;
+        }
+        std::free(kept[slot]);
+    }
+    keptCount = 0;
+    return untouched;
+}
+
+} // namespace
+
+void* operator new(std::size_t size) {
+    void* block = Allocate(size);
+    if (block == nullptr) {
+        throw std::bad_alloc{};
+    }
+    return block;
+}
+void* operator new[](std::size_t size) {
+    return operator new(size);
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    return Allocate(size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    return Allocate(size);
+}
+void operator delete(void* block) noexcept {
+    Free(block);
+}
+void operator delete[](void* block) noexcept {
+    Free(block);
+}
+void operator delete(void* block, std::size_t) noexcept {
+    Free(block);
+}
+void operator delete[](void* block, std::size_t) noexcept {
+    Free(block);
+}
+void operator delete(void* block, const std::nothrow_t&) noexcept {
+    Free(block);
+}
+void operator delete[](void* block, const std::nothrow_t&) noexcept {
+    Free(block);
+}
+
+namespace jumptask::testing {
+namespace {
+
+struct Calls {
+    std::vector<std::uint32_t> tasks;
+    std::unique_ptr<JumpTaskReceiver>* destroyOnTask = nullptr;
+};
+
+void Record(std::uint32_t task, void* context) noexcept {
+    auto& calls = *static_cast<Calls*>(context);
+    calls.tasks.push_back(task);
+    if (calls.destroyOnTask != nullptr) {
+        std::exchange(calls.destroyOnTask, nullptr)->reset();
+    }
+}
+
+template <typename Done> bool PumpUntil(Done done, double seconds) {
+    const LARGE_INTEGER began = Now();
+    while (!done() && SecondsSince(began) < seconds) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) != FALSE) {
+            DispatchMessageW(&message);
+        }
+    }
+    return done();
+}
+
+void SendTask(HWND window, std::uint32_t task) {
+    std::thread sender{[&] {
+        COPYDATASTRUCT record{};
+        record.dwData = task;
+        DWORD_PTR reply = 0;
+        SendMessageTimeoutW(
+            window, WM_COPYDATA, JumpTaskMessage(), reinterpret_cast<LPARAM>(&record), SMTO_BLOCK, 2000, &reply);
+    }};
+    sender.join();
+}
+
+BOOL CALLBACK FindSessionWindow(HWND window, LPARAM found) {
+    wchar_t name[64] = {};
+    GetClassNameW(window, name, 64);
+    if (std::wstring{name} == L"jumptask.session") {
+        *reinterpret_cast<HWND*>(found) = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+HWND SessionWindow() {
+    HWND session = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), FindSessionWindow, reinterpret_cast<LPARAM>(&session));
+    return session;
+}
+
+ReceiverOptions Options(Calls& calls) {
+    return {.appUserModelId = L"JumpTaskRelay.Receiver.Lifetime", .callback = Record, .context = &calls};
+}
+
+// The first task's callback destroys the receiver; what runs after it touches nothing freed.
+TEST(ReceiverLifetime, DestroyedInsideItsCallbackTouchesNothingFreed) {
+    Calls calls;
+    auto receiver = std::make_unique<JumpTaskReceiver>(Options(calls));
+    ASSERT_TRUE(Succeeded(receiver->Status()));
+    const HWND window = receiver->Window();
+    for (std::uint32_t task = 1; task <= 3; ++task) {
+        SendTask(window, task);
+    }
+    calls.destroyOnTask = &receiver;
+    keeping = true;
+    PumpUntil([&] { return receiver == nullptr; }, 5);
+    PumpUntil([] { return false; }, 0.2);
+    EXPECT_TRUE(KeptUntouched()) << "freed memory was written to";
+    EXPECT_EQ(receiver, nullptr);
+    EXPECT_EQ(calls.tasks, (std::vector<std::uint32_t>{1, 2, 3}));
+    EXPECT_FALSE(IsWindow(window));
+    EXPECT_EQ(SessionWindow(), nullptr);
+}
+
+// Destroyed on another thread (a misuse): its windows, which point at its state, are not left with
+// freed memory. The closing is handed to the thread that made it, which ends the receiver the next
+// time it runs its message loop; then a new receiver may start.
+TEST(ReceiverLifetime, DestroyedOnAnotherThreadEndsOnItsOwn) {
+    Calls calls;
+    auto receiver = std::make_unique<JumpTaskReceiver>(Options(calls));
+    ASSERT_TRUE(Succeeded(receiver->Status()));
+    const HWND window = receiver->Window();
+    const HWND session = SessionWindow();
+    SendTask(window, 1);
+    keeping = true;
+    std::atomic<bool> destroyed{false};
+    std::thread other{[&] {
+        receiver.reset();
+        destroyed = true;
+    }};
+    // Wine hands a DestroyWindow of another thread's window to that thread: keep this one's loop going.
+    PumpUntil([&] { return destroyed.load(); }, 10);
+    other.join();
+    // Whatever still reaches the session window finds nothing freed.
+    SendMessageW(session, WM_QUERYENDSESSION, 0, 0);
+    SendMessageW(session, WM_ENDSESSION, TRUE, 0);
+    PostMessageW(session, WM_APP + 1, 0, 0);
+    PumpUntil([&] { return IsWindow(session) == FALSE; }, 5);
+    PumpUntil([] { return false; }, 0.2);
+    EXPECT_TRUE(KeptUntouched()) << "freed memory was written to";
+    EXPECT_FALSE(IsWindow(session)) << "the session window outlived the receiver";
+    EXPECT_FALSE(IsWindow(window));
+    EXPECT_EQ(calls.tasks, (std::vector<std::uint32_t>{1})) << "the task taken before was not run";
+    const JumpTaskReceiver next{Options(calls)};
+    EXPECT_TRUE(Succeeded(next.Status())) << StepName(next.Status().failure.step);
+}
+
+} // namespace
+} // namespace jumptask::testing
