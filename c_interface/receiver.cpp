@@ -10,14 +10,17 @@ using namespace jumptask::c_layer;
 struct jumptask_receiver {
     jumptask_task_callback callback = nullptr;
     uintptr_t context = 0;
+    int runningCallbacks = 0; // callbacks of this receiver on the stack now
     std::optional<JumpTaskReceiver> receiver;
 };
 
 namespace {
 
 void TaskToCallback(std::uint32_t task, void* context) noexcept {
-    const auto* receiver = static_cast<const jumptask_receiver*>(context);
+    auto* receiver = static_cast<jumptask_receiver*>(context);
+    ++receiver->runningCallbacks;
     receiver->callback(task, receiver->context);
+    --receiver->runningCallbacks;
 }
 
 // The failure into a record of the C layer's: the error record laid out the same way.
@@ -149,6 +152,16 @@ jumptask_result JUMPTASK_CALL jumptask_receiver_close(jumptask_receiver* receive
 }
 
 void JUMPTASK_CALL jumptask_receiver_destroy(jumptask_receiver* receiver) {
+    if (receiver == nullptr) {
+        return;
+    }
+    if (receiver->runningCallbacks > 0) {
+        // Destroyed from inside its own callback: the C++ receiver still runs the tasks it took after
+        // this callback returns, through this record, which therefore stays (a few bytes, until the
+        // process ends) rather than be read after it is freed.
+        receiver->receiver.reset();
+        return;
+    }
     delete receiver;
 }
 

@@ -1,5 +1,7 @@
 #include "instances.h"
 
+#include <new>
+
 #include <tlhelp32.h>
 
 #include <cwchar>
@@ -64,7 +66,11 @@ UINT RepublishMessage() noexcept {
 }
 
 bool RunsThisExecutable(HANDLE process) noexcept {
-    return SameExecutablePath(ExecutableOf(process), ExecutableOf(GetCurrentProcess()));
+    try {
+        return SameExecutablePath(ExecutableOf(process), ExecutableOf(GetCurrentProcess()));
+    } catch (const std::bad_alloc&) {
+        return false; // too little memory to tell: taken for another program, as one that cannot be read is
+    }
 }
 
 bool IsOtherInstance(HWND window) noexcept {
@@ -82,7 +88,12 @@ bool IsOtherInstance(HWND window) noexcept {
 }
 
 HWND NextInstanceWindow(const wchar_t* appUserModelId, HWND previous) noexcept {
-    const std::wstring title = InstanceTitle(appUserModelId);
+    std::wstring title;
+    try {
+        title = InstanceTitle(appUserModelId);
+    } catch (const std::bad_alloc&) {
+        return nullptr; // too little memory to look: no instance found
+    }
     for (HWND window = FindWindowExW(HWND_MESSAGE, previous, receiverClass, title.c_str()); window != nullptr;
          window = FindWindowExW(HWND_MESSAGE, window, receiverClass, title.c_str())) {
         if (IsOtherInstance(window)) {
@@ -101,6 +112,15 @@ void EarlierProcesses::Close() noexcept {
 }
 
 bool EarlierProcesses::Find() noexcept {
+    try {
+        return Look();
+    } catch (const std::bad_alloc&) {
+        Close();
+        return false; // too little memory to look: as when the processes cannot be listed
+    }
+}
+
+bool EarlierProcesses::Look() {
     Close();
     const std::wstring own = ExecutableOf(GetCurrentProcess());
     FILETIME ownCreated{};

@@ -62,6 +62,7 @@ public:
     bool WaitForEnd(DWORD milliseconds) const noexcept;
 
 private:
+    bool Look(); // Find's work; may throw std::bad_alloc
     void Close() noexcept;
     HANDLE processes[MAXIMUM_WAIT_OBJECTS] = {};
     DWORD held = 0;

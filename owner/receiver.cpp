@@ -232,7 +232,14 @@ constexpr int messagesPerLook = 64;
 
 DWORD WINAPI ReceiverThread(void* parameter) {
     State& state = *static_cast<State*>(parameter);
-    const std::wstring title = InstanceTitle(state.appUserModelId.c_str());
+    std::wstring title;
+    try {
+        title = InstanceTitle(state.appUserModelId.c_str());
+    } catch (const std::bad_alloc&) {
+        state.threadError = E_OUTOFMEMORY;
+        SetEvent(state.ready);
+        return 1;
+    }
     HWND window = nullptr;
     if (RegisterClassOf(receiverClass, ReceiverProcedure)) {
         window = CreateWindowExW(
@@ -590,11 +597,24 @@ void DestroyOnCreatingThread(State* state) noexcept {
 
 } // namespace
 
+namespace {
+
+// The state, or none when there is not the memory for it (its queue allocates as it is made).
+std::unique_ptr<State> MakeState() noexcept {
+    try {
+        return std::make_unique<State>();
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+} // namespace
+
 JumpTaskReceiver::JumpTaskReceiver(const ReceiverOptions& options) noexcept
     : JumpTaskReceiver{options, ShellServices{}} {}
 
 JumpTaskReceiver::JumpTaskReceiver(const ReceiverOptions& options, const ShellServices& services) noexcept
-    : state{new (std::nothrow) State{}} {
+    : state{MakeState()} {
     if (!state) {
         return;
     }
@@ -644,7 +664,11 @@ ReceiverStatus JumpTaskReceiver::Status() const noexcept {
                 std::min<ULONGLONG>(GetTickCount64() - state->queue.front().takenAt, 0xFFFF'FFFFu));
         }
     }
-    status.publication = state->lastPublication.failure;
+    try {
+        status.publication = state->lastPublication.failure;
+    } catch (const std::bad_alloc&) {
+        status.publication = Fail(state->lastPublication.failure.step, state->lastPublication.failure.error);
+    }
     if (!Succeeded(state->status)) {
         status.failure = state->status;
     } else if (state->misused) {
@@ -664,7 +688,13 @@ HWND JumpTaskReceiver::Window() const noexcept {
 }
 
 JumpListResult JumpTaskReceiver::LastPublication() const noexcept {
-    return state ? state->lastPublication : JumpListResult{};
+    try {
+        return state ? state->lastPublication : JumpListResult{};
+    } catch (const std::bad_alloc&) {
+        JumpListResult unknown; // too little memory to copy it: say so rather than end the process
+        unknown.failure = Fail(Step::checkList, E_OUTOFMEMORY);
+        return unknown;
+    }
 }
 
 CloseResult JumpTaskReceiver::Close() noexcept {

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <new>
 
 namespace jumptask {
 namespace {
@@ -146,7 +147,12 @@ InstanceMark::InstanceMark(const wchar_t* appUserModelId) noexcept {
         error = ERROR_INVALID_PARAMETER;
         return;
     }
-    mutex = CreateMutexW(nullptr, FALSE, InstanceMarkName(appUserModelId).c_str());
+    try {
+        mutex = CreateMutexW(nullptr, FALSE, InstanceMarkName(appUserModelId).c_str());
+    } catch (const std::bad_alloc&) {
+        error = ERROR_NOT_ENOUGH_MEMORY; // no name, no mark: a hint, so nothing else fails
+        return;
+    }
     const DWORD made = GetLastError();
     others = mutex != nullptr && made == ERROR_ALREADY_EXISTS;
     error = mutex != nullptr ? ERROR_SUCCESS : (made != ERROR_SUCCESS ? made : ERROR_INVALID_FUNCTION);

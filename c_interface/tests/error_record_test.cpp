@@ -67,6 +67,10 @@ void operator delete[](void* memory, std::size_t) noexcept {
 namespace jumptask::testing {
 namespace {
 
+uintptr_t JUMPTASK_CALL Ignore(uintptr_t, uintptr_t) {
+    return 0;
+}
+
 // A record that no call has written: every byte set, but a valid version.
 jumptask_error Unwritten() {
     jumptask_error error;
@@ -327,6 +331,36 @@ TEST_F(ErrorRecord, OutOfMemoryAtAnyAllocationIsAResult) {
              return jumptask_read_startup_task(L"app.exe --jump-task=4", &kind, nullptr, nullptr, e);
          },
          ok},
+        {"hand_over_startup_task",
+         [&](jumptask_error* e) {
+             jumptask_startup startup = JUMPTASK_STARTUP_INIT;
+             const jumptask_result result =
+                 jumptask_hand_over_startup_task(L"JumpTaskRelay.Test.Memory", L"app.exe --jump-task=4", 0, &startup, e);
+             jumptask_instance_release(startup.mark);
+             return result;
+         },
+         ok},
+        // A receiver with a list made, asked, closed and freed: out of memory anywhere in it is a result.
+        {"receiver_create, status, close, destroy",
+         [&](jumptask_error* e) {
+             jumptask_receiver_options options = JUMPTASK_RECEIVER_OPTIONS_INIT;
+             options.app_user_model_id = L"JumpTaskRelay.Test.Memory";
+             options.list = &list;
+             options.callback = Ignore;
+             jumptask_receiver* receiver = nullptr;
+             const jumptask_result made = jumptask_receiver_create(&options, &receiver, e);
+             if (made != JUMPTASK_OK) {
+                 return made;
+             }
+             jumptask_status status = JUMPTASK_STATUS_INIT;
+             jumptask_error other = Unwritten();
+             jumptask_receiver_status(receiver, &status, &other);
+             jumptask_receiver_last_publication(receiver, &publication, &other);
+             jumptask_receiver_close(receiver, nullptr, &other);
+             jumptask_receiver_destroy(receiver);
+             return made;
+         },
+         ok},
     };
     for (const Case& row : cases) {
         bool completed = false;
@@ -341,7 +375,10 @@ TEST_F(ErrorRecord, OutOfMemoryAtAnyAllocationIsAResult) {
                 continue;
             }
             EXPECT_EQ(result, row.expected.result) << row.what << " with " << allowed << " allocations";
-            EXPECT_EQ(error.step, row.expected.step) << row.what << " with " << allowed << " allocations";
+            if (result != JUMPTASK_OK) {
+                // (A call that succeeds may still tell of a hint it could not take, such as the mark.)
+                EXPECT_EQ(error.step, row.expected.step) << row.what << " with " << allowed << " allocations";
+            }
             completed = true;
         }
         EXPECT_TRUE(completed) << row.what << " never had all it needed";

@@ -399,7 +399,9 @@ JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_receiver_close(jumptask_rece
                                                                    jumptask_error* error /* optional */);
 
 /* Closes the receiver if it is open, and frees it; on the thread that made it, also from inside its
- * callback. A null receiver is nothing to do. */
+ * callback: the tasks it took and has not run yet still run, after that callback returns, with the same
+ * callback and context (and a few bytes of it stay until the process ends). A null receiver is nothing
+ * to do. */
 JUMPTASK_API void JUMPTASK_CALL jumptask_receiver_destroy(jumptask_receiver* receiver);
 
 /* Runs a message loop on the calling thread until jumptask_stop_message_loop: for programs that have
