@@ -197,7 +197,10 @@ JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_allow_messages(void* window,
 #define JUMPTASK_ITEM_ALWAYS_STARTS_APPLICATION 0x1u /* in the relay form too ("New window in a new process") */
 #define JUMPTASK_ITEM_SEPARATOR 0x2u                 /* a line between tasks, in the Tasks only */
 
-/* One entry of a category: a shell link. See <jumptask/jump_list.h> (JumpItem) for each field. */
+/* One entry of a category: a shell link, or a file. See <jumptask/jump_list.h> (JumpItem) for each
+ * field. A list of version 1 has items without file_path: the DLL reads its arrays with the stride
+ * JUMPTASK_ITEM_V1_SIZE, so that a caller built with the older header keeps working; a list of version 2
+ * has items of this whole record. */
 typedef struct jumptask_item {
     const wchar_t* title;                 /* required but for a separator; may be "@app.dll,-102" */
     const wchar_t* description;           /* optional: the tooltip */
@@ -207,7 +210,14 @@ typedef struct jumptask_item {
     const wchar_t* icon_path;             /* optional: default the application's executable */
     int32_t icon_index;
     uint32_t flags; /* JUMPTASK_ITEM_* */
+    /* list version 2 on, optional: a file, in a custom category only: the shell shows it with its own
+     * name and icon and opens it with the program registered for its type; the other fields are then
+     * ignored. It must exist (JUMPTASK_STEP_CHECK_FILE); in the Tasks JUMPTASK_STEP_FILE_IN_TASKS. */
+    const wchar_t* file_path;
 } jumptask_item;
+
+/* The size of a version-1 item: every field before file_path. */
+#define JUMPTASK_ITEM_V1_SIZE offsetof(jumptask_item, file_path)
 
 /* jumptask_category.known: JUMPTASK_KNOWN_NONE (a custom category: a title and items),
  * JUMPTASK_KNOWN_RECENT or JUMPTASK_KNOWN_FREQUENT (the shell's category in this place: no title, no
@@ -232,7 +242,7 @@ typedef struct jumptask_category {
 #define JUMPTASK_MAXIMUM_CATEGORIES 64
 #define JUMPTASK_MAXIMUM_ITEMS 1024
 
-#define JUMPTASK_LIST_VERSION 1u
+#define JUMPTASK_LIST_VERSION 2u /* 2: items with file_path */
 
 /* The whole list; jumptask_item and jumptask_category are those of its version. */
 typedef struct jumptask_list {
@@ -257,7 +267,9 @@ typedef struct jumptask_item_place {
 } jumptask_item_place;
 
 /* Why a category was left out of an otherwise published list: JUMPTASK_LEFT_OUT_PRIVACY_SETTINGS
- * (E_ACCESSDENIED: recent items are turned off), JUMPTASK_LEFT_OUT_ALL_ITEMS_REMOVED. */
+ * (E_ACCESSDENIED: recent items are turned off), JUMPTASK_LEFT_OUT_ALL_ITEMS_REMOVED,
+ * JUMPTASK_LEFT_OUT_NOT_REGISTERED (AppendCategory's 0x80040F03: the application is not registered for
+ * the type of a file in it; jumptask_register_file_type). */
 #define JUMPTASK_LEFT_OUT_CONSTANT(name, NAME, value, text) JUMPTASK_LEFT_OUT_##NAME = value,
 enum { JUMPTASK_LEFT_OUT_REASONS(JUMPTASK_LEFT_OUT_CONSTANT) };
 #undef JUMPTASK_LEFT_OUT_CONSTANT
@@ -265,9 +277,16 @@ enum { JUMPTASK_LEFT_OUT_REASONS(JUMPTASK_LEFT_OUT_CONSTANT) };
 typedef struct jumptask_left_out {
     size_t category;
     uint32_t reason;
+    /* publication version 2 on: for _NOT_REGISTERED the category's first file item, otherwise
+     * JUMPTASK_NO_PLACE */
+    size_t item;
 } jumptask_left_out;
 
-#define JUMPTASK_PUBLICATION_VERSION 1u
+/* The size of a version-1 left-out record: every field before item. A publication of version 1 gets
+ * its left_out array written with this stride. */
+#define JUMPTASK_LEFT_OUT_V1_SIZE offsetof(jumptask_left_out, item)
+
+#define JUMPTASK_PUBLICATION_VERSION 2u /* 2: left_out records with item */
 
 /* What a publication did besides failing or not (which the result and the error record say). The
  * caller gives room for the removed items and left-out categories if it wants them: the DLL writes as
@@ -483,7 +502,7 @@ JUMPTASK_API void JUMPTASK_CALL jumptask_instance_release(jumptask_instance* mar
     FIELD(jumptask_error, item, 20, 24)                                                                                \
     FIELD(jumptask_error, path_length, 24, 32)                                                                         \
     FIELD(jumptask_error, path, 28, 40)                                                                                \
-    RECORD(jumptask_item, 32, 56)                                                                                      \
+    RECORD(jumptask_item, 36, 64)                                                                                      \
     FIELD(jumptask_item, title, 0, 0)                                                                                  \
     FIELD(jumptask_item, description, 4, 8)                                                                            \
     FIELD(jumptask_item, task_number, 8, 16)                                                                           \
@@ -492,6 +511,7 @@ JUMPTASK_API void JUMPTASK_CALL jumptask_instance_release(jumptask_instance* mar
     FIELD(jumptask_item, icon_path, 20, 40)                                                                            \
     FIELD(jumptask_item, icon_index, 24, 48)                                                                           \
     FIELD(jumptask_item, flags, 28, 52)                                                                                \
+    FIELD(jumptask_item, file_path, 32, 56)                                                                            \
     RECORD(jumptask_category, 16, 32)                                                                                  \
     FIELD(jumptask_category, title, 0, 0)                                                                              \
     FIELD(jumptask_category, items, 4, 8)                                                                              \
@@ -509,9 +529,10 @@ JUMPTASK_API void JUMPTASK_CALL jumptask_instance_release(jumptask_instance* mar
     RECORD(jumptask_item_place, 8, 16)                                                                                 \
     FIELD(jumptask_item_place, category, 0, 0)                                                                         \
     FIELD(jumptask_item_place, item, 4, 8)                                                                             \
-    RECORD(jumptask_left_out, 8, 16)                                                                                   \
+    RECORD(jumptask_left_out, 12, 24)                                                                                  \
     FIELD(jumptask_left_out, category, 0, 0)                                                                           \
     FIELD(jumptask_left_out, reason, 4, 8)                                                                             \
+    FIELD(jumptask_left_out, item, 8, 16)                                                                              \
     RECORD(jumptask_publication, 32, 56)                                                                               \
     FIELD(jumptask_publication, version, 0, 0)                                                                         \
     FIELD(jumptask_publication, slots, 4, 4)                                                                           \
