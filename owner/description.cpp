@@ -31,16 +31,6 @@ HRESULT FileExists(const std::wstring& path) noexcept {
     return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) : S_OK;
 }
 
-// A path given by the caller, checked: short enough for a link, and naming a file.
-Failure CheckGivenPath(const wchar_t* given, Step step, std::wstring& path) {
-    path = given;
-    if (!Fits(given, longestPath)) {
-        return FailAt(step, pathTooLong, path);
-    }
-    const HRESULT exists = FileExists(path);
-    return FAILED(exists) ? FailAt(step, exists, path) : Failure{};
-}
-
 Failure FindApplication(const JumpList& list, std::wstring& path) {
     if (list.applicationPath != nullptr) {
         return CheckGivenPath(list.applicationPath, Step::checkApplicationPath, path);
@@ -240,6 +230,15 @@ Failure CheckSize(const JumpList& list) noexcept {
 }
 
 } // namespace
+
+Failure CheckGivenPath(const wchar_t* given, Step step, std::wstring& path) {
+    path = given;
+    if (!Fits(given, longestPath)) {
+        return FailAt(step, pathTooLong, path);
+    }
+    const HRESULT exists = FileExists(path);
+    return FAILED(exists) ? FailAt(step, exists, path) : Failure{};
+}
 
 JumpListPlan DescribeLinks(const JumpList& list, JumpListForm form, HWND window) {
     JumpListPlan plan;

@@ -64,6 +64,7 @@
     X(addToRecent, ADD_TO_RECENT, 90, "SHAddToRecentDocs")                                                             \
     X(createDestinations, CREATE_DESTINATIONS, 91, "CoCreateInstance(CLSID_ApplicationDestinations)")                \
     X(removeDestinations, REMOVE_DESTINATIONS, 92, "RemoveAllDestinations")                                            \
+    X(parsePath, PARSE_PATH, 93, "SHParseDisplayName")                                                                 \
     /* a file type registered for the user */                                                                          \
     X(checkRegistration, CHECK_REGISTRATION, 100, "the file type's registration")                                     \
     X(openClasses, OPEN_CLASSES, 101, "RegOpenKeyExW (the classes key)")                                              \

@@ -271,6 +271,34 @@ private:
     IPropertyStore* store;
 };
 
+class StandInDestinations final : public StandIn<IApplicationDestinations> {
+public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
+        if (id == IID_IUnknown || id == IID_IApplicationDestinations) {
+            *object = static_cast<IApplicationDestinations*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    HRESULT STDMETHODCALLTYPE SetAppID(LPCWSTR id) override {
+        return state.Call("Destinations SetAppID " + Narrow(id));
+    }
+    HRESULT STDMETHODCALLTYPE RemoveDestination(IUnknown*) override { return state.Call("RemoveDestination"); }
+    HRESULT STDMETHODCALLTYPE RemoveAllDestinations() override { return state.Call("RemoveAllDestinations"); }
+};
+
+HRESULT CreateDestinations(IApplicationDestinations** destinations) noexcept {
+    *destinations = nullptr;
+    const HRESULT result = state.Call("CreateDestinations");
+    if (FAILED(result)) {
+        return result;
+    }
+    *destinations = new (std::nothrow) StandInDestinations;
+    return *destinations != nullptr ? S_OK : E_OUTOFMEMORY;
+}
+
 HRESULT CreateList(ICustomDestinationList** list) noexcept {
     *list = nullptr;
     const HRESULT result = state.Call("CreateList");
@@ -347,7 +375,7 @@ void OnCommit(void (*committed)(const Recording& recording)) {
 }
 
 ShellServices StandInServices() {
-    return {CreateList, CreateCollection, OpenProperties};
+    return {CreateList, CreateCollection, OpenProperties, CreateDestinations};
 }
 
 std::vector<std::string> ListCalls() {

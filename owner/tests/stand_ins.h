@@ -65,6 +65,9 @@ void SetRemovedFiles(const std::vector<std::wstring>& paths);
 // Called at each CommitList with what the list holds then (for a recording across processes).
 void OnCommit(void (*committed)(const Recording& recording));
 
+// The application destinations' calls are recorded too: "CreateDestinations", "Destinations SetAppID
+// <id>", "RemoveAllDestinations".
+
 // The seams, pointing at the stand-ins.
 ShellServices StandInServices();
 
