@@ -122,7 +122,7 @@ TEST(CInterface, PublishingRefusesBadRecordsAndNamesTheFailedStep) {
 
     const std::wstring tooLong(JUMPTASK_LONGEST_TEXT + 1, L'x');
     jumptask_list wrongVersion = list;
-    wrongVersion.version = 2;
+    wrongVersion.version = JUMPTASK_LIST_VERSION + 1;
     jumptask_list noTasks = list;
     noTasks.tasks = nullptr;
     jumptask_list longPath = list;
@@ -137,7 +137,7 @@ TEST(CInterface, PublishingRefusesBadRecordsAndNamesTheFailedStep) {
     known.categories = badKnown;
     known.category_count = 1;
     jumptask_publication wrongSize = JUMPTASK_PUBLICATION_INIT;
-    wrongSize.version = 2;
+    wrongSize.version = JUMPTASK_PUBLICATION_VERSION + 1;
     jumptask_publication noRoom = JUMPTASK_PUBLICATION_INIT;
     noRoom.removed_capacity = 4;
     const struct {

@@ -487,6 +487,57 @@ JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_hand_over_startup_task(const
 /* Gives up this instance's mark. A null mark is nothing to do. */
 JUMPTASK_API void JUMPTASK_CALL jumptask_instance_release(jumptask_instance* mark);
 
+/* ---- Files: the shell's Recent, file types ------------------------------------------------------- */
+
+/* Records the existing file `path` as opened by the application `app_user_model_id` (optional: the
+ * process's own), for its Recent category and the user's Recent Items (AddToRecent,
+ * <jumptask/recent.h>): JUMPTASK_FAILED at JUMPTASK_STEP_CHECK_FILE for a path that names no file,
+ * JUMPTASK_NULL_POINTER for a null one. The shell itself says nothing of what it kept. */
+JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_add_to_recent(const wchar_t* path,
+                                                                  const wchar_t* app_user_model_id /* optional */,
+                                                                  jumptask_error* error /* optional */);
+
+/* Removes the entries of the application `app_user_model_id` (optional: the process's own) from its
+ * Recent and Frequent categories, and nothing of the user's other Recent Items (ClearRecent). */
+JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_clear_recent(const wchar_t* app_user_model_id /* optional */,
+                                                                 jumptask_error* error /* optional */);
+
+/* jumptask_file_type.flags */
+#define JUMPTASK_FILE_TYPE_TAKE_OVER 0x1u /* take the extension over when another ProgID holds it */
+
+#define JUMPTASK_FILE_TYPE_VERSION 1u
+
+/* A file type for the current user (FileTypeRegistration, <jumptask/file_types.h>, for each field and
+ * what is written under HKEY_CURRENT_USER\Software\Classes). */
+typedef struct jumptask_file_type {
+    uint32_t version;                 /* JUMPTASK_FILE_TYPE_VERSION */
+    const wchar_t* extension;         /* ".proj" */
+    const wchar_t* prog_id;           /* "Vendor.App.proj" */
+    const wchar_t* type_name;         /* "Example project" */
+    const wchar_t* app_user_model_id; /* optional: the ID the application runs with */
+    const wchar_t* application_path;  /* optional: default the process's executable */
+    uint32_t flags;                   /* JUMPTASK_FILE_TYPE_* */
+} jumptask_file_type;
+
+#define JUMPTASK_FILE_TYPE_INIT                                                                                        \
+    { JUMPTASK_FILE_TYPE_VERSION, NULL, NULL, NULL, NULL, NULL, 0 }
+
+JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_file_type_init(jumptask_file_type* record, uint32_t version);
+
+/* Registers `file_type` (RegisterFileType): what is already as it should be is left alone, and
+ * `changed` (optional) gets the number of values written, 0 on a second run. An extension another
+ * ProgID holds gives JUMPTASK_FAILED at JUMPTASK_STEP_FOREIGN_FILE_TYPE and nothing written, unless
+ * JUMPTASK_FILE_TYPE_TAKE_OVER; a bad field JUMPTASK_FAILED at JUMPTASK_STEP_CHECK_REGISTRATION. */
+JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_register_file_type(const jumptask_file_type* file_type,
+                                                                       size_t* changed /* optional */,
+                                                                       jumptask_error* error /* optional */);
+
+/* Removes exactly what registering `file_type` writes (UnregisterFileType); `changed` (optional) gets
+ * the number of values removed. */
+JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_unregister_file_type(const jumptask_file_type* file_type,
+                                                                         size_t* changed /* optional */,
+                                                                         jumptask_error* error /* optional */);
+
 /* ---- Record layouts ----------------------------------------------------------------------------- */
 
 /* Every record's size and its fields' offsets in bytes, on x86 and on x64, for bindings that lay the
@@ -566,7 +617,15 @@ JUMPTASK_API void JUMPTASK_CALL jumptask_instance_release(jumptask_instance* mar
     FIELD(jumptask_startup, fault, 12, 12)                                                                             \
     FIELD(jumptask_startup, other_instance_running, 16, 16)                                                            \
     FIELD(jumptask_startup, other_process, 20, 20)                                                                     \
-    FIELD(jumptask_startup, mark, 24, 24)
+    FIELD(jumptask_startup, mark, 24, 24)                                                                              \
+    RECORD(jumptask_file_type, 28, 56)                                                                                 \
+    FIELD(jumptask_file_type, version, 0, 0)                                                                           \
+    FIELD(jumptask_file_type, extension, 4, 8)                                                                         \
+    FIELD(jumptask_file_type, prog_id, 8, 16)                                                                          \
+    FIELD(jumptask_file_type, type_name, 12, 24)                                                                       \
+    FIELD(jumptask_file_type, app_user_model_id, 16, 32)                                                               \
+    FIELD(jumptask_file_type, application_path, 20, 40)                                                                \
+    FIELD(jumptask_file_type, flags, 24, 48)
 
 #ifdef __cplusplus
 }
