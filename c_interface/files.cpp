@@ -7,7 +7,8 @@ using namespace jumptask::c_layer;
 namespace {
 
 // The C record as the C++ one, after the checks C cannot state in its types.
-jumptask_result RegistrationOf(const jumptask_file_type* given, FileTypeRegistration& registration, jumptask_error* error) {
+jumptask_result
+RegistrationOf(const jumptask_file_type* given, FileTypeRegistration& registration, jumptask_error* error) {
     if (given == nullptr) {
         return Refuse(error, JUMPTASK_NULL_POINTER);
     }
@@ -32,8 +33,8 @@ jumptask_result RegistrationOf(const jumptask_file_type* given, FileTypeRegistra
     return JUMPTASK_OK;
 }
 
-template <typename Call>
-jumptask_result FileType(const jumptask_file_type* given, size_t* changed, jumptask_error* error, Call&& call) noexcept {
+template <typename Call> jumptask_result
+FileType(const jumptask_file_type* given, size_t* changed, jumptask_error* error, Call&& call) noexcept {
     FileTypeRegistration registration;
     const jumptask_result checked = RegistrationOf(given, registration, error);
     if (checked != JUMPTASK_OK) {

@@ -158,7 +158,8 @@ ReportPublication(const JumpListResult& result, jumptask_publication* record, ju
         auto* bytes = reinterpret_cast<unsigned char*>(record->left_out);
         for (std::size_t index = 0; index < leftOut; ++index) {
             const LeftOutCategory& category = result.leftOutCategories[index];
-            const jumptask_left_out written{category.category, static_cast<std::uint32_t>(category.reason), category.item};
+            const jumptask_left_out written{
+                category.category, static_cast<std::uint32_t>(category.reason), category.item};
             std::memcpy(bytes + index * stride, &written, stride);
         }
     }
@@ -182,11 +183,8 @@ jumptask_result JUMPTASK_CALL jumptask_publication_init(jumptask_publication* re
     return InitRecord(record, version, JUMPTASK_PUBLICATION_VERSION, initial);
 }
 
-jumptask_result JUMPTASK_CALL jumptask_publish_list(const jumptask_list* list,
-                                                    uint32_t form,
-                                                    void* window,
-                                                    jumptask_publication* publication,
-                                                    jumptask_error* error) {
+jumptask_result JUMPTASK_CALL jumptask_publish_list(
+    const jumptask_list* list, uint32_t form, void* window, jumptask_publication* publication, jumptask_error* error) {
     if (list == nullptr) {
         return Refuse(error, JUMPTASK_NULL_POINTER);
     }

@@ -1,6 +1,6 @@
 // The dry run: a description checked and turned into links as plain data.
-#include "failure.h"
 #include "description.h"
+#include "failure.h"
 
 #include <commctrl.h>
 

@@ -37,7 +37,9 @@ bool Fits(const wchar_t* text, std::size_t longest) noexcept {
 }
 
 Failure CheckRegistration(const FileTypeRegistration& given) {
-    const auto refused = [] { return Fail(Step::checkRegistration, E_INVALIDARG); };
+    const auto refused = [] {
+        return Fail(Step::checkRegistration, E_INVALIDARG);
+    };
     if (!Fits(given.extension, longestExtension) || given.extension[0] != L'.' || given.extension[1] == L'\0' ||
         std::wstring_view{given.extension}.find_first_of(L"\\ ") != std::wstring_view::npos) {
         return refused();
@@ -206,8 +208,8 @@ FileTypeResult Register(const FileTypeRegistration& given, HKEY classes) {
     FileTypeResult result;
     for (const Value& value : ValuesOf(given, application)) {
         Key key;
-        status = RegCreateKeyExW(classes, value.key.c_str(), 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr,
-                                 key.out(), nullptr);
+        status = RegCreateKeyExW(
+            classes, value.key.c_str(), 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, key.out(), nullptr);
         if (status != ERROR_SUCCESS) {
             result.failure = Fail(Step::writeRegistry, FromRegistry(status));
             break;
@@ -220,7 +222,11 @@ FileTypeResult Register(const FileTypeRegistration& given, HKEY classes) {
             break;
         }
         const std::vector<BYTE> bytes = BytesOf(value);
-        status = RegSetValueExW(key.get(), value.name.c_str(), 0, value.type, bytes.empty() ? nullptr : bytes.data(),
+        status = RegSetValueExW(key.get(),
+                                value.name.c_str(),
+                                0,
+                                value.type,
+                                bytes.empty() ? nullptr : bytes.data(),
                                 static_cast<DWORD>(bytes.size()));
         if (status != ERROR_SUCCESS) {
             result.failure = Fail(Step::writeRegistry, FromRegistry(status));
@@ -245,8 +251,8 @@ LSTATUS RemoveIfEmpty(HKEY classes, const std::wstring& key, bool& removed) {
     }
     DWORD keys = 0;
     DWORD values = 0;
-    status = RegQueryInfoKeyW(opened.get(), nullptr, nullptr, nullptr, &keys, nullptr, nullptr, &values, nullptr,
-                              nullptr, nullptr, nullptr);
+    status = RegQueryInfoKeyW(
+        opened.get(), nullptr, nullptr, nullptr, &keys, nullptr, nullptr, &values, nullptr, nullptr, nullptr, nullptr);
     if (status != ERROR_SUCCESS || keys != 0 || values != 0) {
         return status;
     }
@@ -320,8 +326,8 @@ template <typename Body> FileTypeResult Guarded(Body&& body) noexcept {
 // HKEY_CURRENT_USER\Software\Classes, for `body`.
 template <typename Body> FileTypeResult InUsersClasses(Body&& body) noexcept {
     Key classes;
-    const LSTATUS status = RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Classes", 0, nullptr, 0,
-                                           KEY_READ | KEY_WRITE, nullptr, classes.out(), nullptr);
+    const LSTATUS status = RegCreateKeyExW(
+        HKEY_CURRENT_USER, L"Software\\Classes", 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, classes.out(), nullptr);
     if (status != ERROR_SUCCESS) {
         FileTypeResult result;
         result.failure.step = Step::openClasses;

@@ -1,15 +1,15 @@
 // Publishing: the dry run's links handed to the shell, the steps in their order, failures named; the
 // dry run itself; deleting a list.
-#include "failure.h"
 #include "description.h"
+#include "failure.h"
 #include "jumptask/com.h"
 #include "jumptask/sys/shell.h"
 #include "links.h"
 
 #include <objbase.h>
 #include <propsys.h>
-#include <shobjidl.h>
 #include <shlobj.h>
+#include <shobjidl.h>
 
 #include <algorithm>
 #include <cwchar>
@@ -125,8 +125,9 @@ HRESULT ReadRemoved(IObjectArray* removed, const JumpList& list, Removed& found)
 
 // Paths compare as the file system does: without regard to case.
 bool SamePath(const std::wstring& one, const std::wstring& other) noexcept {
-    return CompareStringOrdinal(one.c_str(), static_cast<int>(one.size()), other.c_str(),
-                                static_cast<int>(other.size()), TRUE) == CSTR_EQUAL;
+    return CompareStringOrdinal(
+               one.c_str(), static_cast<int>(one.size()), other.c_str(), static_cast<int>(other.size()), TRUE) ==
+           CSTR_EQUAL;
 }
 
 bool WasRemoved(const JumpLink& link, const Removed& removed) noexcept {
@@ -190,15 +191,16 @@ void LeaveOutRemoved(PlannedCategory& category, const Removed& removed, JumpList
 
 // One category handed to the list: the steps after BeginList, up to the commit.
 Failure AppendCategory(ICustomDestinationList& destinations,
-                              PlannedCategory& category,
-                              const Removed& removed,
-                              const Services& services,
-                              JumpListResult& result) {
+                       PlannedCategory& category,
+                       const Removed& removed,
+                       const Services& services,
+                       JumpListResult& result) {
     if (category.kind == CategoryKind::recent || category.kind == CategoryKind::frequent) {
         const HRESULT appended =
             destinations.AppendKnownCategory(category.kind == CategoryKind::recent ? KDC_RECENT : KDC_FREQUENT);
         if (appended == E_ACCESSDENIED) {
-            result.leftOutCategories.push_back({.category = category.category, .reason = LeftOutReason::privacySettings});
+            result.leftOutCategories.push_back(
+                {.category = category.category, .reason = LeftOutReason::privacySettings});
             return {};
         }
         return FAILED(appended) ? Fail(Step::appendKnownCategory, appended, category.category) : Failure{};
@@ -207,7 +209,8 @@ Failure AppendCategory(ICustomDestinationList& destinations,
         // The shell refuses a whole category that holds a destination the user removed.
         LeaveOutRemoved(category, removed, result);
         if (category.links.empty()) {
-            result.leftOutCategories.push_back({.category = category.category, .reason = LeftOutReason::allItemsRemoved});
+            result.leftOutCategories.push_back(
+                {.category = category.category, .reason = LeftOutReason::allItemsRemoved});
             return {};
         }
     }
@@ -227,9 +230,8 @@ Failure AppendCategory(ICustomDestinationList& destinations,
     }
     if (appended == notRegisteredForFileType) {
         LeftOutCategory leftOut{.category = category.category, .reason = LeftOutReason::notRegistered};
-        const auto file = std::find_if(category.links.begin(), category.links.end(), [](const JumpLink& link) {
-            return !link.filePath.empty();
-        });
+        const auto file = std::find_if(
+            category.links.begin(), category.links.end(), [](const JumpLink& link) { return !link.filePath.empty(); });
         if (file != category.links.end()) {
             leftOut.item = file->item;
             leftOut.filePath = file->filePath;
@@ -242,11 +244,11 @@ Failure AppendCategory(ICustomDestinationList& destinations,
 
 // Everything between BeginList and CommitList; `result` gathers what the caller learns.
 Failure BuildList(ICustomDestinationList& destinations,
-                         IObjectArray* removedDestinations,
-                         const JumpList& list,
-                         JumpListPlan& plan,
-                         const Services& services,
-                         JumpListResult& result) {
+                  IObjectArray* removedDestinations,
+                  const JumpList& list,
+                  JumpListPlan& plan,
+                  const Services& services,
+                  JumpListResult& result) {
     Removed removed;
     const HRESULT read = ReadRemoved(removedDestinations, list, removed);
     if (FAILED(read)) {

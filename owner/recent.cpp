@@ -18,8 +18,7 @@ namespace jumptask {
 namespace {
 
 HRESULT CreateSystemDestinations(IApplicationDestinations** destinations) noexcept {
-    return CoCreateInstance(
-        CLSID_ApplicationDestinations, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(destinations));
+    return CoCreateInstance(CLSID_ApplicationDestinations, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(destinations));
 }
 
 Failure Add(const wchar_t* path, const wchar_t* appUserModelId) {

@@ -22,8 +22,9 @@ const std::wstring dll = BesideThisProgram(L"jumptask-owner.dll");
 std::wstring Formatted(uint32_t task, void* window) {
     wchar_t buffer[32];
     size_t length = 0;
-    return jumptask_format_argument(task, window, buffer, 32, &length, nullptr) == JUMPTASK_OK ? std::wstring{buffer, length}
-                                                                                               : L"";
+    return jumptask_format_argument(task, window, buffer, 32, &length, nullptr) == JUMPTASK_OK
+               ? std::wstring{buffer, length}
+               : L"";
 }
 
 TEST(CInterface, FormatsTheArgumentsAsTheCxxLibraryDoes) {
@@ -60,8 +61,9 @@ TEST(CInterface, ReadsTheRelaysMessageOnly) {
     EXPECT_EQ(jumptask_read_task(WM_COPYDATA, 0, reinterpret_cast<intptr_t>(&record), &task, nullptr),
               JUMPTASK_NOT_A_TASK);
     EXPECT_EQ(jumptask_read_task(WM_COPYDATA, jumptask_message(), 0, &task, nullptr), JUMPTASK_NOT_A_TASK);
-    EXPECT_EQ(jumptask_read_task(WM_COPYDATA, jumptask_message(), reinterpret_cast<intptr_t>(&record), nullptr, nullptr),
-              JUMPTASK_NULL_POINTER);
+    EXPECT_EQ(
+        jumptask_read_task(WM_COPYDATA, jumptask_message(), reinterpret_cast<intptr_t>(&record), nullptr, nullptr),
+        JUMPTASK_NULL_POINTER);
 
     const HWND window = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
     jumptask_error error = JUMPTASK_ERROR_INIT;

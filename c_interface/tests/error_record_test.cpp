@@ -92,14 +92,12 @@ struct Case {
 
 constexpr Expected ok{JUMPTASK_OK, JUMPTASK_STEP_NONE, S_OK};
 constexpr Expected nullPointer{JUMPTASK_NULL_POINTER, JUMPTASK_STEP_CHECK_ARGUMENTS, E_POINTER};
-constexpr Expected badVersion{JUMPTASK_BAD_VERSION,
-                              JUMPTASK_STEP_CHECK_ARGUMENTS,
-                              HRESULT_FROM_WIN32(ERROR_REVISION_MISMATCH)};
+constexpr Expected badVersion{
+    JUMPTASK_BAD_VERSION, JUMPTASK_STEP_CHECK_ARGUMENTS, HRESULT_FROM_WIN32(ERROR_REVISION_MISMATCH)};
 constexpr Expected invalid{JUMPTASK_INVALID_ARGUMENT, JUMPTASK_STEP_CHECK_ARGUMENTS, E_INVALIDARG};
 constexpr Expected tooLong{JUMPTASK_TEXT_TOO_LONG, JUMPTASK_STEP_CHECK_ARGUMENTS, HRESULT_FROM_WIN32(ERROR_BAD_LENGTH)};
-constexpr Expected tooSmall{JUMPTASK_BUFFER_TOO_SMALL,
-                            JUMPTASK_STEP_CHECK_ARGUMENTS,
-                            HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER)};
+constexpr Expected tooSmall{
+    JUMPTASK_BUFFER_TOO_SMALL, JUMPTASK_STEP_CHECK_ARGUMENTS, HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER)};
 
 class ErrorRecord : public ::testing::Test {
 protected:
@@ -134,8 +132,8 @@ protected:
     const std::wstring missingFile = BesideThisProgram(L"no such file.txt");
     jumptask_item tasks[1] = {};
     jumptask_list list = JUMPTASK_LIST_INIT;
-    const jumptask_file_type fileType{JUMPTASK_FILE_TYPE_VERSION, L".jterrors", L"JumpTask.Test.Errors", L"Errors", nullptr,
-                                      relay.c_str(), 0};
+    const jumptask_file_type fileType{
+        JUMPTASK_FILE_TYPE_VERSION, L".jterrors", L"JumpTask.Test.Errors", L"Errors", nullptr, relay.c_str(), 0};
     HWND window = nullptr;
     wchar_t buffer[64] = {};
 };
@@ -156,7 +154,9 @@ TEST_F(ErrorRecord, EveryFunctionWritesItWhateverTheResult) {
     record.dwData = 5;
     const auto lparam = reinterpret_cast<intptr_t>(&record);
     const Case cases[] = {
-        {"format_argument", [&](jumptask_error* e) { return jumptask_format_argument(7, window, buffer, 64, nullptr, e); }, ok},
+        {"format_argument",
+         [&](jumptask_error* e) { return jumptask_format_argument(7, window, buffer, 64, nullptr, e); },
+         ok},
         {"format_argument, no buffer",
          [&](jumptask_error* e) { return jumptask_format_argument(7, window, nullptr, 64, nullptr, e); },
          nullPointer},
@@ -172,7 +172,9 @@ TEST_F(ErrorRecord, EveryFunctionWritesItWhateverTheResult) {
         {"format_startup_argument, no task",
          [&](jumptask_error* e) { return jumptask_format_startup_argument(4294967295u, buffer, 64, nullptr, e); },
          invalid},
-        {"read_task", [&](jumptask_error* e) { return jumptask_read_task(WM_COPYDATA, jumptask_message(), lparam, &task, e); }, ok},
+        {"read_task",
+         [&](jumptask_error* e) { return jumptask_read_task(WM_COPYDATA, jumptask_message(), lparam, &task, e); },
+         ok},
         {"read_task, another message",
          [&](jumptask_error* e) { return jumptask_read_task(WM_COPYDATA, 0, lparam, &task, e); },
          {JUMPTASK_NOT_A_TASK, JUMPTASK_STEP_NONE, S_FALSE}},
@@ -204,7 +206,9 @@ TEST_F(ErrorRecord, EveryFunctionWritesItWhateverTheResult) {
         {"delete_list, Wine's stub",
          [&](jumptask_error* e) { return jumptask_delete_list(L"JumpTaskRelay.Test.Errors", e); },
          {JUMPTASK_FAILED, JUMPTASK_STEP_DELETE_LIST, E_NOTIMPL}},
-        {"error_message", [&](jumptask_error* e) { return jumptask_error_message(E_FAIL, buffer, 64, nullptr, e); }, ok},
+        {"error_message",
+         [&](jumptask_error* e) { return jumptask_error_message(E_FAIL, buffer, 64, nullptr, e); },
+         ok},
         {"error_message, a small buffer",
          [&](jumptask_error* e) { return jumptask_error_message(E_FAIL, buffer, 1, nullptr, e); },
          tooSmall},
@@ -247,7 +251,8 @@ TEST_F(ErrorRecord, EveryFunctionWritesItWhateverTheResult) {
         {"hand_over_startup_task, no name",
          [&](jumptask_error* e) { return jumptask_hand_over_startup_task(nullptr, nullptr, 0, &startup, e); },
          nullPointer},
-        {"add_to_recent, no path", [&](jumptask_error* e) { return jumptask_add_to_recent(nullptr, nullptr, e); },
+        {"add_to_recent, no path",
+         [&](jumptask_error* e) { return jumptask_add_to_recent(nullptr, nullptr, e); },
          nullPointer},
         {"add_to_recent, a long name",
          [&](jumptask_error* e) { return jumptask_add_to_recent(relay.c_str(), longText.c_str(), e); },
@@ -255,7 +260,8 @@ TEST_F(ErrorRecord, EveryFunctionWritesItWhateverTheResult) {
         {"add_to_recent, no such file",
          [&](jumptask_error* e) { return jumptask_add_to_recent(missingFile.c_str(), nullptr, e); },
          {JUMPTASK_FAILED, JUMPTASK_STEP_CHECK_FILE, HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)}},
-        {"clear_recent, a long name", [&](jumptask_error* e) { return jumptask_clear_recent(longText.c_str(), e); },
+        {"clear_recent, a long name",
+         [&](jumptask_error* e) { return jumptask_clear_recent(longText.c_str(), e); },
          tooLong},
         {"register_file_type, no record",
          [&](jumptask_error* e) { return jumptask_register_file_type(nullptr, nullptr, e); },
@@ -307,7 +313,8 @@ TEST_F(ErrorRecord, AFailureIsTheCxxCallsFailure) {
     jumptask_error error = Unwritten();
     EXPECT_EQ(jumptask_publish_list(&list, JUMPTASK_FORM_RELAY, window, nullptr, &error), JUMPTASK_FAILED);
     const JumpItem items[] = {{.title = L"Open", .taskNumber = 3}};
-    const Failure cxx = PublishJumpList({.tasks = items, .relayPath = missing.c_str()}, JumpListForm::relay, window).failure;
+    const Failure cxx =
+        PublishJumpList({.tasks = items, .relayPath = missing.c_str()}, JumpListForm::relay, window).failure;
     EXPECT_EQ(error.step, static_cast<std::uint32_t>(cxx.step));
     EXPECT_EQ(error.hresult, cxx.error);
     EXPECT_EQ(error.category, cxx.category);
@@ -365,15 +372,19 @@ TEST_F(ErrorRecord, OutOfMemoryAtAnyAllocationIsAResult) {
              return jumptask_publish_list(&list, JUMPTASK_FORM_APPLICATION, nullptr, &publication, e);
          },
          {JUMPTASK_FAILED, JUMPTASK_STEP_BEGIN_LIST, E_NOTIMPL}},
-        {"error_message", [&](jumptask_error* e) { return jumptask_error_message(E_FAIL, buffer, 64, nullptr, e); }, ok},
+        {"error_message",
+         [&](jumptask_error* e) { return jumptask_error_message(E_FAIL, buffer, 64, nullptr, e); },
+         ok},
         {"read_startup_task",
          [&](jumptask_error* e) {
              return jumptask_read_startup_task(L"app.exe --jump-task=4", &kind, nullptr, nullptr, e);
          },
          ok},
-        {"add_to_recent", [&](jumptask_error* e) { return jumptask_add_to_recent(relay.c_str(), L"JumpTask.Test", e); },
+        {"add_to_recent",
+         [&](jumptask_error* e) { return jumptask_add_to_recent(relay.c_str(), L"JumpTask.Test", e); },
          ok},
-        {"register_file_type", [&](jumptask_error* e) { return jumptask_register_file_type(&fileType, nullptr, e); },
+        {"register_file_type",
+         [&](jumptask_error* e) { return jumptask_register_file_type(&fileType, nullptr, e); },
          ok},
         {"unregister_file_type",
          [&](jumptask_error* e) { return jumptask_unregister_file_type(&fileType, nullptr, e); },

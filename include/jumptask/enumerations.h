@@ -13,18 +13,18 @@
  * C interface's own checks. A failure names its step and the step's HRESULT. */
 #define JUMPTASK_STEPS(X)                                                                                              \
     X(none, NONE, 0, "none")                                                                                           \
-    /* publishing a Jump List, roughly in their order; the checks come before the list is touched */                  \
-    X(locateApplication, LOCATE_APPLICATION, 1, "GetModuleFileNameW")                                                 \
-    X(checkApplicationPath, CHECK_APPLICATION_PATH, 2, "the application's path")                                      \
+    /* publishing a Jump List, roughly in their order; the checks come before the list is touched */                   \
+    X(locateApplication, LOCATE_APPLICATION, 1, "GetModuleFileNameW")                                                  \
+    X(checkApplicationPath, CHECK_APPLICATION_PATH, 2, "the application's path")                                       \
     X(checkRelayPath, CHECK_RELAY_PATH, 3, "the relay's path")                                                         \
     X(checkWindow, CHECK_WINDOW, 4, "the list's window")                                                               \
     X(checkCategory, CHECK_CATEGORY, 5, "the category")                                                                \
     X(formatArgument, FORMAT_ARGUMENT, 6, "the item's task number")                                                    \
-    X(createList, CREATE_LIST, 7, "CoCreateInstance(CLSID_DestinationList)")                                          \
+    X(createList, CREATE_LIST, 7, "CoCreateInstance(CLSID_DestinationList)")                                           \
     X(setAppId, SET_APP_ID, 8, "SetAppID")                                                                             \
     X(beginList, BEGIN_LIST, 9, "BeginList")                                                                           \
     X(readRemoved, READ_REMOVED, 10, "the removed destinations")                                                       \
-    X(createCollection, CREATE_COLLECTION, 11, "CoCreateInstance(CLSID_EnumerableObjectCollection)")                  \
+    X(createCollection, CREATE_COLLECTION, 11, "CoCreateInstance(CLSID_EnumerableObjectCollection)")                   \
     X(createLink, CREATE_LINK, 12, "CoCreateInstance(CLSID_ShellLink)")                                                \
     X(setPath, SET_PATH, 13, "SetPath")                                                                                \
     X(setArguments, SET_ARGUMENTS, 14, "SetArguments")                                                                 \
@@ -58,16 +58,16 @@
     X(readCommandLine, READ_COMMAND_LINE, 60, "CommandLineToArgvW")                                                    \
     X(readStartupTask, READ_STARTUP_TASK, 61, "the start's --jump-task")                                               \
     X(handOver, HAND_OVER, 62, "the hand-over to the running instance")                                                \
-    /* the C interface's own checks: what C cannot state in its types */                                              \
+    /* the C interface's own checks: what C cannot state in its types */                                               \
     X(checkArguments, CHECK_ARGUMENTS, 80, "the call's arguments")                                                     \
-    /* the shell's Recent: adding a file, clearing the application's own entries */                                \
+    /* the shell's Recent: adding a file, clearing the application's own entries */                                    \
     X(addToRecent, ADD_TO_RECENT, 90, "SHAddToRecentDocs")                                                             \
-    X(createDestinations, CREATE_DESTINATIONS, 91, "CoCreateInstance(CLSID_ApplicationDestinations)")                \
+    X(createDestinations, CREATE_DESTINATIONS, 91, "CoCreateInstance(CLSID_ApplicationDestinations)")                  \
     X(removeDestinations, REMOVE_DESTINATIONS, 92, "RemoveAllDestinations")                                            \
     X(parsePath, PARSE_PATH, 93, "SHParseDisplayName")                                                                 \
     /* a file type registered for the user */                                                                          \
-    X(checkRegistration, CHECK_REGISTRATION, 100, "the file type's registration")                                     \
-    X(openClasses, OPEN_CLASSES, 101, "RegOpenKeyExW (the classes key)")                                              \
+    X(checkRegistration, CHECK_REGISTRATION, 100, "the file type's registration")                                      \
+    X(openClasses, OPEN_CLASSES, 101, "RegOpenKeyExW (the classes key)")                                               \
     X(readRegistry, READ_REGISTRY, 102, "RegQueryValueExW")                                                            \
     X(writeRegistry, WRITE_REGISTRY, 103, "RegCreateKeyExW / RegSetValueExW")                                          \
     X(deleteRegistry, DELETE_REGISTRY, 104, "RegDeleteValueW / RegDeleteKeyW")                                         \
@@ -75,7 +75,7 @@
 
 /* What a Jump List's items start. */
 #define JUMPTASK_FORMS(X)                                                                                              \
-    X(relay, RELAY, 0, "relay") /* the relay, for the list's window: while the window exists */                       \
+    X(relay, RELAY, 0, "relay")                   /* the relay, for the list's window: while the window exists */      \
     X(application, APPLICATION, 1, "application") /* the application itself, with the items' arguments */
 
 /* The shell's own categories a list may place: none for a custom category. */
@@ -86,15 +86,15 @@
 
 /* Why a category was left out of an otherwise published list. */
 #define JUMPTASK_LEFT_OUT_REASONS(X)                                                                                   \
-    X(privacySettings, PRIVACY_SETTINGS, 0, "recent items are turned off (E_ACCESSDENIED)")                           \
-    X(allItemsRemoved, ALL_ITEMS_REMOVED, 1, "the user removed every item")                                           \
+    X(privacySettings, PRIVACY_SETTINGS, 0, "recent items are turned off (E_ACCESSDENIED)")                            \
+    X(allItemsRemoved, ALL_ITEMS_REMOVED, 1, "the user removed every item")                                            \
     X(notRegistered, NOT_REGISTERED, 2, "the application is not registered for the file's type (0x80040F03)")
 
 /* What closing a receiver did with the list. */
 #define JUMPTASK_HAND_OVERS(X)                                                                                         \
     X(notClosed, NOT_CLOSED, 0, "not closed")                                                                          \
-    X(toAnotherInstance, TO_ANOTHER_INSTANCE, 1, "another instance republishes its own list")                         \
-    X(applicationForm, APPLICATION_FORM, 2, "the application form was published")                                     \
+    X(toAnotherInstance, TO_ANOTHER_INSTANCE, 1, "another instance republishes its own list")                          \
+    X(applicationForm, APPLICATION_FORM, 2, "the application form was published")                                      \
     X(nothingToPublish, NOTHING_TO_PUBLISH, 3, "nothing to publish")
 
 /* The task a start carries on its command line. */
@@ -108,7 +108,7 @@
     X(none, NONE, 0, "none")                                                                                           \
     X(severalTasks, SEVERAL_TASKS, 1, "several --jump-task arguments")                                                 \
     X(notANumber, NOT_A_NUMBER, 2, "the value is not a number")                                                        \
-    X(outOfRange, OUT_OF_RANGE, 3, "the number is out of range (0 to 4294967294)")                                    \
+    X(outOfRange, OUT_OF_RANGE, 3, "the number is out of range (0 to 4294967294)")                                     \
     X(valueForm, VALUE_FORM, 4, "a form of the value it does not take (only --jump-task=N, N in plain decimal)")
 
 /* What a start should do. */

@@ -193,8 +193,8 @@ JumpListPlan PlanJumpList(const JumpList& list, JumpListForm form, HWND window =
 // the Tasks, CommitList. Any failure past BeginList calls AbortList, so that nothing half-built is
 // committed, with two exceptions: E_ACCESSDENIED from appending a category (privacy settings) and
 // notRegisteredForFileType leave that category out and go on. A file item becomes an IShellItem
-// (SHCreateItemFromParsingName; Step::createShellItem). The shell's objects need a COM apartment: the calling thread enters a
-// single-threaded one for the call when it is in none (ComApartment); one it is in already is kept.
+// (SHCreateItemFromParsingName; Step::createShellItem). The shell's objects need a COM apartment: the calling thread
+// enters a single-threaded one for the call when it is in none (ComApartment); one it is in already is kept.
 JumpListResult PublishJumpList(const JumpList& list, JumpListForm form, HWND window = nullptr) noexcept;
 
 // Removes the Jump List of `appUserModelId` (null: the process's own), for uninstallers and tests.

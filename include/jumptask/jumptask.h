@@ -132,7 +132,11 @@ typedef struct jumptask_error {
 } jumptask_error;
 
 #define JUMPTASK_ERROR_INIT                                                                                            \
-    { JUMPTASK_ERROR_VERSION, 0, 0, 0, JUMPTASK_NO_PLACE, JUMPTASK_NO_PLACE, 0, { 0 } }
+    {                                                                                                                  \
+        JUMPTASK_ERROR_VERSION, 0, 0, 0, JUMPTASK_NO_PLACE, JUMPTASK_NO_PLACE, 0, {                                    \
+            0                                                                                                          \
+        }                                                                                                              \
+    }
 
 /* The interface's version, JUMPTASK_VERSION of the DLL's build. */
 JUMPTASK_API uint32_t JUMPTASK_CALL jumptask_version(void);
@@ -181,11 +185,8 @@ JUMPTASK_API uint32_t JUMPTASK_CALL jumptask_message(void);
 
 /* For a window procedure: the task number of the relay's WM_COPYDATA in `task_number`, or
  * JUMPTASK_NOT_A_TASK for any other message (which the caller passes on untouched). */
-JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_read_task(uint32_t message,
-                                                              uintptr_t wparam,
-                                                              intptr_t lparam,
-                                                              uint32_t* task_number,
-                                                              jumptask_error* error /* optional */);
+JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_read_task(
+    uint32_t message, uintptr_t wparam, intptr_t lparam, uint32_t* task_number, jumptask_error* error /* optional */);
 
 /* For an elevated application: lets WM_COPYDATA through `window`'s message filter, so that the relay
  * reaches it. JUMPTASK_FAILED with HRESULT_FROM_WIN32 of the platform's error on failure. */
@@ -363,17 +364,16 @@ JUMPTASK_API void* JUMPTASK_CALL jumptask_receiver_window(const jumptask_receive
 
 /* How the receiver is doing, besides what its result says (ReceiverStatus). */
 typedef struct jumptask_status {
-    uint32_t version;            /* JUMPTASK_STATUS_VERSION */
-    jumptask_error publication;  /* the list's last publication, whole: JUMPTASK_OK, or what failed */
-    uint32_t waiting_tasks;      /* taken, not yet handed to the application */
+    uint32_t version;           /* JUMPTASK_STATUS_VERSION */
+    jumptask_error publication; /* the list's last publication, whole: JUMPTASK_OK, or what failed */
+    uint32_t waiting_tasks;     /* taken, not yet handed to the application */
     uint32_t oldest_wait_milliseconds;
 } jumptask_status;
 
-#define JUMPTASK_STATUS_INIT                                                                                  \
+#define JUMPTASK_STATUS_INIT                                                                                           \
     { JUMPTASK_STATUS_VERSION, JUMPTASK_ERROR_INIT, 0, 0 }
 
-JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_status_init(jumptask_status* record,
-                                                                         uint32_t version);
+JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_status_init(jumptask_status* record, uint32_t version);
 
 /* JUMPTASK_OK while the receiver receives and hands each task on in time; otherwise JUMPTASK_FAILED and
  * why in the error record (a lost window, a stalled application thread: Step windowLost,
@@ -600,11 +600,11 @@ JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_unregister_file_type(const j
     FIELD(jumptask_receiver_options, callback, 12, 24)                                                                 \
     FIELD(jumptask_receiver_options, context, 16, 32)                                                                  \
     FIELD(jumptask_receiver_options, hand_over_milliseconds, 20, 40)                                                   \
-    RECORD(jumptask_status, 560, 576)                                                                         \
-    FIELD(jumptask_status, version, 0, 0)                                                                     \
-    FIELD(jumptask_status, publication, 4, 8)                                                                 \
-    FIELD(jumptask_status, waiting_tasks, 552, 568)                                                           \
-    FIELD(jumptask_status, oldest_wait_milliseconds, 556, 572)                                                \
+    RECORD(jumptask_status, 560, 576)                                                                                  \
+    FIELD(jumptask_status, version, 0, 0)                                                                              \
+    FIELD(jumptask_status, publication, 4, 8)                                                                          \
+    FIELD(jumptask_status, waiting_tasks, 552, 568)                                                                    \
+    FIELD(jumptask_status, oldest_wait_milliseconds, 556, 572)                                                         \
     RECORD(jumptask_close_result, 16, 24)                                                                              \
     FIELD(jumptask_close_result, version, 0, 0)                                                                        \
     FIELD(jumptask_close_result, hand_over, 4, 4)                                                                      \

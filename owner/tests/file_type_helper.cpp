@@ -20,7 +20,8 @@ int wmain() {
     }
     const wchar_t* line = GetCommandLineW();
     DWORD written = 0;
-    const BOOL wrote = WriteFile(file, line, static_cast<DWORD>(static_cast<unsigned>(lstrlenW(line)) * sizeof(wchar_t)), &written, nullptr);
+    const BOOL wrote = WriteFile(
+        file, line, static_cast<DWORD>(static_cast<unsigned>(lstrlenW(line)) * sizeof(wchar_t)), &written, nullptr);
     CloseHandle(file);
     return wrote != FALSE ? 0 : 4;
 }

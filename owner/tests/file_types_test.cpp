@@ -69,8 +69,8 @@ std::wstring Text(HKEY root, const std::wstring& key, const wchar_t* name) {
 class FileTypesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, keyName.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                                  &classes, nullptr),
+        ASSERT_EQ(RegCreateKeyExW(
+                      HKEY_CURRENT_USER, keyName.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &classes, nullptr),
                   ERROR_SUCCESS);
     }
     void TearDown() override {
@@ -195,26 +195,37 @@ TEST_F(FileTypesTest, BadRegistrationsAreRefusedBeforeAnythingIsWritten) {
         HRESULT error;
     } cases[] = {
         {"no extension", {.progId = L"A.B", .typeName = L"T"}, Step::checkRegistration, E_INVALIDARG},
-        {"an extension without its dot", {.extension = L"proj", .progId = L"A.B", .typeName = L"T"},
-         Step::checkRegistration, E_INVALIDARG},
-        {"a dot alone", {.extension = L".", .progId = L"A.B", .typeName = L"T"}, Step::checkRegistration,
+        {"an extension without its dot",
+         {.extension = L"proj", .progId = L"A.B", .typeName = L"T"},
+         Step::checkRegistration,
          E_INVALIDARG},
-        {"a key path for an extension", {.extension = L".a\\b", .progId = L"A.B", .typeName = L"T"},
-         Step::checkRegistration, E_INVALIDARG},
+        {"a dot alone", {.extension = L".", .progId = L"A.B", .typeName = L"T"}, Step::checkRegistration, E_INVALIDARG},
+        {"a key path for an extension",
+         {.extension = L".a\\b", .progId = L"A.B", .typeName = L"T"},
+         Step::checkRegistration,
+         E_INVALIDARG},
         {"no ProgID", {.extension = L".a", .typeName = L"T"}, Step::checkRegistration, E_INVALIDARG},
-        {"a key path for a ProgID", {.extension = L".a", .progId = L"A\\B", .typeName = L"T"},
-         Step::checkRegistration, E_INVALIDARG},
-        {"a ProgID like an extension", {.extension = L".a", .progId = L".B", .typeName = L"T"},
-         Step::checkRegistration, E_INVALIDARG},
-        {"a ProgID too long", {.extension = L".a", .progId = longProgId.c_str(), .typeName = L"T"},
-         Step::checkRegistration, E_INVALIDARG},
+        {"a key path for a ProgID",
+         {.extension = L".a", .progId = L"A\\B", .typeName = L"T"},
+         Step::checkRegistration,
+         E_INVALIDARG},
+        {"a ProgID like an extension",
+         {.extension = L".a", .progId = L".B", .typeName = L"T"},
+         Step::checkRegistration,
+         E_INVALIDARG},
+        {"a ProgID too long",
+         {.extension = L".a", .progId = longProgId.c_str(), .typeName = L"T"},
+         Step::checkRegistration,
+         E_INVALIDARG},
         {"no type name", {.extension = L".a", .progId = L"A.B"}, Step::checkRegistration, E_INVALIDARG},
         {"an AppUserModelID too long",
          {.extension = L".a", .progId = L"A.B", .typeName = L"T", .appUserModelId = longId.c_str()},
-         Step::checkRegistration, E_INVALIDARG},
+         Step::checkRegistration,
+         E_INVALIDARG},
         {"an application that does not exist",
          {.extension = L".a", .progId = L"A.B", .typeName = L"T", .applicationPath = missing.c_str()},
-         Step::checkApplicationPath, HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)},
+         Step::checkApplicationPath,
+         HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)},
     };
     for (const auto& row : cases) {
         for (const bool registering : {true, false}) {
@@ -264,7 +275,8 @@ TEST(FileTypesEndToEnd, TheShellOpensAFileOfTheTypeWithTheApplication) {
     ASSERT_NE(made, INVALID_HANDLE_VALUE);
     CloseHandle(made);
 
-    const auto opened = reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, L"open", file.c_str(), nullptr, nullptr, SW_HIDE));
+    const auto opened =
+        reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, L"open", file.c_str(), nullptr, nullptr, SW_HIDE));
     EXPECT_GT(opened, 32) << "ShellExecuteW gave " << opened;
     std::wstring line;
     for (int wait = 0; wait < 200 && line.empty(); ++wait) {

@@ -195,7 +195,8 @@ TEST_F(JumpListTest, ItemsTheUserRemovedAreLeftOutAndReportedAcrossRuns) {
     const JumpListResult result = PublishJumpList(list, JumpListForm::relay, window, StandInServices());
     ASSERT_TRUE(Succeeded(result)) << StepName(result.failure.step);
     EXPECT_EQ(result.removedItems, (std::vector<JumpItemPlace>{{0, 1}, {2, 0}}));
-    EXPECT_EQ(result.leftOutCategories, (std::vector<LeftOutCategory>{{.category = 2, .reason = LeftOutReason::allItemsRemoved}}));
+    EXPECT_EQ(result.leftOutCategories,
+              (std::vector<LeftOutCategory>{{.category = 2, .reason = LeftOutReason::allItemsRemoved}}));
 
     const std::vector<RecordedCategory>& recorded = Recorded().categories;
     ASSERT_EQ(recorded.size(), 3u) << "the emptied category is not appended";
@@ -222,7 +223,8 @@ TEST_F(JumpListTest, AccessDeniedToACategoryLeavesItOutAndCommitsTheRest) {
         const JumpListResult result = PublishJumpList(list, JumpListForm::relay, window, StandInServices());
         ASSERT_TRUE(Succeeded(result)) << refused << ": " << StepName(result.failure.step);
         const std::size_t category = std::string{refused}.find("recent") != std::string::npos ? 1 : 0;
-        EXPECT_EQ(result.leftOutCategories, (std::vector<LeftOutCategory>{{.category = category, .reason = LeftOutReason::privacySettings}}))
+        EXPECT_EQ(result.leftOutCategories,
+                  (std::vector<LeftOutCategory>{{.category = category, .reason = LeftOutReason::privacySettings}}))
             << refused;
         const std::vector<std::string> calls = ListCalls();
         EXPECT_NE(std::find(calls.begin(), calls.end(), "AddUserTasks"), calls.end()) << refused;
@@ -617,11 +619,16 @@ protected:
         JumpListTest::TearDown();
     }
 
-    const std::wstring notes = BesideThisProgram(L"jump list notes.txt");
+    // A name of this process's own: the test runner runs the cases of this fixture side by side.
+    const std::wstring notes =
+        BesideThisProgram((L"jump list notes " + std::to_wstring(GetCurrentProcessId()) + L".txt").c_str());
     const JumpItem files[3] = {
         {.taskNumber = 5, .filePath = notes.c_str()},
         {.title = L"Open the notes", .taskNumber = 6},
-        {.title = L"ignored", .description = L"ignored", .iconPath = L"C:\\ignored.ico", .filePath = application.c_str()},
+        {.title = L"ignored",
+         .description = L"ignored",
+         .iconPath = L"C:\\ignored.ico",
+         .filePath = application.c_str()},
     };
     const JumpCategory fileCategories[2] = {{.title = L"Files", .items = files}, {.known = KnownCategory::recent}};
     const JumpList fileList{.tasks = tasks, .categories = fileCategories, .appUserModelId = L"Example.App"};

@@ -70,7 +70,7 @@ bool InRecent(const std::wstring& path) {
 std::string Listed() {
     std::string listed;
     for (const std::wstring& target : RecentTargets()) {
-        listed += "'" + Narrow(target) + "' ";
+        listed.append(1, '\'').append(Narrow(target)).append("' ");
     }
     return listed;
 }
@@ -172,8 +172,9 @@ TEST_F(RecentTest, RefusesWhatNamesNoFileBeforeTheShellSeesIt) {
 // Clearing asks for this application's destinations only: its ID first, then all of its entries.
 TEST_F(RecentTest, ClearingRemovesTheApplicationsOwnEntriesOnly) {
     ASSERT_TRUE(Succeeded(ClearRecent(L"Example.App", StandInServices())));
-    EXPECT_EQ(Recorded().calls,
-              (std::vector<std::string>{"CreateDestinations", "Destinations SetAppID Example.App", "RemoveAllDestinations"}));
+    EXPECT_EQ(
+        Recorded().calls,
+        (std::vector<std::string>{"CreateDestinations", "Destinations SetAppID Example.App", "RemoveAllDestinations"}));
     ResetStandIns();
     ASSERT_TRUE(Succeeded(ClearRecent(nullptr, StandInServices())));
     EXPECT_EQ(Recorded().calls, (std::vector<std::string>{"CreateDestinations", "RemoveAllDestinations"}))

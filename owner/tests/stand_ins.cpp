@@ -413,7 +413,8 @@ void PrintTo(const JumpLink& link, std::ostream* out) {
     *out << "{item " << link.item << (link.separator ? ", separator" : "") << ", task " << link.taskNumber
          << ", title '" << Narrow(link.title) << "', path '" << Narrow(link.path) << "', arguments '"
          << Narrow(link.arguments) << "', folder '" << Narrow(link.workingDirectory) << "', description '"
-         << Narrow(link.description) << "', icon '" << Narrow(link.iconPath) << "' " << link.iconIndex << ", file '" << Narrow(link.filePath) << "'}";
+         << Narrow(link.description) << "', icon '" << Narrow(link.iconPath) << "' " << link.iconIndex << ", file '"
+         << Narrow(link.filePath) << "'}";
 }
 
 } // namespace jumptask
