@@ -4,6 +4,7 @@
 
 #include <shellapi.h>
 
+#include <cstddef>
 #include <string>
 
 int wmain() {
@@ -20,8 +21,8 @@ int wmain() {
     }
     const wchar_t* line = GetCommandLineW();
     DWORD written = 0;
-    const BOOL wrote = WriteFile(
-        file, line, static_cast<DWORD>(static_cast<unsigned>(lstrlenW(line)) * sizeof(wchar_t)), &written, nullptr);
+    const auto bytes = static_cast<DWORD>(static_cast<std::size_t>(lstrlenW(line)) * sizeof(wchar_t));
+    const BOOL wrote = WriteFile(file, line, bytes, &written, nullptr);
     CloseHandle(file);
     return wrote != FALSE ? 0 : 4;
 }

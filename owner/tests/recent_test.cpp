@@ -89,7 +89,7 @@ protected:
     }
     // A new file of its own name beside the test program, not in Recent yet.
     std::wstring NewFile(const wchar_t* name) {
-        const std::wstring path = BesideThisProgram(name);
+        std::wstring path = BesideThisProgram(name);
         const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
         EXPECT_NE(file, INVALID_HANDLE_VALUE);
         CloseHandle(file);
@@ -160,13 +160,15 @@ TEST_F(RecentTest, RefusesWhatNamesNoFileBeforeTheShellSeesIt) {
         {"a file that does not exist", missing.c_str(), HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)},
         {"a folder", folder.c_str(), HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)},
     };
-    const std::vector<std::wstring> before = RecentTargets();
     for (const auto& row : cases) {
         const Failure refused = AddToRecent(row.path, L"Example.App");
         EXPECT_EQ(refused.step, Step::checkFile) << row.what << ": " << StepName(refused.step);
         EXPECT_EQ(refused.error, row.error) << row.what << std::hex << ": " << refused.error;
+        // Only this case's own path: the runner runs other cases, which add files, side by side.
+        if (row.path != nullptr && row.path[0] != L'\0') {
+            EXPECT_FALSE(InRecent(row.path)) << row.what << ": a refused file reached the shell";
+        }
     }
-    EXPECT_EQ(RecentTargets(), before) << "a refused file reached the shell";
 }
 
 // Clearing asks for this application's destinations only: its ID first, then all of its entries.
