@@ -30,14 +30,16 @@ bool ReachedTheShell(const jumptask_error& error) {
 
 // A caller built with the older header hands items without file_path, packed at their old size: the
 // DLL reads them so. The same bytes read at the newer stride would take the second item's title for
-// the first item's file.
+// the first item's file (and every later field one place on: the second item is made so that this
+// still reads valid pointers, rather than crash the test).
 TEST(CFiles, AVersionOneListsItemsAreReadAtTheirOwnStride) {
     std::vector<unsigned char> packed(2 * JUMPTASK_ITEM_V1_SIZE + sizeof(jumptask_item), 0);
     jumptask_item items[2] = {};
     items[0].title = L"Project A";
     items[0].task_number = 11;
     items[1].title = L"Project B";
-    items[1].task_number = 12;
+    items[1].description = L"The second project";
+    items[1].task_number = 0;
     std::memcpy(packed.data(), &items[0], JUMPTASK_ITEM_V1_SIZE);
     std::memcpy(packed.data() + JUMPTASK_ITEM_V1_SIZE, &items[1], JUMPTASK_ITEM_V1_SIZE);
     const jumptask_category category[1] = {
@@ -50,14 +52,10 @@ TEST(CFiles, AVersionOneListsItemsAreReadAtTheirOwnStride) {
     const jumptask_error older = Publish(list);
     EXPECT_TRUE(ReachedTheShell(older)) << jumptask_step_name(older.step) << " at item " << older.item;
 
-    // The first item of the same bytes as version 2: its file_path is the second one's title, refused.
-    // (Only the first: the second, read at the newer stride, would hold a task number for a pointer.)
-    const jumptask_category first[1] = {
-        {L"Projects", reinterpret_cast<const jumptask_item*>(packed.data()), 1, JUMPTASK_KNOWN_NONE}};
-    list.version = 2;
-    list.categories = first;
+    list.version = 2; // the same bytes as version 2: misread, and refused
     const jumptask_error misread = Publish(list);
     EXPECT_EQ(misread.step, static_cast<uint32_t>(JUMPTASK_STEP_CHECK_FILE)) << jumptask_step_name(misread.step);
+    EXPECT_EQ(misread.item, 0u);
 }
 
 TEST(CFiles, FileItemsAreCheckedAsInCxx) {

@@ -690,13 +690,13 @@ TEST_F(FileItemsTest, ACategoryRefusedForAnUnregisteredFileTypeIsLeftOutAndNamed
     EXPECT_EQ(ListCalls().back(), "AbortList");
 }
 
-// A file the user removed comes back as an IShellItem: recognised by its path (in any case), and not
-// by a task number, so that the link with the same number beside it stays.
+// A file the user removed comes back as an IShellItem: recognised by its path, and not by a task
+// number, so that the link with the same number beside it stays. (The path is given in capitals, as
+// Windows may give it back; Wine's shell item gives the file's own spelling.)
 TEST_F(FileItemsTest, AFileTheUserRemovedIsLeftOutByItsPath) {
     std::wstring shouted = notes;
     CharUpperBuffW(shouted.data(), static_cast<DWORD>(shouted.size()));
     SetRemovedFiles({shouted});
-    SetRemovedDestinations({L"--jump-task=5"}); // the file item's task number: not the file
     const JumpListResult result = PublishJumpList(fileList, JumpListForm::application, nullptr, StandInServices());
     ASSERT_TRUE(Succeeded(result)) << StepName(result.failure.step);
     EXPECT_EQ(result.removedItems, (std::vector<JumpItemPlace>{{0, 0}}));
@@ -704,6 +704,14 @@ TEST_F(FileItemsTest, AFileTheUserRemovedIsLeftOutByItsPath) {
     ASSERT_EQ(kept.size(), 2u);
     EXPECT_EQ(kept[0].title, L"Open the notes");
     EXPECT_EQ(Narrow(kept[1].filePath), Narrow(application));
+
+    // A removed link with the file item's task number is some link's, not the file's.
+    ResetStandIns();
+    SetRemovedDestinations({L"--jump-task=5"});
+    const JumpListResult linkRemoved = PublishJumpList(fileList, JumpListForm::application, nullptr, StandInServices());
+    ASSERT_TRUE(Succeeded(linkRemoved)) << StepName(linkRemoved.failure.step);
+    EXPECT_TRUE(linkRemoved.removedItems.empty());
+    EXPECT_EQ(Recorded().categories.at(0).links.size(), 3u);
 }
 
 // The receiver keeps a copy of the list: the file's path is the copy's, not the caller's buffer.
