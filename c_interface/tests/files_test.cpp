@@ -91,14 +91,20 @@ TEST(CFiles, FileItemsAreCheckedAsInCxx) {
     EXPECT_EQ(task.item, 1u);
 }
 
-// The link Wine's shell leaves in the user's Recent folder for `name`, and what it points at.
-std::wstring RecentTarget(const std::wstring& name) {
+// The link Wine's shell leaves in the user's Recent folder for a file called `name`.
+std::wstring RecentLink(const std::wstring& name) {
     wchar_t* folder = nullptr;
     if (FAILED(SHGetKnownFolderPath(FOLDERID_Recent, 0, nullptr, &folder))) {
         return L"(no Recent folder)";
     }
-    const std::wstring link = std::wstring{folder} + L"\\" + name + L".lnk";
+    std::wstring link = std::wstring{folder} + L"\\" + name + L".lnk";
     CoTaskMemFree(folder);
+    return link;
+}
+
+// What that link points at.
+std::wstring RecentTarget(const std::wstring& name) {
+    const std::wstring link = RecentLink(name);
     std::wstring target = L"(no link)";
     IShellLinkW* shellLink = nullptr;
     if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&shellLink)))) {
@@ -123,6 +129,8 @@ TEST(CFiles, AddsToRecentAndClearsTheApplicationsOwnOnly) {
     const HANDLE made = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     ASSERT_NE(made, INVALID_HANDLE_VALUE);
     CloseHandle(made);
+    // Wine's shell keeps a link it finds of the same name (one of the other build's run, say).
+    DeleteFileW(RecentLink(name).c_str());
     jumptask_error error = JUMPTASK_ERROR_INIT;
     EXPECT_EQ(jumptask_add_to_recent(path.c_str(), L"JumpTaskRelay.Test.Files", &error), JUMPTASK_OK)
         << jumptask_step_name(error.step);
