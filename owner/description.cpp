@@ -31,16 +31,6 @@ HRESULT FileExists(const std::wstring& path) noexcept {
     return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) : S_OK;
 }
 
-// A path given by the caller, checked: short enough for a link, and naming a file.
-Failure CheckGivenPath(const wchar_t* given, Step step, std::wstring& path) {
-    path = given;
-    if (!Fits(given, longestPath)) {
-        return FailAt(step, pathTooLong, path);
-    }
-    const HRESULT exists = FileExists(path);
-    return FAILED(exists) ? FailAt(step, exists, path) : Failure{};
-}
-
 Failure FindApplication(const JumpList& list, std::wstring& path) {
     if (list.applicationPath != nullptr) {
         return CheckGivenPath(list.applicationPath, Step::checkApplicationPath, path);
@@ -79,8 +69,12 @@ Failure CheckWindow(HWND window) {
     return {};
 }
 
+bool IsFile(const JumpItem& item) noexcept {
+    return !item.separator && item.filePath != nullptr;
+}
+
 bool StartsRelay(const JumpItem& item, JumpListForm form) noexcept {
-    return form == JumpListForm::relay && !item.separator && !item.alwaysStartsApplication;
+    return form == JumpListForm::relay && !item.separator && !item.alwaysStartsApplication && !IsFile(item);
 }
 
 bool AnyStartsRelay(const JumpList& list, JumpListForm form) noexcept {
@@ -103,6 +97,22 @@ bool AnyStartsRelay(const JumpList& list, JumpListForm form) noexcept {
 Failure CheckItem(const JumpItem& item, std::size_t category, std::size_t index) {
     if (item.separator) {
         return category == tasksCategory ? Failure{} : Fail(Step::setSeparator, E_INVALIDARG, category, index);
+    }
+    if (IsFile(item)) {
+        // A task is the application's own action: the shell takes no file among them.
+        if (category == tasksCategory) {
+            return Fail(Step::fileInTasks, E_INVALIDARG, category, index);
+        }
+        Failure checked;
+        if (item.filePath[0] == L'\0') {
+            checked = Fail(Step::checkFile, E_INVALIDARG);
+        } else {
+            std::wstring path;
+            checked = CheckGivenPath(item.filePath, Step::checkFile, path);
+        }
+        checked.category = category;
+        checked.item = index;
+        return checked;
     }
     const struct {
         bool refused;
@@ -161,6 +171,10 @@ JumpLink LinkOf(const JumpItem& item, std::size_t index, const Targets& targets)
         return link;
     }
     link.taskNumber = item.taskNumber;
+    if (IsFile(item)) {
+        link.filePath = item.filePath;
+        return link;
+    }
     link.title = item.title;
     if (StartsRelay(item, targets.form)) {
         link.path = targets.relay;
@@ -216,6 +230,15 @@ Failure CheckSize(const JumpList& list) noexcept {
 }
 
 } // namespace
+
+Failure CheckGivenPath(const wchar_t* given, Step step, std::wstring& path) {
+    path = given;
+    if (!Fits(given, longestPath)) {
+        return FailAt(step, pathTooLong, path);
+    }
+    const HRESULT exists = FileExists(path);
+    return FAILED(exists) ? FailAt(step, exists, path) : Failure{};
+}
 
 JumpListPlan DescribeLinks(const JumpList& list, JumpListForm form, HWND window) {
     JumpListPlan plan;

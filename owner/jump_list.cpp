@@ -8,6 +8,7 @@
 
 #include <objbase.h>
 #include <propsys.h>
+#include <shlobj.h>
 #include <shobjidl.h>
 
 #include <algorithm>
@@ -64,9 +65,36 @@ std::optional<std::uint32_t> RemovedTask(const wchar_t* arguments, const JumpLis
     return std::nullopt;
 }
 
-// The task numbers of the destinations the user removed. Destinations that are not shell links, or
-// whose arguments name no task of this application, are not this list's and are passed over.
-HRESULT ReadRemovedTasks(IObjectArray* removed, const JumpList& list, std::vector<std::uint32_t>& tasks) {
+// What the user removed: the task numbers of shell links, the paths of files.
+struct Removed {
+    std::vector<std::uint32_t> tasks;
+    std::vector<std::wstring> paths;
+};
+
+// A file destination's path; empty for anything else.
+std::wstring FileOf(IObjectArray& removed, UINT index) {
+    Reference<IShellItem> item;
+    if (FAILED(removed.GetAt(index, IID_PPV_ARGS(item.out())))) {
+        return {};
+    }
+    wchar_t* name = nullptr;
+    if (FAILED(item->GetDisplayName(SIGDN_FILESYSPATH, &name)) || name == nullptr) {
+        return {};
+    }
+    std::wstring path;
+    try {
+        path = name;
+    } catch (...) {
+        CoTaskMemFree(name);
+        throw;
+    }
+    CoTaskMemFree(name);
+    return path;
+}
+
+// The destinations the user removed. Shell links whose arguments name no task of this application,
+// and objects that are neither links nor files, are not this list's and are passed over.
+HRESULT ReadRemoved(IObjectArray* removed, const JumpList& list, Removed& found) {
     if (removed == nullptr) {
         return S_OK;
     }
@@ -78,6 +106,10 @@ HRESULT ReadRemovedTasks(IObjectArray* removed, const JumpList& list, std::vecto
     for (UINT index = 0; index < count; ++index) {
         Reference<IShellLinkW> link;
         if (FAILED(removed->GetAt(index, IID_PPV_ARGS(link.out())))) {
+            std::wstring path = FileOf(*removed, index);
+            if (!path.empty()) {
+                found.paths.push_back(std::move(path));
+            }
             continue;
         }
         wchar_t arguments[INFOTIPSIZE] = {};
@@ -85,10 +117,26 @@ HRESULT ReadRemovedTasks(IObjectArray* removed, const JumpList& list, std::vecto
             continue;
         }
         if (const std::optional<std::uint32_t> task = RemovedTask(arguments, list)) {
-            tasks.push_back(*task);
+            found.tasks.push_back(*task);
         }
     }
     return S_OK;
+}
+
+// Paths compare as the file system does: without regard to case.
+bool SamePath(const std::wstring& one, const std::wstring& other) noexcept {
+    return CompareStringOrdinal(
+               one.c_str(), static_cast<int>(one.size()), other.c_str(), static_cast<int>(other.size()), TRUE) ==
+           CSTR_EQUAL;
+}
+
+bool WasRemoved(const JumpLink& link, const Removed& removed) noexcept {
+    if (!link.filePath.empty()) {
+        return std::any_of(removed.paths.begin(), removed.paths.end(), [&](const std::wstring& path) {
+            return SamePath(path, link.filePath);
+        });
+    }
+    return std::find(removed.tasks.begin(), removed.tasks.end(), link.taskNumber) != removed.tasks.end();
 }
 
 // The links of a category in a new collection, as the array the shell takes.
@@ -99,6 +147,19 @@ Failure Collect(const PlannedCategory& category, const Services& services, Refer
         return Fail(Step::createCollection, result, category.category);
     }
     for (const JumpLink& link : category.links) {
+        if (!link.filePath.empty()) {
+            // The shell's own item for the file: its name, its icon, its registered handler.
+            Reference<IShellItem> file;
+            result = SHCreateItemFromParsingName(link.filePath.c_str(), nullptr, IID_PPV_ARGS(file.out()));
+            if (FAILED(result)) {
+                return Fail(Step::createShellItem, result, category.category, link.item);
+            }
+            result = collection->AddObject(file.get());
+            if (FAILED(result)) {
+                return Fail(Step::addToCollection, result, category.category, link.item);
+            }
+            continue;
+        }
         Reference<IShellLinkW> shellLink;
         Failure made = MakeShellLink(link, services.openProperties, shellLink);
         if (!Succeeded(made)) {
@@ -116,10 +177,10 @@ Failure Collect(const PlannedCategory& category, const Services& services, Refer
 }
 
 // Leaves out the links the user removed, and says which they were.
-void LeaveOutRemoved(PlannedCategory& category, const std::vector<std::uint32_t>& removed, JumpListResult& result) {
+void LeaveOutRemoved(PlannedCategory& category, const Removed& removed, JumpListResult& result) {
     std::vector<JumpLink> kept;
     for (JumpLink& link : category.links) {
-        if (std::find(removed.begin(), removed.end(), link.taskNumber) != removed.end()) {
+        if (WasRemoved(link, removed)) {
             result.removedItems.push_back({category.category, link.item});
         } else {
             kept.push_back(std::move(link));
@@ -131,14 +192,15 @@ void LeaveOutRemoved(PlannedCategory& category, const std::vector<std::uint32_t>
 // One category handed to the list: the steps after BeginList, up to the commit.
 Failure AppendCategory(ICustomDestinationList& destinations,
                        PlannedCategory& category,
-                       const std::vector<std::uint32_t>& removed,
+                       const Removed& removed,
                        const Services& services,
                        JumpListResult& result) {
     if (category.kind == CategoryKind::recent || category.kind == CategoryKind::frequent) {
         const HRESULT appended =
             destinations.AppendKnownCategory(category.kind == CategoryKind::recent ? KDC_RECENT : KDC_FREQUENT);
         if (appended == E_ACCESSDENIED) {
-            result.leftOutCategories.push_back({category.category, LeftOutReason::privacySettings});
+            result.leftOutCategories.push_back(
+                {.category = category.category, .reason = LeftOutReason::privacySettings});
             return {};
         }
         return FAILED(appended) ? Fail(Step::appendKnownCategory, appended, category.category) : Failure{};
@@ -147,7 +209,8 @@ Failure AppendCategory(ICustomDestinationList& destinations,
         // The shell refuses a whole category that holds a destination the user removed.
         LeaveOutRemoved(category, removed, result);
         if (category.links.empty()) {
-            result.leftOutCategories.push_back({category.category, LeftOutReason::allItemsRemoved});
+            result.leftOutCategories.push_back(
+                {.category = category.category, .reason = LeftOutReason::allItemsRemoved});
             return {};
         }
     }
@@ -162,7 +225,18 @@ Failure AppendCategory(ICustomDestinationList& destinations,
     }
     const HRESULT appended = destinations.AppendCategory(category.title.c_str(), array.get());
     if (appended == E_ACCESSDENIED) {
-        result.leftOutCategories.push_back({category.category, LeftOutReason::privacySettings});
+        result.leftOutCategories.push_back({.category = category.category, .reason = LeftOutReason::privacySettings});
+        return {};
+    }
+    if (appended == notRegisteredForFileType) {
+        LeftOutCategory leftOut{.category = category.category, .reason = LeftOutReason::notRegistered};
+        const auto file = std::find_if(
+            category.links.begin(), category.links.end(), [](const JumpLink& link) { return !link.filePath.empty(); });
+        if (file != category.links.end()) {
+            leftOut.item = file->item;
+            leftOut.filePath = file->filePath;
+        }
+        result.leftOutCategories.push_back(std::move(leftOut));
         return {};
     }
     return FAILED(appended) ? Fail(Step::appendCategory, appended, category.category) : Failure{};
@@ -175,8 +249,8 @@ Failure BuildList(ICustomDestinationList& destinations,
                   JumpListPlan& plan,
                   const Services& services,
                   JumpListResult& result) {
-    std::vector<std::uint32_t> removed;
-    const HRESULT read = ReadRemovedTasks(removedDestinations, list, removed);
+    Removed removed;
+    const HRESULT read = ReadRemoved(removedDestinations, list, removed);
     if (FAILED(read)) {
         return Fail(Step::readRemoved, read);
     }

@@ -31,6 +31,7 @@ JumpItem JumpListCopy::Keep(const JumpItem& item) {
     kept.applicationArguments = Keep(item.applicationArguments);
     kept.workingDirectory = Keep(item.workingDirectory);
     kept.iconPath = Keep(item.iconPath);
+    kept.filePath = Keep(item.filePath);
     return kept;
 }
 

@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace jumptask::testing {
@@ -124,7 +125,7 @@ TEST(CInterface, PublishingRefusesBadRecordsAndNamesTheFailedStep) {
 
     const std::wstring tooLong(JUMPTASK_LONGEST_TEXT + 1, L'x');
     jumptask_list wrongVersion = list;
-    wrongVersion.version = 2;
+    wrongVersion.version = JUMPTASK_LIST_VERSION + 1;
     jumptask_list noTasks = list;
     noTasks.tasks = nullptr;
     jumptask_list longPath = list;
@@ -139,7 +140,7 @@ TEST(CInterface, PublishingRefusesBadRecordsAndNamesTheFailedStep) {
     known.categories = badKnown;
     known.category_count = 1;
     jumptask_publication wrongSize = JUMPTASK_PUBLICATION_INIT;
-    wrongSize.version = 2;
+    wrongSize.version = JUMPTASK_PUBLICATION_VERSION + 1;
     jumptask_publication noRoom = JUMPTASK_PUBLICATION_INIT;
     noRoom.removed_capacity = 4;
     const struct {
@@ -185,8 +186,19 @@ TEST(CInterface, NamesResultsStepsAndErrors) {
 
 // Every _init function sets its record as the INIT macro does, and refuses what it does not know.
 TEST(CInterface, InitFunctionsGiveTheInitMacrosRecords) {
+    // Field by field, as the header's layout table lists them: padding holds whatever it holds.
     const auto same = [](const auto& made, const auto& macro) {
-        return std::memcmp(&made, &macro, sizeof made) == 0;
+        using Record = std::remove_cvref_t<decltype(made)>;
+        bool equal = true;
+#define JUMPTASK_NO_RECORD(record, x86, x64)
+#define JUMPTASK_SAME_FIELD(record, field, x86, x64)                                                                   \
+    if constexpr (std::is_same_v<Record, record>) {                                                                    \
+        equal = equal && std::memcmp(&made.field, &macro.field, sizeof made.field) == 0;                               \
+    }
+        JUMPTASK_LAYOUTS(JUMPTASK_NO_RECORD, JUMPTASK_SAME_FIELD)
+#undef JUMPTASK_SAME_FIELD
+#undef JUMPTASK_NO_RECORD
+        return equal;
     };
     {
         jumptask_error made;

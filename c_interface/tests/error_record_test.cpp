@@ -1,6 +1,7 @@
 // The C layer's one error record, function by function and error class by error class: always written
 // when given, whatever the result, and for a C++ failure the C++ call's own. The C layer is linked in
 // directly here rather than through the DLL, so that this program's allocator can fail on purpose.
+#include "c_interface/list_view.h"
 #include "jumptask/jumptask.h"
 #include "jumptask/owner.h"
 #include "tests/support/launch.h"
@@ -132,8 +133,11 @@ protected:
 
     const std::wstring relay = BesideThisProgram(L"jumptask-relay.exe");
     const std::wstring longText = std::wstring(JUMPTASK_LONGEST_TEXT + 1, L'x');
+    const std::wstring missingFile = BesideThisProgram(L"no such file.txt");
     jumptask_item tasks[1] = {};
     jumptask_list list = JUMPTASK_LIST_INIT;
+    const jumptask_file_type fileType{
+        JUMPTASK_FILE_TYPE_VERSION, L".jterrors", L"JumpTask.Test.Errors", L"Errors", nullptr, relay.c_str(), 0};
     HWND window = nullptr;
     wchar_t buffer[64] = {};
 };
@@ -251,6 +255,55 @@ TEST_F(ErrorRecord, EveryFunctionWritesItWhateverTheResult) {
         {"hand_over_startup_task, no name",
          [&](jumptask_error* e) { return jumptask_hand_over_startup_task(nullptr, nullptr, 0, &startup, e); },
          nullPointer},
+        {"add_to_recent, no path",
+         [&](jumptask_error* e) { return jumptask_add_to_recent(nullptr, nullptr, e); },
+         nullPointer},
+        {"add_to_recent, a long name",
+         [&](jumptask_error* e) { return jumptask_add_to_recent(relay.c_str(), longText.c_str(), e); },
+         tooLong},
+        {"add_to_recent, no such file",
+         [&](jumptask_error* e) { return jumptask_add_to_recent(missingFile.c_str(), nullptr, e); },
+         {JUMPTASK_FAILED, JUMPTASK_STEP_CHECK_FILE, HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)}},
+        {"clear_recent, a long name",
+         [&](jumptask_error* e) { return jumptask_clear_recent(longText.c_str(), e); },
+         tooLong},
+        {"register_file_type, no record",
+         [&](jumptask_error* e) { return jumptask_register_file_type(nullptr, nullptr, e); },
+         nullPointer},
+        {"register_file_type, version 0",
+         [&](jumptask_error* e) {
+             jumptask_file_type zero = fileType;
+             zero.version = 0;
+             return jumptask_register_file_type(&zero, nullptr, e);
+         },
+         badVersion},
+        {"register_file_type, an unknown flag",
+         [&](jumptask_error* e) {
+             jumptask_file_type flagged = fileType;
+             flagged.flags = 0x40;
+             return jumptask_register_file_type(&flagged, nullptr, e);
+         },
+         invalid},
+        {"register_file_type, a long type name",
+         [&](jumptask_error* e) {
+             jumptask_file_type named = fileType;
+             named.type_name = longText.c_str();
+             return jumptask_register_file_type(&named, nullptr, e);
+         },
+         tooLong},
+        {"register_file_type, no extension",
+         [&](jumptask_error* e) {
+             jumptask_file_type unnamed = fileType;
+             unnamed.extension = nullptr;
+             return jumptask_register_file_type(&unnamed, nullptr, e);
+         },
+         {JUMPTASK_FAILED, JUMPTASK_STEP_CHECK_REGISTRATION, E_INVALIDARG}},
+        {"unregister_file_type, no record",
+         [&](jumptask_error* e) { return jumptask_unregister_file_type(nullptr, nullptr, e); },
+         nullPointer},
+        {"unregister_file_type, nothing registered",
+         [&](jumptask_error* e) { return jumptask_unregister_file_type(&fileType, nullptr, e); },
+         ok},
     };
     for (const Case& row : cases) {
         Check(row);
@@ -361,6 +414,15 @@ TEST_F(ErrorRecord, OutOfMemoryAtAnyAllocationIsAResult) {
              return made;
          },
          ok},
+        {"add_to_recent",
+         [&](jumptask_error* e) { return jumptask_add_to_recent(relay.c_str(), L"JumpTask.Test", e); },
+         ok},
+        {"register_file_type",
+         [&](jumptask_error* e) { return jumptask_register_file_type(&fileType, nullptr, e); },
+         ok},
+        {"unregister_file_type",
+         [&](jumptask_error* e) { return jumptask_unregister_file_type(&fileType, nullptr, e); },
+         ok},
     };
     for (const Case& row : cases) {
         bool completed = false;
@@ -383,6 +445,39 @@ TEST_F(ErrorRecord, OutOfMemoryAtAnyAllocationIsAResult) {
         }
         EXPECT_TRUE(completed) << row.what << " never had all it needed";
     }
+}
+
+// A publication record of version 1 has the shorter left-out records: written with their stride, not
+// one byte past each; version 2 gets the file item too.
+TEST(PublicationRecord, LeftOutRecordsAreWrittenAsTheRecordsVersionLaysThemOut) {
+    JumpListResult published;
+    published.leftOutCategories = {{.category = 1, .reason = LeftOutReason::privacySettings},
+                                   {.category = 3, .reason = LeftOutReason::notRegistered, .item = 2}};
+    constexpr std::size_t oldSize = JUMPTASK_LEFT_OUT_V1_SIZE;
+    unsigned char room[3 * sizeof(jumptask_left_out)];
+    std::memset(room, 0xEE, sizeof room);
+    jumptask_publication older = JUMPTASK_PUBLICATION_INIT;
+    older.version = 1;
+    older.left_out = reinterpret_cast<jumptask_left_out*>(room);
+    older.left_out_capacity = 2;
+    EXPECT_EQ(c_layer::ReportPublication(published, &older, nullptr), JUMPTASK_OK);
+    EXPECT_EQ(older.left_out_count, 2u);
+    jumptask_left_out second{};
+    std::memcpy(&second, room + oldSize, oldSize);
+    EXPECT_EQ(second.category, 3u) << "the second record is at the older stride";
+    EXPECT_EQ(second.reason, static_cast<std::uint32_t>(JUMPTASK_LEFT_OUT_NOT_REGISTERED));
+    for (std::size_t byte = 2 * oldSize; byte < sizeof room; ++byte) {
+        EXPECT_EQ(room[byte], 0xEE) << "written past the caller's two records, at byte " << byte;
+    }
+
+    jumptask_left_out current[2];
+    jumptask_publication newer = JUMPTASK_PUBLICATION_INIT;
+    newer.left_out = current;
+    newer.left_out_capacity = 2;
+    EXPECT_EQ(c_layer::ReportPublication(published, &newer, nullptr), JUMPTASK_OK);
+    EXPECT_EQ(current[0].item, JUMPTASK_NO_PLACE);
+    EXPECT_EQ(current[1].category, 3u);
+    EXPECT_EQ(current[1].item, 2u);
 }
 
 } // namespace

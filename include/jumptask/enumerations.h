@@ -43,6 +43,9 @@
     X(deleteList, DELETE_LIST, 27, "DeleteList")                                                                       \
     X(checkList, CHECK_LIST, 28, "the list's size")                                                                    \
     X(allowMessages, ALLOW_MESSAGES, 29, "ChangeWindowMessageFilterEx")                                                \
+    X(checkFile, CHECK_FILE, 30, "the file's path")                                                                    \
+    X(fileInTasks, FILE_IN_TASKS, 31, "a file in the Tasks")                                                           \
+    X(createShellItem, CREATE_SHELL_ITEM, 32, "SHCreateItemFromParsingName")                                           \
     /* the receiver */                                                                                                 \
     X(checkOptions, CHECK_OPTIONS, 40, "the receiver's options")                                                       \
     X(alreadyInProcess, ALREADY_IN_PROCESS, 41, "a receiver of this process")                                          \
@@ -57,7 +60,19 @@
     X(handOver, HAND_OVER, 62, "the hand-over to the running instance")                                                \
     X(markInstance, MARK_INSTANCE, 63, "CreateMutexW (the instance mark)")                                             \
     /* the C interface's own checks: what C cannot state in its types */                                               \
-    X(checkArguments, CHECK_ARGUMENTS, 80, "the call's arguments")
+    X(checkArguments, CHECK_ARGUMENTS, 80, "the call's arguments")                                                     \
+    /* the shell's Recent: adding a file, clearing the application's own entries */                                    \
+    X(addToRecent, ADD_TO_RECENT, 90, "SHAddToRecentDocs")                                                             \
+    X(createDestinations, CREATE_DESTINATIONS, 91, "CoCreateInstance(CLSID_ApplicationDestinations)")                  \
+    X(removeDestinations, REMOVE_DESTINATIONS, 92, "RemoveAllDestinations")                                            \
+    X(parsePath, PARSE_PATH, 93, "SHParseDisplayName")                                                                 \
+    /* a file type registered for the user */                                                                          \
+    X(checkRegistration, CHECK_REGISTRATION, 100, "the file type's registration")                                      \
+    X(openClasses, OPEN_CLASSES, 101, "RegOpenKeyExW (the classes key)")                                               \
+    X(readRegistry, READ_REGISTRY, 102, "RegQueryValueExW")                                                            \
+    X(writeRegistry, WRITE_REGISTRY, 103, "RegCreateKeyExW / RegSetValueExW")                                          \
+    X(deleteRegistry, DELETE_REGISTRY, 104, "RegDeleteValueW / RegDeleteKeyW")                                         \
+    X(foreignFileType, FOREIGN_FILE_TYPE, 105, "another application's file type")
 
 /* What a Jump List's items start. */
 #define JUMPTASK_FORMS(X)                                                                                              \
@@ -73,7 +88,8 @@
 /* Why a category was left out of an otherwise published list. */
 #define JUMPTASK_LEFT_OUT_REASONS(X)                                                                                   \
     X(privacySettings, PRIVACY_SETTINGS, 0, "recent items are turned off (E_ACCESSDENIED)")                            \
-    X(allItemsRemoved, ALL_ITEMS_REMOVED, 1, "the user removed every item")
+    X(allItemsRemoved, ALL_ITEMS_REMOVED, 1, "the user removed every item")                                            \
+    X(notRegistered, NOT_REGISTERED, 2, "the application is not registered for the file's type (0x80040F03)")
 
 /* What closing a receiver did with the list. */
 #define JUMPTASK_HAND_OVERS(X)                                                                                         \

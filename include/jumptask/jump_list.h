@@ -20,7 +20,8 @@
 
 namespace jumptask {
 
-// One entry of a category: a shell link. Texts are the caller's and are read during the call only.
+// One entry of a category: a shell link, or a file (filePath). Texts are the caller's and are read
+// during the call only.
 struct JumpItem {
     // What the list shows; required but for a separator. May be an indirect string ("@app.dll,-102").
     const wchar_t* title = nullptr;
@@ -43,6 +44,13 @@ struct JumpItem {
     bool alwaysStartsApplication = false;
     // A line between tasks, in the Tasks category only; every other field is then ignored.
     bool separator = false;
+    // A file, in a custom category only: the shell shows it with the file's own name and icon and opens
+    // it with the program registered for its type (an IShellItem, not a shell link), so the application
+    // must be registered for that type (RegisterFileType, <jumptask/file_types.h>), or the shell refuses
+    // the category (LeftOutReason::notRegistered). Every other field is then ignored; an item the user
+    // removed is recognised by this path. It must name an existing file of at most MAX_PATH - 1
+    // characters (Step::checkFile); in the Tasks it is refused (Step::fileInTasks, E_INVALIDARG).
+    const wchar_t* filePath = nullptr;
 };
 
 // The shell's own categories: Recent and Frequent hold the files the application opened through its
@@ -102,13 +110,23 @@ struct JumpItemPlace {
 // Why a category was published without some or all of it.
 // privacySettings: AppendCategory or AppendKnownCategory gave E_ACCESSDENIED: the user or a policy
 // turned off the recent items the shell shows in Jump Lists; the rest of the list is published all the
-// same. allItemsRemoved: the user removed every item of the custom category.
+// same. allItemsRemoved: the user removed every item of the custom category. notRegistered:
+// AppendCategory gave 0x80040F03 (notRegisteredForFileType): no registration of the file's type for this
+// application (or one without the AppUserModelID the list is published for) was found; the rest is
+// published all the same.
 enum class LeftOutReason : std::uint32_t { JUMPTASK_LEFT_OUT_REASONS(JUMPTASK_ENUMERATOR) };
 #undef JUMPTASK_ENUMERATOR
+
+// What AppendCategory gives for a file item of a type the application is not registered to handle.
+inline constexpr HRESULT notRegisteredForFileType = static_cast<HRESULT>(0x80040F03);
 
 struct LeftOutCategory {
     std::size_t category = 0; // its index in JumpList::categories
     LeftOutReason reason = LeftOutReason::privacySettings;
+    // For notRegistered: the category's first file item, with its path (the shell does not say which
+    // of several it refused); noPlace and empty otherwise.
+    std::size_t item = noPlace;
+    std::wstring filePath = {};
     friend bool operator==(const LeftOutCategory&, const LeftOutCategory&) = default;
 };
 
@@ -127,7 +145,7 @@ struct JumpListResult {
     std::vector<LeftOutCategory> leftOutCategories;
 };
 
-// One shell link as plain data: what publishing sets on it.
+// One shell link, or one file, as plain data: what publishing sets on it.
 struct JumpLink {
     std::size_t item = 0; // its index among the described category's items
     bool separator = false;
@@ -139,6 +157,9 @@ struct JumpLink {
     std::wstring description;      // empty: none set
     std::wstring iconPath;
     int iconIndex = 0;
+    // A file item: the file, which the shell shows and opens itself (every field above but item and
+    // taskNumber is then empty); empty for a shell link.
+    std::wstring filePath = {};
     friend bool operator==(const JumpLink&, const JumpLink&) = default;
 };
 
@@ -170,9 +191,10 @@ JumpListPlan PlanJumpList(const JumpList& list, JumpListForm form, HWND window =
 // then SetAppID (when an ID is given), BeginList, the items the user removed read and left out,
 // AppendCategory or AppendKnownCategory for each category in the described order, AddUserTasks for
 // the Tasks, CommitList. Any failure past BeginList calls AbortList, so that nothing half-built is
-// committed, with one exception: E_ACCESSDENIED from appending a category (privacy settings) leaves
-// that category out and goes on. The shell's objects need a COM apartment: the calling thread enters a
-// single-threaded one for the call when it is in none (ComApartment); one it is in already is kept.
+// committed, with two exceptions: E_ACCESSDENIED from appending a category (privacy settings) and
+// notRegisteredForFileType leave that category out and go on. A file item becomes an IShellItem
+// (SHCreateItemFromParsingName; Step::createShellItem). The shell's objects need a COM apartment: the calling thread
+// enters a single-threaded one for the call when it is in none (ComApartment); one it is in already is kept.
 JumpListResult PublishJumpList(const JumpList& list, JumpListForm form, HWND window = nullptr) noexcept;
 
 // Removes the Jump List of `appUserModelId` (null: the process's own), for uninstallers and tests.

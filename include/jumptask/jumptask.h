@@ -133,7 +133,11 @@ typedef struct jumptask_error {
 } jumptask_error;
 
 #define JUMPTASK_ERROR_INIT                                                                                            \
-    { JUMPTASK_ERROR_VERSION, 0, 0, 0, JUMPTASK_NO_PLACE, JUMPTASK_NO_PLACE, 0, { 0 } }
+    {                                                                                                                  \
+        JUMPTASK_ERROR_VERSION, 0, 0, 0, JUMPTASK_NO_PLACE, JUMPTASK_NO_PLACE, 0, {                                    \
+            0                                                                                                          \
+        }                                                                                                              \
+    }
 
 /* The interface's version, JUMPTASK_VERSION of the DLL's build. */
 JUMPTASK_API uint32_t JUMPTASK_CALL jumptask_version(void);
@@ -182,11 +186,8 @@ JUMPTASK_API uint32_t JUMPTASK_CALL jumptask_message(void);
 
 /* For a window procedure: the task number of the relay's WM_COPYDATA in `task_number`, or
  * JUMPTASK_NOT_A_TASK for any other message (which the caller passes on untouched). */
-JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_read_task(uint32_t message,
-                                                              uintptr_t wparam,
-                                                              intptr_t lparam,
-                                                              uint32_t* task_number,
-                                                              jumptask_error* error /* optional */);
+JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_read_task(
+    uint32_t message, uintptr_t wparam, intptr_t lparam, uint32_t* task_number, jumptask_error* error /* optional */);
 
 /* For an elevated application: lets WM_COPYDATA through `window`'s message filter, so that the relay
  * reaches it. JUMPTASK_FAILED with HRESULT_FROM_WIN32 of the platform's error on failure. */
@@ -198,7 +199,10 @@ JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_allow_messages(void* window,
 #define JUMPTASK_ITEM_ALWAYS_STARTS_APPLICATION 0x1u /* in the relay form too ("New window in a new process") */
 #define JUMPTASK_ITEM_SEPARATOR 0x2u                 /* a line between tasks, in the Tasks only */
 
-/* One entry of a category: a shell link. See <jumptask/jump_list.h> (JumpItem) for each field. */
+/* One entry of a category: a shell link, or a file. See <jumptask/jump_list.h> (JumpItem) for each
+ * field. A list of version 1 has items without file_path: the DLL reads its arrays with the stride
+ * JUMPTASK_ITEM_V1_SIZE, so that a caller built with the older header keeps working; a list of version 2
+ * has items of this whole record. */
 typedef struct jumptask_item {
     const wchar_t* title;                 /* required but for a separator; may be "@app.dll,-102" */
     const wchar_t* description;           /* optional: the tooltip */
@@ -208,7 +212,14 @@ typedef struct jumptask_item {
     const wchar_t* icon_path;             /* optional: default the application's executable */
     int32_t icon_index;
     uint32_t flags; /* JUMPTASK_ITEM_* */
+    /* list version 2 on, optional: a file, in a custom category only: the shell shows it with its own
+     * name and icon and opens it with the program registered for its type; the other fields are then
+     * ignored. It must exist (JUMPTASK_STEP_CHECK_FILE); in the Tasks JUMPTASK_STEP_FILE_IN_TASKS. */
+    const wchar_t* file_path;
 } jumptask_item;
+
+/* The size of a version-1 item: every field before file_path. */
+#define JUMPTASK_ITEM_V1_SIZE offsetof(jumptask_item, file_path)
 
 /* jumptask_category.known: JUMPTASK_KNOWN_NONE (a custom category: a title and items),
  * JUMPTASK_KNOWN_RECENT or JUMPTASK_KNOWN_FREQUENT (the shell's category in this place: no title, no
@@ -233,7 +244,7 @@ typedef struct jumptask_category {
 #define JUMPTASK_MAXIMUM_CATEGORIES 64
 #define JUMPTASK_MAXIMUM_ITEMS 1024
 
-#define JUMPTASK_LIST_VERSION 1u
+#define JUMPTASK_LIST_VERSION 2u /* 2: items with file_path */
 
 /* The whole list; jumptask_item and jumptask_category are those of its version. */
 typedef struct jumptask_list {
@@ -258,7 +269,9 @@ typedef struct jumptask_item_place {
 } jumptask_item_place;
 
 /* Why a category was left out of an otherwise published list: JUMPTASK_LEFT_OUT_PRIVACY_SETTINGS
- * (E_ACCESSDENIED: recent items are turned off), JUMPTASK_LEFT_OUT_ALL_ITEMS_REMOVED. */
+ * (E_ACCESSDENIED: recent items are turned off), JUMPTASK_LEFT_OUT_ALL_ITEMS_REMOVED,
+ * JUMPTASK_LEFT_OUT_NOT_REGISTERED (AppendCategory's 0x80040F03: the application is not registered for
+ * the type of a file in it; jumptask_register_file_type). */
 #define JUMPTASK_LEFT_OUT_CONSTANT(name, NAME, value, text) JUMPTASK_LEFT_OUT_##NAME = (value),
 enum { JUMPTASK_LEFT_OUT_REASONS(JUMPTASK_LEFT_OUT_CONSTANT) };
 #undef JUMPTASK_LEFT_OUT_CONSTANT
@@ -266,9 +279,16 @@ enum { JUMPTASK_LEFT_OUT_REASONS(JUMPTASK_LEFT_OUT_CONSTANT) };
 typedef struct jumptask_left_out {
     size_t category;
     uint32_t reason;
+    /* publication version 2 on: for _NOT_REGISTERED the category's first file item, otherwise
+     * JUMPTASK_NO_PLACE */
+    size_t item;
 } jumptask_left_out;
 
-#define JUMPTASK_PUBLICATION_VERSION 1u
+/* The size of a version-1 left-out record: every field before item. A publication of version 1 gets
+ * its left_out array written with this stride. */
+#define JUMPTASK_LEFT_OUT_V1_SIZE offsetof(jumptask_left_out, item)
+
+#define JUMPTASK_PUBLICATION_VERSION 2u /* 2: left_out records with item */
 
 /* What a publication did besides failing or not (which the result and the error record say). The
  * caller gives room for the removed items and left-out categories if it wants them: the DLL writes as
@@ -345,17 +365,16 @@ JUMPTASK_API void* JUMPTASK_CALL jumptask_receiver_window(const jumptask_receive
 
 /* How the receiver is doing, besides what its result says (ReceiverStatus). */
 typedef struct jumptask_status {
-    uint32_t version;            /* JUMPTASK_STATUS_VERSION */
-    jumptask_error publication;  /* the list's last publication, whole: JUMPTASK_OK, or what failed */
-    uint32_t waiting_tasks;      /* taken, not yet handed to the application */
+    uint32_t version;           /* JUMPTASK_STATUS_VERSION */
+    jumptask_error publication; /* the list's last publication, whole: JUMPTASK_OK, or what failed */
+    uint32_t waiting_tasks;     /* taken, not yet handed to the application */
     uint32_t oldest_wait_milliseconds;
 } jumptask_status;
 
-#define JUMPTASK_STATUS_INIT                                                                                  \
+#define JUMPTASK_STATUS_INIT                                                                                           \
     { JUMPTASK_STATUS_VERSION, JUMPTASK_ERROR_INIT, 0, 0 }
 
-JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_status_init(jumptask_status* record,
-                                                                         uint32_t version);
+JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_status_init(jumptask_status* record, uint32_t version);
 
 /* JUMPTASK_OK while the receiver receives and hands each task on in time; otherwise JUMPTASK_FAILED and
  * why in the error record (a lost window, a stalled application thread: Step windowLost,
@@ -471,6 +490,57 @@ JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_hand_over_startup_task(const
 /* Gives up this instance's mark. A null mark is nothing to do. */
 JUMPTASK_API void JUMPTASK_CALL jumptask_instance_release(jumptask_instance* mark);
 
+/* ---- Files: the shell's Recent, file types ------------------------------------------------------- */
+
+/* Records the existing file `path` as opened by the application `app_user_model_id` (optional: the
+ * process's own), for its Recent category and the user's Recent Items (AddToRecent,
+ * <jumptask/recent.h>): JUMPTASK_FAILED at JUMPTASK_STEP_CHECK_FILE for a path that names no file,
+ * JUMPTASK_NULL_POINTER for a null one. The shell itself says nothing of what it kept. */
+JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_add_to_recent(const wchar_t* path,
+                                                                  const wchar_t* app_user_model_id /* optional */,
+                                                                  jumptask_error* error /* optional */);
+
+/* Removes the entries of the application `app_user_model_id` (optional: the process's own) from its
+ * Recent and Frequent categories, and nothing of the user's other Recent Items (ClearRecent). */
+JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_clear_recent(const wchar_t* app_user_model_id /* optional */,
+                                                                 jumptask_error* error /* optional */);
+
+/* jumptask_file_type.flags */
+#define JUMPTASK_FILE_TYPE_TAKE_OVER 0x1u /* take the extension over when another ProgID holds it */
+
+#define JUMPTASK_FILE_TYPE_VERSION 1u
+
+/* A file type for the current user (FileTypeRegistration, <jumptask/file_types.h>, for each field and
+ * what is written under HKEY_CURRENT_USER\Software\Classes). */
+typedef struct jumptask_file_type {
+    uint32_t version;                 /* JUMPTASK_FILE_TYPE_VERSION */
+    const wchar_t* extension;         /* ".proj" */
+    const wchar_t* prog_id;           /* "Vendor.App.proj" */
+    const wchar_t* type_name;         /* "Example project" */
+    const wchar_t* app_user_model_id; /* optional: the ID the application runs with */
+    const wchar_t* application_path;  /* optional: default the process's executable */
+    uint32_t flags;                   /* JUMPTASK_FILE_TYPE_* */
+} jumptask_file_type;
+
+#define JUMPTASK_FILE_TYPE_INIT                                                                                        \
+    { JUMPTASK_FILE_TYPE_VERSION, NULL, NULL, NULL, NULL, NULL, 0 }
+
+JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_file_type_init(jumptask_file_type* record, uint32_t version);
+
+/* Registers `file_type` (RegisterFileType): what is already as it should be is left alone, and
+ * `changed` (optional) gets the number of values written, 0 on a second run. An extension another
+ * ProgID holds gives JUMPTASK_FAILED at JUMPTASK_STEP_FOREIGN_FILE_TYPE and nothing written, unless
+ * JUMPTASK_FILE_TYPE_TAKE_OVER; a bad field JUMPTASK_FAILED at JUMPTASK_STEP_CHECK_REGISTRATION. */
+JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_register_file_type(const jumptask_file_type* file_type,
+                                                                       size_t* changed /* optional */,
+                                                                       jumptask_error* error /* optional */);
+
+/* Removes exactly what registering `file_type` writes (UnregisterFileType); `changed` (optional) gets
+ * the number of values removed. */
+JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_unregister_file_type(const jumptask_file_type* file_type,
+                                                                         size_t* changed /* optional */,
+                                                                         jumptask_error* error /* optional */);
+
 /* ---- Record layouts ----------------------------------------------------------------------------- */
 
 /* Every record's size and its fields' offsets in bytes, on x86 and on x64, for bindings that lay the
@@ -486,7 +556,7 @@ JUMPTASK_API void JUMPTASK_CALL jumptask_instance_release(jumptask_instance* mar
     FIELD(jumptask_error, item, 20, 24)                                                                                \
     FIELD(jumptask_error, path_length, 24, 32)                                                                         \
     FIELD(jumptask_error, path, 28, 40)                                                                                \
-    RECORD(jumptask_item, 32, 56)                                                                                      \
+    RECORD(jumptask_item, 36, 64)                                                                                      \
     FIELD(jumptask_item, title, 0, 0)                                                                                  \
     FIELD(jumptask_item, description, 4, 8)                                                                            \
     FIELD(jumptask_item, task_number, 8, 16)                                                                           \
@@ -495,6 +565,7 @@ JUMPTASK_API void JUMPTASK_CALL jumptask_instance_release(jumptask_instance* mar
     FIELD(jumptask_item, icon_path, 20, 40)                                                                            \
     FIELD(jumptask_item, icon_index, 24, 48)                                                                           \
     FIELD(jumptask_item, flags, 28, 52)                                                                                \
+    FIELD(jumptask_item, file_path, 32, 56)                                                                            \
     RECORD(jumptask_category, 16, 32)                                                                                  \
     FIELD(jumptask_category, title, 0, 0)                                                                              \
     FIELD(jumptask_category, items, 4, 8)                                                                              \
@@ -512,9 +583,10 @@ JUMPTASK_API void JUMPTASK_CALL jumptask_instance_release(jumptask_instance* mar
     RECORD(jumptask_item_place, 8, 16)                                                                                 \
     FIELD(jumptask_item_place, category, 0, 0)                                                                         \
     FIELD(jumptask_item_place, item, 4, 8)                                                                             \
-    RECORD(jumptask_left_out, 8, 16)                                                                                   \
+    RECORD(jumptask_left_out, 12, 24)                                                                                  \
     FIELD(jumptask_left_out, category, 0, 0)                                                                           \
     FIELD(jumptask_left_out, reason, 4, 8)                                                                             \
+    FIELD(jumptask_left_out, item, 8, 16)                                                                              \
     RECORD(jumptask_publication, 32, 56)                                                                               \
     FIELD(jumptask_publication, version, 0, 0)                                                                         \
     FIELD(jumptask_publication, slots, 4, 4)                                                                           \
@@ -531,11 +603,11 @@ JUMPTASK_API void JUMPTASK_CALL jumptask_instance_release(jumptask_instance* mar
     FIELD(jumptask_receiver_options, callback, 12, 24)                                                                 \
     FIELD(jumptask_receiver_options, context, 16, 32)                                                                  \
     FIELD(jumptask_receiver_options, hand_over_milliseconds, 20, 40)                                                   \
-    RECORD(jumptask_status, 560, 576)                                                                         \
-    FIELD(jumptask_status, version, 0, 0)                                                                     \
-    FIELD(jumptask_status, publication, 4, 8)                                                                 \
-    FIELD(jumptask_status, waiting_tasks, 552, 568)                                                           \
-    FIELD(jumptask_status, oldest_wait_milliseconds, 556, 572)                                                \
+    RECORD(jumptask_status, 560, 576)                                                                                  \
+    FIELD(jumptask_status, version, 0, 0)                                                                              \
+    FIELD(jumptask_status, publication, 4, 8)                                                                          \
+    FIELD(jumptask_status, waiting_tasks, 552, 568)                                                                    \
+    FIELD(jumptask_status, oldest_wait_milliseconds, 556, 572)                                                         \
     RECORD(jumptask_close_result, 16, 24)                                                                              \
     FIELD(jumptask_close_result, version, 0, 0)                                                                        \
     FIELD(jumptask_close_result, hand_over, 4, 4)                                                                      \
@@ -548,7 +620,15 @@ JUMPTASK_API void JUMPTASK_CALL jumptask_instance_release(jumptask_instance* mar
     FIELD(jumptask_startup, fault, 12, 12)                                                                             \
     FIELD(jumptask_startup, other_instance_running, 16, 16)                                                            \
     FIELD(jumptask_startup, other_process, 20, 20)                                                                     \
-    FIELD(jumptask_startup, mark, 24, 24)
+    FIELD(jumptask_startup, mark, 24, 24)                                                                              \
+    RECORD(jumptask_file_type, 28, 56)                                                                                 \
+    FIELD(jumptask_file_type, version, 0, 0)                                                                           \
+    FIELD(jumptask_file_type, extension, 4, 8)                                                                         \
+    FIELD(jumptask_file_type, prog_id, 8, 16)                                                                          \
+    FIELD(jumptask_file_type, type_name, 12, 24)                                                                       \
+    FIELD(jumptask_file_type, app_user_model_id, 16, 32)                                                               \
+    FIELD(jumptask_file_type, application_path, 20, 40)                                                                \
+    FIELD(jumptask_file_type, flags, 24, 48)
 
 #ifdef __cplusplus
 }

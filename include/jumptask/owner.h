@@ -5,6 +5,8 @@
 //   <jumptask/jump_list.h>  the whole Jump List: describing it, publishing it, the dry run, deleting it
 //   <jumptask/receiver.h>   the receiver object, the list's life across instances
 //   <jumptask/startup.h>    a start of the application: its task handed to the running instance, the mark
+//   <jumptask/file_types.h> a file type registered for the user, for Recent, Frequent and file items
+//   <jumptask/recent.h>     the shell's Recent for this application: a file added, its entries cleared
 //   <jumptask/result.h>     the one failure record every call returns or carries
 //   <jumptask/com.h>        the COM apartment the shell's objects need
 // All but the message helpers are Windows only. Every function is noexcept; failure is a value. No
@@ -15,8 +17,10 @@
 
 #ifdef _WIN32
 #include "jumptask/com.h"
+#include "jumptask/file_types.h"
 #include "jumptask/jump_list.h"
 #include "jumptask/receiver.h"
+#include "jumptask/recent.h"
 #include "jumptask/result.h"
 #include "jumptask/startup.h"
 #endif

@@ -1,4 +1,5 @@
 // PublishJumpList and PlanJumpList against the recording stand-ins, with Wine's real shell links.
+#include "../list_copy.h"
 #include "decode/jump_task.h"
 #include "jumptask/owner.h"
 #include "stand_ins.h"
@@ -71,7 +72,9 @@ protected:
             for (std::size_t link = 0; link < planned.links.size(); ++link) {
                 EXPECT_EQ(AsJumpLink(recorded[index].links[link], planned.links[link]), planned.links[link])
                     << recorded[index].call << ", link " << link;
-                EXPECT_TRUE(recorded[index].links[link].committed) << recorded[index].call << ", link " << link;
+                // A file has no property store of its own to commit.
+                EXPECT_EQ(recorded[index].links[link].committed, planned.links[link].filePath.empty())
+                    << recorded[index].call << ", link " << link;
             }
         }
     }
@@ -192,7 +195,8 @@ TEST_F(JumpListTest, ItemsTheUserRemovedAreLeftOutAndReportedAcrossRuns) {
     const JumpListResult result = PublishJumpList(list, JumpListForm::relay, window, StandInServices());
     ASSERT_TRUE(Succeeded(result)) << StepName(result.failure.step);
     EXPECT_EQ(result.removedItems, (std::vector<JumpItemPlace>{{0, 1}, {2, 0}}));
-    EXPECT_EQ(result.leftOutCategories, (std::vector<LeftOutCategory>{{2, LeftOutReason::allItemsRemoved}}));
+    EXPECT_EQ(result.leftOutCategories,
+              (std::vector<LeftOutCategory>{{.category = 2, .reason = LeftOutReason::allItemsRemoved}}));
 
     const std::vector<RecordedCategory>& recorded = Recorded().categories;
     ASSERT_EQ(recorded.size(), 3u) << "the emptied category is not appended";
@@ -219,7 +223,8 @@ TEST_F(JumpListTest, AccessDeniedToACategoryLeavesItOutAndCommitsTheRest) {
         const JumpListResult result = PublishJumpList(list, JumpListForm::relay, window, StandInServices());
         ASSERT_TRUE(Succeeded(result)) << refused << ": " << StepName(result.failure.step);
         const std::size_t category = std::string{refused}.find("recent") != std::string::npos ? 1 : 0;
-        EXPECT_EQ(result.leftOutCategories, (std::vector<LeftOutCategory>{{category, LeftOutReason::privacySettings}}))
+        EXPECT_EQ(result.leftOutCategories,
+                  (std::vector<LeftOutCategory>{{.category = category, .reason = LeftOutReason::privacySettings}}))
             << refused;
         const std::vector<std::string> calls = ListCalls();
         EXPECT_NE(std::find(calls.begin(), calls.end(), "AddUserTasks"), calls.end()) << refused;
@@ -307,6 +312,17 @@ TEST_F(JumpListTest, BadInputIsRefusedBeforeTheListIsTouched) {
                                             {.title = L"More", .items = untitled}};
     const JumpItem relayItem[] = {{.title = L"Open", .taskNumber = 3}};
     const HRESULT pathTooLong = HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE);
+    const std::wstring existingFile = ThisProgram();
+    const JumpItem fileTask[] = {{.title = L"Open", .filePath = existingFile.c_str()}};
+    const JumpItem missingFile[] = {{.filePath = missing.c_str()}};
+    const JumpItem emptyFile[] = {{.filePath = L""}};
+    const JumpItem longFile[] = {{.filePath = tooLong.c_str()}};
+    const JumpItem folderFile[] = {{.filePath = L"C:\\windows"}};
+    const JumpCategory missingFileCategory[] = {{.title = L"Files", .items = missingFile}};
+    const JumpCategory emptyFileCategory[] = {{.title = L"Files", .items = emptyFile}};
+    const JumpCategory longFileCategory[] = {{.title = L"Files", .items = longFile}};
+    const JumpCategory folderFileCategory[] = {{.title = L"Files", .items = projects},
+                                               {.title = L"Folders", .items = folderFile}};
 
     const RefusalCase cases[] = {
         {"a null title",
@@ -461,6 +477,46 @@ TEST_F(JumpListTest, BadInputIsRefusedBeforeTheListIsTouched) {
          HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND),
          noPlace,
          noPlace},
+        {"a file among the tasks",
+         {.tasks = fileTask},
+         JumpListForm::application,
+         false,
+         Step::fileInTasks,
+         E_INVALIDARG,
+         tasksCategory,
+         0},
+        {"a file that does not exist",
+         {.categories = missingFileCategory},
+         JumpListForm::application,
+         false,
+         Step::checkFile,
+         HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND),
+         0,
+         0},
+        {"an empty file path",
+         {.categories = emptyFileCategory},
+         JumpListForm::application,
+         false,
+         Step::checkFile,
+         E_INVALIDARG,
+         0,
+         0},
+        {"a file path too long for the shell",
+         {.categories = longFileCategory},
+         JumpListForm::application,
+         false,
+         Step::checkFile,
+         pathTooLong,
+         0,
+         0},
+        {"a folder for a file",
+         {.categories = folderFileCategory},
+         JumpListForm::application,
+         false,
+         Step::checkFile,
+         HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND),
+         1,
+         0},
         {"no relay beside the application",
          {.tasks = relayItem, .applicationPath = lonelyApplication.c_str()},
          JumpListForm::relay,
@@ -547,6 +603,127 @@ TEST_F(JumpListTest, TheSystemListFailsAsANamedValue) {
         << StepName(result.failure.step);
     EXPECT_EQ(result.failure.error, E_NOTIMPL);
     EXPECT_EQ(result.failure.category, noPlace);
+}
+
+// Files in a custom category: a file of the test's own, and the test program itself.
+class FileItemsTest : public JumpListTest {
+protected:
+    void SetUp() override {
+        JumpListTest::SetUp();
+        const HANDLE file = CreateFileW(notes.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        CloseHandle(file);
+    }
+    void TearDown() override {
+        DeleteFileW(notes.c_str());
+        JumpListTest::TearDown();
+    }
+
+    // A name of this process's own: the test runner runs the cases of this fixture side by side.
+    const std::wstring notes =
+        BesideThisProgram((L"jump list notes " + std::to_wstring(GetCurrentProcessId()) + L".txt").c_str());
+    const JumpItem files[3] = {
+        {.taskNumber = 5, .filePath = notes.c_str()},
+        {.title = L"Open the notes", .taskNumber = 6},
+        {.title = L"ignored",
+         .description = L"ignored",
+         .iconPath = L"C:\\ignored.ico",
+         .filePath = application.c_str()},
+    };
+    const JumpCategory fileCategories[2] = {{.title = L"Files", .items = files}, {.known = KnownCategory::recent}};
+    const JumpList fileList{.tasks = tasks, .categories = fileCategories, .appUserModelId = L"Example.App"};
+};
+
+// A file goes to the shell as its own IShellItem (Wine's real one), not as a link: the shell shows its
+// name and icon and opens it with its registered handler. The dry run shows it as the same data.
+TEST_F(FileItemsTest, FilesArePublishedAsShellItemsAsTheDryRunShows) {
+    for (const JumpListForm form : {JumpListForm::relay, JumpListForm::application}) {
+        ResetStandIns();
+        const JumpListPlan plan = PlanJumpList(fileList, form, window);
+        ASSERT_TRUE(Succeeded(plan.failure)) << StepName(plan.failure.step);
+        const std::vector<JumpLink>& planned = plan.categories.at(0).links;
+        ASSERT_EQ(planned.size(), 3u);
+        EXPECT_EQ(planned[0].filePath, notes);
+        EXPECT_EQ(planned[0].path, L"") << "a file item is no link";
+        EXPECT_EQ(planned[0].arguments, L"");
+        EXPECT_EQ(planned[1].filePath, L"");
+        EXPECT_EQ(planned[2].filePath, application);
+        EXPECT_EQ(planned[2].title, L"") << "the shell shows the file's own name";
+        EXPECT_EQ(planned[2].iconPath, L"") << "and its own icon";
+
+        const JumpListResult result = PublishJumpList(fileList, form, window, StandInServices());
+        ASSERT_TRUE(Succeeded(result)) << StepName(result.failure.step) << std::hex << " " << result.failure.error;
+        const std::vector<RecordedCategory>& recorded = Recorded().categories;
+        ASSERT_EQ(recorded.size(), 3u);
+        ASSERT_EQ(recorded[0].links.size(), 3u);
+        EXPECT_EQ(Narrow(recorded[0].links[0].filePath), Narrow(notes)) << "read back through IShellItem";
+        EXPECT_EQ(recorded[0].links[0].path, L"") << "an IShellItem, not a shell link";
+        EXPECT_EQ(recorded[0].links[1].filePath, L"") << "the link beside it stays a link";
+        EXPECT_EQ(recorded[0].links[1].title, L"Open the notes");
+        ExpectRecordedAsPlanned(plan);
+    }
+}
+
+// The shell refuses a category holding a file whose type is not registered for the application
+// (0x80040F03): left out for exactly that reason, naming the category and the file, and the rest
+// committed.
+TEST_F(FileItemsTest, ACategoryRefusedForAnUnregisteredFileTypeIsLeftOutAndNamed) {
+    InjectFailure({"AppendCategory Files", notRegisteredForFileType});
+    const JumpListResult result = PublishJumpList(fileList, JumpListForm::relay, window, StandInServices());
+    ASSERT_TRUE(Succeeded(result)) << StepName(result.failure.step);
+    ASSERT_EQ(result.leftOutCategories.size(), 1u);
+    const LeftOutCategory& leftOut = result.leftOutCategories[0];
+    EXPECT_EQ(leftOut.category, 0u);
+    EXPECT_EQ(leftOut.reason, LeftOutReason::notRegistered);
+    EXPECT_EQ(leftOut.item, 0u);
+    EXPECT_EQ(leftOut.filePath, notes);
+    const std::vector<std::string> calls = ListCalls();
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "AppendKnownCategory recent"), calls.end());
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "AddUserTasks"), calls.end());
+    EXPECT_EQ(calls.back(), "CommitList");
+
+    // Any other refusal of the category is a failure, as before.
+    ResetStandIns();
+    InjectFailure({"AppendCategory Files", static_cast<HRESULT>(0x80040F04)});
+    const JumpListResult failed = PublishJumpList(fileList, JumpListForm::relay, window, StandInServices());
+    EXPECT_EQ(failed.failure.step, Step::appendCategory);
+    EXPECT_EQ(ListCalls().back(), "AbortList");
+}
+
+// A file the user removed comes back as an IShellItem: recognised by its path, and not by a task
+// number, so that the link with the same number beside it stays. (The path is given in capitals, as
+// Windows may give it back; Wine's shell item gives the file's own spelling.)
+TEST_F(FileItemsTest, AFileTheUserRemovedIsLeftOutByItsPath) {
+    std::wstring shouted = notes;
+    CharUpperBuffW(shouted.data(), static_cast<DWORD>(shouted.size()));
+    SetRemovedFiles({shouted});
+    const JumpListResult result = PublishJumpList(fileList, JumpListForm::application, nullptr, StandInServices());
+    ASSERT_TRUE(Succeeded(result)) << StepName(result.failure.step);
+    EXPECT_EQ(result.removedItems, (std::vector<JumpItemPlace>{{0, 0}}));
+    const std::vector<RecordedLink>& kept = Recorded().categories.at(0).links;
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept[0].title, L"Open the notes");
+    EXPECT_EQ(Narrow(kept[1].filePath), Narrow(application));
+
+    // A removed link with the file item's task number is some link's, not the file's.
+    ResetStandIns();
+    SetRemovedDestinations({L"--jump-task=5"});
+    const JumpListResult linkRemoved = PublishJumpList(fileList, JumpListForm::application, nullptr, StandInServices());
+    ASSERT_TRUE(Succeeded(linkRemoved)) << StepName(linkRemoved.failure.step);
+    EXPECT_TRUE(linkRemoved.removedItems.empty());
+    EXPECT_EQ(Recorded().categories.at(0).links.size(), 3u);
+}
+
+// The receiver keeps a copy of the list: the file's path is the copy's, not the caller's buffer.
+TEST_F(FileItemsTest, TheListsCopyKeepsTheFile) {
+    std::wstring path = notes;
+    const JumpItem item[] = {{.filePath = path.c_str()}};
+    const JumpCategory category[] = {{.title = L"Files", .items = item}};
+    const JumpListCopy copy{JumpList{.categories = category}};
+    path.assign(path.size(), L'x');
+    const JumpListPlan plan = PlanJumpList(copy.List(), JumpListForm::application);
+    ASSERT_TRUE(Succeeded(plan.failure)) << StepName(plan.failure.step);
+    EXPECT_EQ(plan.categories.at(0).links.at(0).filePath, notes);
 }
 
 TEST(ErrorMessage, GivesTheSystemsTextOrTheNumber) {

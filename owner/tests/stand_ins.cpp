@@ -2,6 +2,7 @@
 
 #include <propkey.h>
 #include <propsys.h>
+#include <shlobj.h>
 
 #include <map>
 #include <memory>
@@ -15,6 +16,7 @@ struct State {
     Injected failure;
     bool failed = false; // the injected failure happened once already
     std::vector<std::wstring> removed;
+    std::vector<std::wstring> removedFiles;
     void (*committed)(const Recording&) = nullptr;
     std::map<IShellLinkW*, std::wstring> titles;
     std::map<IShellLinkW*, bool> separators;
@@ -97,6 +99,23 @@ std::wstring Read(HRESULT (STDMETHODCALLTYPE IShellLinkW::*get)(LPWSTR, int), IS
     return text;
 }
 
+// An object that is no shell link: a file's IShellItem, or "(neither a link nor a file)".
+RecordedLink ReadFileItem(IObjectArray* array, UINT index) {
+    RecordedLink file;
+    IShellItem* item = nullptr;
+    if (FAILED(array->GetAt(index, IID_PPV_ARGS(&item)))) {
+        file.filePath = L"(neither a link nor a file)";
+        return file;
+    }
+    wchar_t* path = nullptr;
+    if (SUCCEEDED(item->GetDisplayName(SIGDN_FILESYSPATH, &path)) && path != nullptr) {
+        file.filePath = path;
+        CoTaskMemFree(path);
+    }
+    item->Release();
+    return file;
+}
+
 std::vector<RecordedLink> ReadLinks(IObjectArray* array) {
     std::vector<RecordedLink> links;
     UINT count = 0;
@@ -104,6 +123,7 @@ std::vector<RecordedLink> ReadLinks(IObjectArray* array) {
     for (UINT index = 0; index < count; ++index) {
         IShellLinkW* shellLink = nullptr;
         if (FAILED(array->GetAt(index, IID_PPV_ARGS(&shellLink)))) {
+            links.push_back(ReadFileItem(array, index));
             continue;
         }
         RecordedLink link;
@@ -164,6 +184,13 @@ public:
                 link->SetArguments(arguments.c_str());
                 removedDestinations.AddObject(link);
                 link->Release();
+            }
+        }
+        for (const std::wstring& path : state.removedFiles) {
+            IShellItem* file = nullptr;
+            if (SUCCEEDED(SHCreateItemFromParsingName(path.c_str(), nullptr, IID_PPV_ARGS(&file)))) {
+                removedDestinations.AddObject(file);
+                file->Release();
             }
         }
         return removedDestinations.QueryInterface(id, removed);
@@ -244,6 +271,34 @@ private:
     IPropertyStore* store;
 };
 
+class StandInDestinations final : public StandIn<IApplicationDestinations> {
+public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
+        if (id == IID_IUnknown || id == IID_IApplicationDestinations) {
+            *object = static_cast<IApplicationDestinations*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    HRESULT STDMETHODCALLTYPE SetAppID(LPCWSTR id) override {
+        return state.Call("Destinations SetAppID " + Narrow(id));
+    }
+    HRESULT STDMETHODCALLTYPE RemoveDestination(IUnknown*) override { return state.Call("RemoveDestination"); }
+    HRESULT STDMETHODCALLTYPE RemoveAllDestinations() override { return state.Call("RemoveAllDestinations"); }
+};
+
+HRESULT CreateDestinations(IApplicationDestinations** destinations) noexcept {
+    *destinations = nullptr;
+    const HRESULT result = state.Call("CreateDestinations");
+    if (FAILED(result)) {
+        return result;
+    }
+    *destinations = new (std::nothrow) StandInDestinations;
+    return *destinations != nullptr ? S_OK : E_OUTOFMEMORY;
+}
+
 HRESULT CreateList(ICustomDestinationList** list) noexcept {
     *list = nullptr;
     const HRESULT result = state.Call("CreateList");
@@ -311,12 +366,16 @@ void SetRemovedDestinations(const std::vector<std::wstring>& arguments) {
     state.removed = arguments;
 }
 
+void SetRemovedFiles(const std::vector<std::wstring>& paths) {
+    state.removedFiles = paths;
+}
+
 void OnCommit(void (*committed)(const Recording& recording)) {
     state.committed = committed;
 }
 
 ShellServices StandInServices() {
-    return {CreateList, CreateCollection, OpenProperties};
+    return {CreateList, CreateCollection, OpenProperties, CreateDestinations};
 }
 
 std::vector<std::string> ListCalls() {
@@ -341,6 +400,7 @@ JumpLink AsJumpLink(const RecordedLink& recorded, const JumpLink& planned) {
     link.description = recorded.description;
     link.iconPath = recorded.iconPath;
     link.iconIndex = recorded.iconIndex;
+    link.filePath = recorded.filePath;
     return link;
 }
 
@@ -353,7 +413,8 @@ void PrintTo(const JumpLink& link, std::ostream* out) {
     *out << "{item " << link.item << (link.separator ? ", separator" : "") << ", task " << link.taskNumber
          << ", title '" << Narrow(link.title) << "', path '" << Narrow(link.path) << "', arguments '"
          << Narrow(link.arguments) << "', folder '" << Narrow(link.workingDirectory) << "', description '"
-         << Narrow(link.description) << "', icon '" << Narrow(link.iconPath) << "' " << link.iconIndex << "}";
+         << Narrow(link.description) << "', icon '" << Narrow(link.iconPath) << "' " << link.iconIndex << ", file '"
+         << Narrow(link.filePath) << "'}";
 }
 
 } // namespace jumptask

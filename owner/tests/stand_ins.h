@@ -26,7 +26,8 @@ struct Injected {
     HRESULT error = S_OK;
 };
 
-// A link as the shell got it, read back from the shell link and the property seam.
+// A link as the shell got it, read back from the shell link and the property seam; or a file, read
+// back from its IShellItem (filePath, and nothing else).
 struct RecordedLink {
     std::wstring title;
     bool separator = false;
@@ -37,6 +38,7 @@ struct RecordedLink {
     std::wstring iconPath;
     int iconIndex = 0;
     bool committed = false; // its property store was committed
+    std::wstring filePath;  // an IShellItem's file system path
 };
 
 // One category as the list got it: "AppendCategory <title>", "AppendKnownCategory recent" or
@@ -58,8 +60,13 @@ const Recording& Recorded();
 void InjectFailure(Injected failure);
 // What BeginList gives as the destinations the user removed: shell links with these arguments.
 void SetRemovedDestinations(const std::vector<std::wstring>& arguments);
+// And files (IShellItems of these paths, which must exist) among them.
+void SetRemovedFiles(const std::vector<std::wstring>& paths);
 // Called at each CommitList with what the list holds then (for a recording across processes).
 void OnCommit(void (*committed)(const Recording& recording));
+
+// The application destinations' calls are recorded too: "CreateDestinations", "Destinations SetAppID
+// <id>", "RemoveAllDestinations".
 
 // The seams, pointing at the stand-ins.
 ShellServices StandInServices();

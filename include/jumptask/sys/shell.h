@@ -9,6 +9,7 @@
 
 #include <windows.h>
 
+struct IApplicationDestinations;
 struct ICustomDestinationList;
 struct IObjectCollection;
 struct IPropertyStore;
@@ -17,17 +18,21 @@ struct IShellLinkW;
 namespace jumptask {
 
 // A null member means the system's own object: CLSID_DestinationList, CLSID_EnumerableObjectCollection,
-// and the shell link's own property store.
+// the shell link's own property store, CLSID_ApplicationDestinations.
 struct ShellServices {
     HRESULT (*createList)(ICustomDestinationList** list) noexcept = nullptr;
     HRESULT (*createCollection)(IObjectCollection** collection) noexcept = nullptr;
     HRESULT (*openProperties)(IShellLinkW* link, IPropertyStore** properties) noexcept = nullptr;
+    HRESULT (*createDestinations)(IApplicationDestinations** destinations) noexcept = nullptr;
 };
 
 // PublishJumpList and DeleteJumpList of <jumptask/jump_list.h>, with the shell's objects from `services`.
 JumpListResult
 PublishJumpList(const JumpList& list, JumpListForm form, HWND window, const ShellServices& services) noexcept;
 JumpListResult DeleteJumpList(const wchar_t* appUserModelId, const ShellServices& services) noexcept;
+
+// ClearRecent of <jumptask/recent.h>, with the application destinations from `services`.
+Failure ClearRecent(const wchar_t* appUserModelId, const ShellServices& services) noexcept;
 
 // A receiver whose publications get the shell's objects from `services` (copied); otherwise
 // JumpTaskReceiver.

@@ -1,0 +1,358 @@
+// A file type registered under a classes key: written value by value, and removed exactly.
+#include "jumptask/file_types.h"
+
+#include "description.h"
+#include "failure.h"
+#include "jumptask/sys/registry.h"
+
+#include <shlobj.h>
+
+#include <new>
+#include <stdexcept>
+#include <string_view>
+#include <vector>
+
+namespace jumptask {
+namespace {
+
+constexpr std::size_t longestExtension = 64;
+constexpr std::size_t longestProgId = 39;
+constexpr std::size_t longestAppUserModelId = 128;
+
+HRESULT FromRegistry(LSTATUS status) noexcept {
+    return HRESULT_FROM_WIN32(static_cast<unsigned long>(status));
+}
+
+// One value the registration holds: its key under the classes key, its name (empty: the default
+// value) and its text, or none for the empty REG_NONE value of OpenWithProgids.
+struct Value {
+    std::wstring key;
+    std::wstring name;
+    std::wstring text;
+    DWORD type = REG_SZ;
+};
+
+bool Fits(const wchar_t* text, std::size_t longest) noexcept {
+    return text != nullptr && text[0] != L'\0' && std::wstring_view{text}.size() <= longest;
+}
+
+Failure CheckRegistration(const FileTypeRegistration& given) {
+    const auto refused = [] {
+        return Fail(Step::checkRegistration, E_INVALIDARG);
+    };
+    if (!Fits(given.extension, longestExtension) || given.extension[0] != L'.' || given.extension[1] == L'\0' ||
+        std::wstring_view{given.extension}.find_first_of(L"\\ ") != std::wstring_view::npos) {
+        return refused();
+    }
+    if (!Fits(given.progId, longestProgId) || given.progId[0] == L'.' ||
+        std::wstring_view{given.progId}.find(L'\\') != std::wstring_view::npos) {
+        return refused();
+    }
+    if (given.typeName == nullptr || given.typeName[0] == L'\0') {
+        return refused();
+    }
+    if (given.appUserModelId != nullptr && !Fits(given.appUserModelId, longestAppUserModelId)) {
+        return refused();
+    }
+    return {};
+}
+
+Failure FindApplication(const FileTypeRegistration& given, std::wstring& path) {
+    if (given.applicationPath != nullptr) {
+        return CheckGivenPath(given.applicationPath, Step::checkApplicationPath, path);
+    }
+    wchar_t module[MAX_PATH];
+    const DWORD length = GetModuleFileNameW(nullptr, module, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) {
+        return Fail(Step::locateApplication,
+                    length == 0 ? HRESULT_FROM_WIN32(GetLastError()) : HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE));
+    }
+    path.assign(module, length);
+    return {};
+}
+
+// Every value of the registration, in the order they are written; the keys they live in are made
+// in this order too, and removed in the reverse one.
+std::vector<Value> ValuesOf(const FileTypeRegistration& given, const std::wstring& application) {
+    const std::wstring extension = given.extension;
+    const std::wstring progId = given.progId;
+    std::vector<Value> values;
+    values.push_back({extension, L"", progId});
+    values.push_back({extension + L"\\OpenWithProgids", progId, L"", REG_NONE});
+    values.push_back({progId, L"", given.typeName});
+    if (given.appUserModelId != nullptr) {
+        values.push_back({progId, L"AppUserModelID", given.appUserModelId});
+    }
+    values.push_back({progId + L"\\shell\\open\\command", L"", L"\"" + application + L"\" \"%1\""});
+    return values;
+}
+
+// The keys the registration makes, the deepest first: what unregistering may remove when empty.
+std::vector<std::wstring> KeysOf(const FileTypeRegistration& given) {
+    const std::wstring extension = given.extension;
+    const std::wstring progId = given.progId;
+    return {progId + L"\\shell\\open\\command",
+            progId + L"\\shell\\open",
+            progId + L"\\shell",
+            progId,
+            extension + L"\\OpenWithProgids",
+            extension};
+}
+
+class Key {
+public:
+    Key() = default;
+    Key(const Key&) = delete;
+    Key& operator=(const Key&) = delete;
+    ~Key() {
+        if (key != nullptr) {
+            RegCloseKey(key);
+        }
+    }
+    HKEY* out() noexcept { return &key; }
+    HKEY get() const noexcept { return key; }
+
+private:
+    HKEY key = nullptr;
+};
+
+// The bytes of a value as the registry holds them: a text with its 0, nothing for REG_NONE.
+std::vector<BYTE> BytesOf(const Value& value) {
+    if (value.type == REG_NONE) {
+        return {};
+    }
+    const auto* begin = reinterpret_cast<const BYTE*>(value.text.c_str());
+    return {begin, begin + (value.text.size() + 1) * sizeof(wchar_t)};
+}
+
+// What `name` in the open `key` holds now; false when there is no such value.
+bool Read(HKEY key, const std::wstring& name, DWORD& type, std::vector<BYTE>& data, LSTATUS& status) {
+    DWORD size = 0;
+    status = RegQueryValueExW(key, name.c_str(), nullptr, &type, nullptr, &size);
+    if (status == ERROR_FILE_NOT_FOUND) {
+        status = ERROR_SUCCESS;
+        return false;
+    }
+    if (status != ERROR_SUCCESS) {
+        return false;
+    }
+    data.resize(size);
+    status = RegQueryValueExW(key, name.c_str(), nullptr, &type, data.empty() ? nullptr : data.data(), &size);
+    data.resize(size);
+    return status == ERROR_SUCCESS;
+}
+
+bool Holds(HKEY key, const Value& value, LSTATUS& status) {
+    DWORD type = REG_NONE;
+    std::vector<BYTE> data;
+    return Read(key, value.name, type, data, status) && type == value.type && data == BytesOf(value);
+}
+
+// The text of a REG_SZ value; empty when there is none.
+std::wstring TextOf(HKEY classes, const std::wstring& key, LSTATUS& status) {
+    Key opened;
+    status = RegOpenKeyExW(classes, key.c_str(), 0, KEY_QUERY_VALUE, opened.out());
+    if (status == ERROR_FILE_NOT_FOUND) {
+        status = ERROR_SUCCESS;
+        return {};
+    }
+    if (status != ERROR_SUCCESS) {
+        return {};
+    }
+    DWORD type = REG_NONE;
+    std::vector<BYTE> data;
+    if (!Read(opened.get(), L"", type, data, status) || (type != REG_SZ && type != REG_EXPAND_SZ)) {
+        return {};
+    }
+    std::wstring text(reinterpret_cast<const wchar_t*>(data.data()), data.size() / sizeof(wchar_t));
+    while (!text.empty() && text.back() == L'\0') {
+        text.pop_back();
+    }
+    return text;
+}
+
+void TellTheShell(std::size_t changed) noexcept {
+    if (changed != 0) {
+        SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);
+    }
+}
+
+FileTypeResult Failed(Failure failure) {
+    FileTypeResult result;
+    result.failure = std::move(failure);
+    return result;
+}
+
+FileTypeResult Register(const FileTypeRegistration& given, HKEY classes) {
+    Failure checked = CheckRegistration(given);
+    if (!Succeeded(checked)) {
+        return Failed(std::move(checked));
+    }
+    std::wstring application;
+    checked = FindApplication(given, application);
+    if (!Succeeded(checked)) {
+        return Failed(std::move(checked));
+    }
+    LSTATUS status = ERROR_SUCCESS;
+    const std::wstring current = TextOf(classes, given.extension, status);
+    if (status != ERROR_SUCCESS) {
+        return Failed(Fail(Step::readRegistry, FromRegistry(status)));
+    }
+    // ProgIDs are names without case, as the registry's keys are.
+    const bool ours = CompareStringOrdinal(current.c_str(), -1, given.progId, -1, TRUE) == CSTR_EQUAL;
+    if (!current.empty() && !ours && !given.takeOver) {
+        FileTypeResult refused = Failed(Fail(Step::foreignFileType, HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS)));
+        refused.otherProgId = current;
+        return refused;
+    }
+    FileTypeResult result;
+    for (const Value& value : ValuesOf(given, application)) {
+        Key key;
+        status = RegCreateKeyExW(
+            classes, value.key.c_str(), 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, key.out(), nullptr);
+        if (status != ERROR_SUCCESS) {
+            result.failure = Fail(Step::writeRegistry, FromRegistry(status));
+            break;
+        }
+        if (Holds(key.get(), value, status)) {
+            continue;
+        }
+        if (status != ERROR_SUCCESS) {
+            result.failure = Fail(Step::readRegistry, FromRegistry(status));
+            break;
+        }
+        const std::vector<BYTE> bytes = BytesOf(value);
+        status = RegSetValueExW(key.get(),
+                                value.name.c_str(),
+                                0,
+                                value.type,
+                                bytes.empty() ? nullptr : bytes.data(),
+                                static_cast<DWORD>(bytes.size()));
+        if (status != ERROR_SUCCESS) {
+            result.failure = Fail(Step::writeRegistry, FromRegistry(status));
+            break;
+        }
+        ++result.changed;
+    }
+    TellTheShell(result.changed);
+    return result;
+}
+
+// Removes `key` when it holds no value and no key.
+LSTATUS RemoveIfEmpty(HKEY classes, const std::wstring& key, bool& removed) {
+    removed = false;
+    Key opened;
+    LSTATUS status = RegOpenKeyExW(classes, key.c_str(), 0, KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS, opened.out());
+    if (status == ERROR_FILE_NOT_FOUND) {
+        return ERROR_SUCCESS;
+    }
+    if (status != ERROR_SUCCESS) {
+        return status;
+    }
+    DWORD keys = 0;
+    DWORD values = 0;
+    status = RegQueryInfoKeyW(
+        opened.get(), nullptr, nullptr, nullptr, &keys, nullptr, nullptr, &values, nullptr, nullptr, nullptr, nullptr);
+    if (status != ERROR_SUCCESS || keys != 0 || values != 0) {
+        return status;
+    }
+    status = RegDeleteKeyW(classes, key.c_str());
+    removed = status == ERROR_SUCCESS;
+    return status;
+}
+
+FileTypeResult Unregister(const FileTypeRegistration& given, HKEY classes) {
+    Failure checked = CheckRegistration(given);
+    if (!Succeeded(checked)) {
+        return Failed(std::move(checked));
+    }
+    std::wstring application;
+    checked = FindApplication(given, application);
+    if (!Succeeded(checked)) {
+        return Failed(std::move(checked));
+    }
+    FileTypeResult result;
+    for (const Value& value : ValuesOf(given, application)) {
+        Key key;
+        LSTATUS status = RegOpenKeyExW(classes, value.key.c_str(), 0, KEY_QUERY_VALUE | KEY_SET_VALUE, key.out());
+        if (status == ERROR_FILE_NOT_FOUND) {
+            continue;
+        }
+        if (status != ERROR_SUCCESS) {
+            result.failure = Fail(Step::deleteRegistry, FromRegistry(status));
+            break;
+        }
+        // Only what registering writes: a value another application set stays.
+        if (!Holds(key.get(), value, status)) {
+            if (status != ERROR_SUCCESS) {
+                result.failure = Fail(Step::readRegistry, FromRegistry(status));
+                break;
+            }
+            continue;
+        }
+        status = RegDeleteValueW(key.get(), value.name.c_str());
+        if (status != ERROR_SUCCESS) {
+            result.failure = Fail(Step::deleteRegistry, FromRegistry(status));
+            break;
+        }
+        ++result.changed;
+    }
+    if (Succeeded(result.failure)) {
+        for (const std::wstring& key : KeysOf(given)) {
+            bool removed = false;
+            const LSTATUS status = RemoveIfEmpty(classes, key, removed);
+            if (status != ERROR_SUCCESS) {
+                result.failure = Fail(Step::deleteRegistry, FromRegistry(status));
+                break;
+            }
+        }
+    }
+    TellTheShell(result.changed);
+    return result;
+}
+
+template <typename Body> FileTypeResult Guarded(Body&& body) noexcept {
+    try {
+        return body();
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    FileTypeResult result;
+    result.failure.step = Step::checkRegistration;
+    result.failure.error = E_OUTOFMEMORY;
+    return result;
+}
+
+// HKEY_CURRENT_USER\Software\Classes, for `body`.
+template <typename Body> FileTypeResult InUsersClasses(Body&& body) noexcept {
+    Key classes;
+    const LSTATUS status = RegCreateKeyExW(
+        HKEY_CURRENT_USER, L"Software\\Classes", 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, classes.out(), nullptr);
+    if (status != ERROR_SUCCESS) {
+        FileTypeResult result;
+        result.failure.step = Step::openClasses;
+        result.failure.error = FromRegistry(status);
+        return result;
+    }
+    return body(classes.get());
+}
+
+} // namespace
+
+FileTypeResult RegisterFileType(const FileTypeRegistration& registration, HKEY classes) noexcept {
+    return Guarded([&] { return Register(registration, classes); });
+}
+
+FileTypeResult UnregisterFileType(const FileTypeRegistration& registration, HKEY classes) noexcept {
+    return Guarded([&] { return Unregister(registration, classes); });
+}
+
+FileTypeResult RegisterFileType(const FileTypeRegistration& registration) noexcept {
+    return InUsersClasses([&](HKEY classes) { return RegisterFileType(registration, classes); });
+}
+
+FileTypeResult UnregisterFileType(const FileTypeRegistration& registration) noexcept {
+    return InUsersClasses([&](HKEY classes) { return UnregisterFileType(registration, classes); });
+}
+
+} // namespace jumptask

@@ -1,0 +1,312 @@
+// RegisterFileType and UnregisterFileType under a key of the test's own, read back; and end to end
+// under the machine's classes, where Wine's shell looks, opening a file of the type with the shell.
+#include "jumptask/owner.h"
+#include "jumptask/sys/registry.h"
+#include "stand_ins.h"
+#include "tests/support/launch.h"
+
+#include <gtest/gtest.h>
+
+#include <shellapi.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace jumptask::testing {
+namespace {
+
+// Every value under `key`, one line each ("sub\key|name|type|bytes"), sorted: a whole tree to compare.
+void Dump(HKEY key, const std::wstring& path, std::vector<std::string>& lines) {
+    for (DWORD index = 0;; ++index) {
+        wchar_t name[256];
+        DWORD nameLength = 256;
+        BYTE data[2048];
+        DWORD size = sizeof(data);
+        DWORD type = 0;
+        if (RegEnumValueW(key, index, name, &nameLength, nullptr, &type, data, &size) != ERROR_SUCCESS) {
+            break;
+        }
+        std::string line = Narrow(path) + "|" + Narrow(name) + "|" + std::to_string(type) + "|";
+        for (DWORD byte = 0; byte < size; ++byte) {
+            line += std::to_string(data[byte]) + ",";
+        }
+        lines.push_back(line);
+    }
+    for (DWORD index = 0;; ++index) {
+        wchar_t name[256];
+        DWORD nameLength = 256;
+        if (RegEnumKeyExW(key, index, name, &nameLength, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) {
+            break;
+        }
+        HKEY sub = nullptr;
+        if (RegOpenKeyExW(key, name, 0, KEY_READ, &sub) == ERROR_SUCCESS) {
+            lines.push_back(Narrow(path + L"\\" + name) + "|(key)");
+            Dump(sub, path + L"\\" + name, lines);
+            RegCloseKey(sub);
+        }
+    }
+}
+
+std::vector<std::string> Tree(HKEY key) {
+    std::vector<std::string> lines;
+    Dump(key, L"", lines);
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+// A REG_SZ value's text, or "(none)".
+std::wstring Text(HKEY root, const std::wstring& key, const wchar_t* name) {
+    wchar_t text[1024] = {};
+    DWORD size = sizeof(text);
+    DWORD type = 0;
+    if (RegGetValueW(root, key.c_str(), name, RRF_RT_ANY, &type, text, &size) != ERROR_SUCCESS) {
+        return L"(none)";
+    }
+    return type == REG_NONE ? L"(REG_NONE)" : text;
+}
+
+class FileTypesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(RegCreateKeyExW(
+                      HKEY_CURRENT_USER, keyName.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &classes, nullptr),
+                  ERROR_SUCCESS);
+    }
+    void TearDown() override {
+        RegCloseKey(classes);
+        RegDeleteTreeW(HKEY_CURRENT_USER, keyName.c_str());
+    }
+
+    const std::wstring keyName = L"Software\\JumpTaskTests\\Classes" + std::to_wstring(GetCurrentProcessId());
+    HKEY classes = nullptr;
+    const std::wstring application = ThisProgram();
+    const FileTypeRegistration registration{.extension = L".jtproj",
+                                            .progId = L"Example.App.jtproj",
+                                            .typeName = L"Example project",
+                                            .appUserModelId = L"Example.App",
+                                            .applicationPath = application.c_str()};
+};
+
+TEST_F(FileTypesTest, WritesWhatTheShellNeedsAndReadsBack) {
+    const FileTypeResult result = RegisterFileType(registration, classes);
+    ASSERT_TRUE(Succeeded(result)) << StepName(result.failure.step) << std::hex << " " << result.failure.error;
+    EXPECT_EQ(result.changed, 5u);
+    const struct {
+        const wchar_t* key;
+        const wchar_t* name;
+        std::wstring expected;
+    } values[] = {
+        {L".jtproj", nullptr, L"Example.App.jtproj"},
+        {L".jtproj\\OpenWithProgids", L"Example.App.jtproj", L"(REG_NONE)"},
+        {L"Example.App.jtproj", nullptr, L"Example project"},
+        {L"Example.App.jtproj", L"AppUserModelID", L"Example.App"},
+        {L"Example.App.jtproj\\shell\\open\\command", nullptr, L"\"" + application + L"\" \"%1\""},
+    };
+    for (const auto& value : values) {
+        EXPECT_EQ(Narrow(Text(classes, value.key, value.name)), Narrow(value.expected))
+            << Narrow(value.key) << " " << (value.name != nullptr ? Narrow(value.name) : "(default)");
+    }
+}
+
+TEST_F(FileTypesTest, ASecondRunChangesNothing) {
+    ASSERT_TRUE(Succeeded(RegisterFileType(registration, classes)));
+    const std::vector<std::string> once = Tree(classes);
+    const FileTypeResult again = RegisterFileType(registration, classes);
+    ASSERT_TRUE(Succeeded(again));
+    EXPECT_EQ(again.changed, 0u);
+    EXPECT_EQ(Tree(classes), once);
+
+    // A value changed behind its back is written again, and only that one.
+    ASSERT_EQ(RegSetKeyValueW(classes, L"Example.App.jtproj", nullptr, REG_SZ, L"x", 4), ERROR_SUCCESS);
+    const FileTypeResult repaired = RegisterFileType(registration, classes);
+    EXPECT_EQ(repaired.changed, 1u);
+    EXPECT_EQ(Tree(classes), once);
+}
+
+TEST_F(FileTypesTest, UnregisteringLeavesNoKeyItWrote) {
+    ASSERT_TRUE(Succeeded(RegisterFileType(registration, classes)));
+    const FileTypeResult removed = UnregisterFileType(registration, classes);
+    ASSERT_TRUE(Succeeded(removed)) << StepName(removed.failure.step) << std::hex << " " << removed.failure.error;
+    EXPECT_EQ(removed.changed, 5u);
+    EXPECT_EQ(Tree(classes), std::vector<std::string>{});
+    const FileTypeResult again = UnregisterFileType(registration, classes);
+    EXPECT_TRUE(Succeeded(again));
+    EXPECT_EQ(again.changed, 0u);
+}
+
+// Another application's extension: refused and untouched; taken over only when asked; and what that
+// application wrote outlives our unregistering, as do values of its own beside ours.
+TEST_F(FileTypesTest, AnotherApplicationsExtensionIsLeftAlone) {
+    ASSERT_EQ(RegSetKeyValueW(classes, L".jtproj", nullptr, REG_SZ, L"Other.App.file", 30), ERROR_SUCCESS);
+    ASSERT_EQ(RegSetKeyValueW(classes, L".jtproj\\OpenWithProgids", L"Other.App.file", REG_NONE, nullptr, 0),
+              ERROR_SUCCESS);
+    ASSERT_EQ(RegSetKeyValueW(classes, L"Other.App.file\\shell\\open\\command", nullptr, REG_SZ, L"other.exe", 20),
+              ERROR_SUCCESS);
+    const std::vector<std::string> others = Tree(classes);
+
+    const FileTypeResult refused = RegisterFileType(registration, classes);
+    EXPECT_EQ(refused.failure.step, Step::foreignFileType) << StepName(refused.failure.step);
+    EXPECT_EQ(refused.failure.error, HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS));
+    EXPECT_EQ(refused.otherProgId, L"Other.App.file");
+    EXPECT_EQ(refused.changed, 0u);
+    EXPECT_EQ(Tree(classes), others) << "a refusal wrote something";
+
+    FileTypeRegistration takingOver = registration;
+    takingOver.takeOver = true;
+    const FileTypeResult taken = RegisterFileType(takingOver, classes);
+    ASSERT_TRUE(Succeeded(taken)) << StepName(taken.failure.step);
+    EXPECT_EQ(Text(classes, L".jtproj", nullptr), L"Example.App.jtproj");
+    EXPECT_EQ(Text(classes, L"Other.App.file\\shell\\open\\command", nullptr), L"other.exe");
+
+    ASSERT_TRUE(Succeeded(UnregisterFileType(registration, classes)));
+    EXPECT_EQ(Text(classes, L".jtproj\\OpenWithProgids", L"Other.App.file"), L"(REG_NONE)");
+    EXPECT_EQ(Text(classes, L"Other.App.file\\shell\\open\\command", nullptr), L"other.exe");
+    EXPECT_EQ(Text(classes, L"Example.App.jtproj", nullptr), L"(none)");
+
+    // Unregistering while the other application holds the extension leaves its default value.
+    ASSERT_EQ(RegSetKeyValueW(classes, L".jtproj", nullptr, REG_SZ, L"Other.App.file", 30), ERROR_SUCCESS);
+    const std::vector<std::string> before = Tree(classes);
+    ASSERT_TRUE(Succeeded(UnregisterFileType(registration, classes)));
+    EXPECT_EQ(Tree(classes), before);
+}
+
+// A ProgID of the same name whose command another application wrote is not ours to remove.
+TEST_F(FileTypesTest, UnregisteringRemovesOnlyValuesItWouldWrite) {
+    ASSERT_TRUE(Succeeded(RegisterFileType(registration, classes)));
+    ASSERT_EQ(RegSetKeyValueW(classes, L"Example.App.jtproj\\shell\\open\\command", nullptr, REG_SZ, L"other.exe", 20),
+              ERROR_SUCCESS);
+    ASSERT_EQ(RegSetKeyValueW(classes, L"Example.App.jtproj", L"FriendlyTypeName", REG_SZ, L"x", 4), ERROR_SUCCESS);
+    ASSERT_TRUE(Succeeded(UnregisterFileType(registration, classes)));
+    EXPECT_EQ(Text(classes, L"Example.App.jtproj\\shell\\open\\command", nullptr), L"other.exe");
+    EXPECT_EQ(Text(classes, L"Example.App.jtproj", L"FriendlyTypeName"), L"x");
+    EXPECT_EQ(Text(classes, L"Example.App.jtproj", L"AppUserModelID"), L"(none)");
+    EXPECT_EQ(Text(classes, L".jtproj", nullptr), L"(none)");
+}
+
+TEST_F(FileTypesTest, BadRegistrationsAreRefusedBeforeAnythingIsWritten) {
+    const std::wstring longId(129, L'i');
+    const std::wstring longProgId(40, L'p');
+    const std::wstring missing = BesideThisProgram(L"no such application.exe");
+    const struct {
+        const char* what;
+        FileTypeRegistration registration;
+        Step step;
+        HRESULT error;
+    } cases[] = {
+        {"no extension", {.progId = L"A.B", .typeName = L"T"}, Step::checkRegistration, E_INVALIDARG},
+        {"an extension without its dot",
+         {.extension = L"proj", .progId = L"A.B", .typeName = L"T"},
+         Step::checkRegistration,
+         E_INVALIDARG},
+        {"a dot alone", {.extension = L".", .progId = L"A.B", .typeName = L"T"}, Step::checkRegistration, E_INVALIDARG},
+        {"a key path for an extension",
+         {.extension = L".a\\b", .progId = L"A.B", .typeName = L"T"},
+         Step::checkRegistration,
+         E_INVALIDARG},
+        {"no ProgID", {.extension = L".a", .typeName = L"T"}, Step::checkRegistration, E_INVALIDARG},
+        {"a key path for a ProgID",
+         {.extension = L".a", .progId = L"A\\B", .typeName = L"T"},
+         Step::checkRegistration,
+         E_INVALIDARG},
+        {"a ProgID like an extension",
+         {.extension = L".a", .progId = L".B", .typeName = L"T"},
+         Step::checkRegistration,
+         E_INVALIDARG},
+        {"a ProgID too long",
+         {.extension = L".a", .progId = longProgId.c_str(), .typeName = L"T"},
+         Step::checkRegistration,
+         E_INVALIDARG},
+        {"no type name", {.extension = L".a", .progId = L"A.B"}, Step::checkRegistration, E_INVALIDARG},
+        {"an AppUserModelID too long",
+         {.extension = L".a", .progId = L"A.B", .typeName = L"T", .appUserModelId = longId.c_str()},
+         Step::checkRegistration,
+         E_INVALIDARG},
+        {"an application that does not exist",
+         {.extension = L".a", .progId = L"A.B", .typeName = L"T", .applicationPath = missing.c_str()},
+         Step::checkApplicationPath,
+         HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)},
+    };
+    for (const auto& row : cases) {
+        for (const bool registering : {true, false}) {
+            const FileTypeResult result = registering ? RegisterFileType(row.registration, classes)
+                                                      : UnregisterFileType(row.registration, classes);
+            EXPECT_EQ(result.failure.step, row.step) << row.what << ": " << StepName(result.failure.step);
+            EXPECT_EQ(result.failure.error, row.error) << row.what;
+        }
+    }
+    EXPECT_EQ(Tree(classes), std::vector<std::string>{});
+}
+
+// The user's own classes, where RegisterFileType writes by default: registered and removed again.
+TEST_F(FileTypesTest, TheDefaultIsTheUsersClasses) {
+    const FileTypeRegistration own{.extension = L".jtusertest",
+                                   .progId = L"JumpTask.Test.UserFile",
+                                   .typeName = L"Test file",
+                                   .applicationPath = application.c_str()};
+    ASSERT_TRUE(Succeeded(RegisterFileType(own)));
+    EXPECT_EQ(Text(HKEY_CURRENT_USER, L"Software\\Classes\\.jtusertest", nullptr), L"JumpTask.Test.UserFile");
+    const FileTypeResult removed = UnregisterFileType(own);
+    ASSERT_TRUE(Succeeded(removed));
+    EXPECT_EQ(removed.changed, 4u) << "no AppUserModelID was written";
+    EXPECT_EQ(Text(HKEY_CURRENT_USER, L"Software\\Classes\\.jtusertest", nullptr), L"(none)");
+}
+
+// End to end: registered under the machine's classes (where Wine's shell looks), the shell opens a
+// file of the type with the helper, which says what it was started with.
+TEST(FileTypesEndToEnd, TheShellOpensAFileOfTheTypeWithTheApplication) {
+    HKEY machine = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Classes", 0, KEY_READ | KEY_WRITE, &machine),
+              ERROR_SUCCESS);
+    const std::wstring helper = BesideThisProgram(L"jumptask_file_type_helper.exe");
+    const FileTypeRegistration registration{.extension = L".jumptasktest",
+                                            .progId = L"JumpTask.Test.File",
+                                            .typeName = L"Jump task test file",
+                                            .appUserModelId = L"JumpTask.Test",
+                                            .applicationPath = helper.c_str()};
+    const FileTypeResult registered = RegisterFileType(registration, machine);
+    ASSERT_TRUE(Succeeded(registered)) << StepName(registered.failure.step) << std::hex << " "
+                                       << registered.failure.error;
+
+    const std::wstring file = BesideThisProgram(L"opened by the shell.jumptasktest");
+    const std::wstring report = file + L".opened";
+    DeleteFileW(report.c_str());
+    const HANDLE made = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(made, INVALID_HANDLE_VALUE);
+    CloseHandle(made);
+
+    const auto opened =
+        reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, L"open", file.c_str(), nullptr, nullptr, SW_HIDE));
+    EXPECT_GT(opened, 32) << "ShellExecuteW gave " << opened;
+    std::wstring line;
+    for (int wait = 0; wait < 200 && line.empty(); ++wait) {
+        const HANDLE read = CreateFileW(report.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (read != INVALID_HANDLE_VALUE) {
+            wchar_t text[2048] = {};
+            DWORD size = 0;
+            ReadFile(read, text, sizeof(text) - sizeof(wchar_t), &size, nullptr);
+            CloseHandle(read);
+            line.assign(text, size / sizeof(wchar_t));
+        }
+        if (line.empty()) {
+            Sleep(100);
+        }
+    }
+    ASSERT_FALSE(line.empty()) << "the helper never wrote " << Narrow(report);
+    int count = 0;
+    wchar_t** arguments = CommandLineToArgvW(line.c_str(), &count);
+    ASSERT_NE(arguments, nullptr);
+    ASSERT_EQ(count, 2) << Narrow(line);
+    EXPECT_EQ(CompareStringOrdinal(arguments[1], -1, file.c_str(), -1, TRUE), CSTR_EQUAL) << Narrow(line);
+    LocalFree(arguments);
+
+    EXPECT_TRUE(Succeeded(UnregisterFileType(registration, machine)));
+    EXPECT_EQ(Text(machine, L".jumptasktest", nullptr), L"(none)");
+    EXPECT_EQ(Text(machine, L"JumpTask.Test.File", nullptr), L"(none)");
+    RegCloseKey(machine);
+    DeleteFileW(file.c_str());
+    DeleteFileW(report.c_str());
+}
+
+} // namespace
+} // namespace jumptask::testing
