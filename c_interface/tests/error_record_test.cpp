@@ -387,8 +387,8 @@ TEST_F(ErrorRecord, OutOfMemoryAtAnyAllocationIsAResult) {
         {"hand_over_startup_task",
          [&](jumptask_error* e) {
              jumptask_startup startup = JUMPTASK_STARTUP_INIT;
-             const jumptask_result result =
-                 jumptask_hand_over_startup_task(L"JumpTaskRelay.Test.Memory", L"app.exe --jump-task=4", 0, &startup, e);
+             const jumptask_result result = jumptask_hand_over_startup_task(
+                 L"JumpTaskRelay.Test.Memory", L"app.exe --jump-task=4", 0, &startup, e);
              jumptask_instance_release(startup.mark);
              return result;
          },
