@@ -13,6 +13,9 @@ namespace {
 // INFOTIPSIZE - 1.
 constexpr std::size_t longestPath = MAX_PATH - 1;
 constexpr std::size_t longestDescription = INFOTIPSIZE - 1;
+// Arguments as long as publishing reads back from a removed link (jump_list.cpp), so that every item the
+// user removes is recognised.
+constexpr std::size_t longestArguments = INFOTIPSIZE - 1;
 
 const HRESULT pathTooLong = HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE);
 const HRESULT textTooLong = HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER);
@@ -124,6 +127,7 @@ Failure CheckItem(const JumpItem& item, std::size_t category, std::size_t index)
         {item.applicationArguments != nullptr && item.applicationArguments[0] == L'\0',
          Step::setArguments,
          E_INVALIDARG},
+        {!Fits(item.applicationArguments, longestArguments), Step::setArguments, textTooLong},
         {!Fits(item.workingDirectory, longestPath), Step::setWorkingDirectory, pathTooLong},
         {!Fits(item.description, longestDescription), Step::setDescription, textTooLong},
         {!Fits(item.iconPath, longestPath), Step::setIcon, pathTooLong},

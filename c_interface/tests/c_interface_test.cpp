@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <set>
 #include <string>
 #include <thread>
@@ -184,21 +186,38 @@ TEST(CInterface, NamesResultsStepsAndErrors) {
     EXPECT_EQ(jumptask_error_message(E_NOTIMPL, nullptr, 128, &length, nullptr), JUMPTASK_NULL_POINTER);
 }
 
-// Every _init function sets its record as the INIT macro does, and refuses what it does not know.
-TEST(CInterface, InitFunctionsGiveTheInitMacrosRecords) {
-    // Field by field, as the header's layout table lists them: padding holds whatever it holds.
-    const auto same = [](const auto& made, const auto& macro) {
-        using Record = std::remove_cvref_t<decltype(made)>;
-        bool equal = true;
+template <typename Record> bool SameRecord(const Record& made, const Record& macro);
+
+// One field of two records alike: an array element by element, a record field by field.
+template <typename Field> bool SameField(const Field& first, const Field& second) {
+    if constexpr (std::is_array_v<Field>) {
+        return std::equal(std::begin(first), std::end(first), std::begin(second));
+    } else if constexpr (std::is_class_v<Field>) {
+        return SameRecord(first, second);
+    } else {
+        return first == second;
+    }
+}
+
+// Two records alike field by field, as the header's layout table lists them: padding holds whatever it
+// holds.
+template <typename Record> bool SameRecord(const Record& made, const Record& macro) {
+    bool equal = true;
 #define JUMPTASK_NO_RECORD(record, x86, x64)
 #define JUMPTASK_SAME_FIELD(record, field, x86, x64)                                                                   \
     if constexpr (std::is_same_v<Record, record>) {                                                                    \
-        equal = equal && std::memcmp(&made.field, &macro.field, sizeof made.field) == 0;                               \
+        equal = equal && SameField(made.field, macro.field);                                                           \
     }
-        JUMPTASK_LAYOUTS(JUMPTASK_NO_RECORD, JUMPTASK_SAME_FIELD)
+    JUMPTASK_LAYOUTS(JUMPTASK_NO_RECORD, JUMPTASK_SAME_FIELD)
 #undef JUMPTASK_SAME_FIELD
 #undef JUMPTASK_NO_RECORD
-        return equal;
+    return equal;
+}
+
+// Every _init function sets its record as the INIT macro does, and refuses what it does not know.
+TEST(CInterface, InitFunctionsGiveTheInitMacrosRecords) {
+    const auto same = [](const auto& made, const auto& macro) {
+        return SameRecord(made, macro);
     };
     {
         jumptask_error made;

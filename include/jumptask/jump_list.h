@@ -33,7 +33,10 @@ struct JumpItem {
     std::uint32_t taskNumber = 0;
     // What the application is started with for this task in the application form (and for an item that
     // always starts the application). Default (null): FormatStartupArgument's "--jump-task=<task>",
-    // which ReadStartupTask reads back. An empty text is refused: the shell takes no item without.
+    // which ReadStartupTask reads back. An empty text is refused: the shell takes no item without. At
+    // most INFOTIPSIZE - 1 (1023) characters: as long as the arguments of a link the user removed can be
+    // read back, so that it is recognised (a longer text gives setArguments with
+    // HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER)).
     const wchar_t* applicationArguments = nullptr;
     // The folder the item's program starts in; none when null (the shell's default).
     const wchar_t* workingDirectory = nullptr;

@@ -21,7 +21,7 @@ int wmain() {
     }
     const wchar_t* line = GetCommandLineW();
     DWORD written = 0;
-    const auto bytes = static_cast<DWORD>(static_cast<std::size_t>(lstrlenW(line)) * sizeof(wchar_t));
+    const DWORD bytes = static_cast<DWORD>(lstrlenW(line)) * static_cast<DWORD>(sizeof(wchar_t));
     const BOOL wrote = WriteFile(file, line, bytes, &written, nullptr);
     CloseHandle(file);
     return wrote != FALSE ? 0 : 4;

@@ -215,6 +215,25 @@ TEST_F(JumpListTest, ItemsTheUserRemovedAreLeftOutAndReportedAcrossRuns) {
     EXPECT_EQ(again.removedItems, (std::vector<JumpItemPlace>{{0, 0}}));
 }
 
+// An item whose own arguments are as long as an item's may be is recognised when the user removes it,
+// by its whole text: one that differs in its last character is another item.
+TEST_F(JumpListTest, TheLongestArgumentsOfARemovedItemAreReadBackWhole) {
+    const std::wstring longest(INFOTIPSIZE - 1, L'a');
+    const std::wstring other = longest.substr(0, longest.size() - 1) + L'b';
+    const JumpItem items[] = {{.title = L"Long", .taskNumber = 7, .applicationArguments = longest.c_str()},
+                              {.title = L"Other", .taskNumber = 8, .applicationArguments = other.c_str()}};
+    const JumpCategory longOnes[] = {{.title = L"Long ones", .items = items}};
+    const JumpList longList{.categories = longOnes, .relayPath = relay.c_str()};
+    for (const auto& [removed, expected] :
+         {std::pair{longest, JumpItemPlace{0, 0}}, std::pair{other, JumpItemPlace{0, 1}}}) {
+        ResetStandIns();
+        SetRemovedDestinations({removed});
+        const JumpListResult result = PublishJumpList(longList, JumpListForm::application, nullptr, StandInServices());
+        ASSERT_TRUE(Succeeded(result)) << StepName(result.failure.step);
+        EXPECT_EQ(result.removedItems, std::vector<JumpItemPlace>{expected});
+    }
+}
+
 // Privacy settings refuse the recent items: the category is left out, the rest committed.
 TEST_F(JumpListTest, AccessDeniedToACategoryLeavesItOutAndCommitsTheRest) {
     for (const char* refused : {"AppendCategory Recent projects", "AppendKnownCategory recent"}) {
@@ -303,6 +322,9 @@ TEST_F(JumpListTest, BadInputIsRefusedBeforeTheListIsTouched) {
     const JumpItem longFolder[] = {{.title = L"Open", .workingDirectory = tooLong.c_str()}};
     const JumpItem longIcon[] = {{.title = L"Open", .iconPath = tooLong.c_str()}};
     const JumpItem longTooltip[] = {{.title = L"Open", .description = longDescription.c_str()}};
+    const std::wstring longArguments(INFOTIPSIZE, L'a'); // one more than a removed link's are read back
+    const JumpItem longArgumentsItem[] = {{.title = L"Open", .applicationArguments = longArguments.c_str()}};
+    const std::wstring folder = BesideThisProgram(L"lonely");
     const JumpItem separator[] = {{.separator = true}};
     const JumpCategory emptyCategory[] = {{.title = L"Nothing here"}};
     const JumpCategory untitledCategory[] = {{.items = projects}};
@@ -381,6 +403,30 @@ TEST_F(JumpListTest, BadInputIsRefusedBeforeTheListIsTouched) {
          pathTooLong,
          tasksCategory,
          0},
+        {"application arguments longer than a removed link's are read back",
+         {.tasks = longArgumentsItem},
+         JumpListForm::application,
+         false,
+         Step::setArguments,
+         HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER),
+         tasksCategory,
+         0},
+        {"a folder for the relay",
+         {.tasks = relayItem, .relayPath = folder.c_str()},
+         JumpListForm::relay,
+         true,
+         Step::checkRelayPath,
+         HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND),
+         noPlace,
+         noPlace},
+        {"a folder for the application",
+         {.tasks = relayItem, .applicationPath = folder.c_str()},
+         JumpListForm::application,
+         false,
+         Step::checkApplicationPath,
+         HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND),
+         noPlace,
+         noPlace},
         {"a description too long for a link",
          {.tasks = longTooltip},
          JumpListForm::application,
