@@ -5,10 +5,7 @@
 #include <cstdio>
 
 constexpr wchar_t appId[] = L"JumpTaskRelay.QuickStart";
-constexpr jumptask::JumpItem tasks[] = {
-    {.title = L"Say hello", .description = L"Prints its number", .taskNumber = 1},
-    {.title = L"Quit", .taskNumber = 2},
-};
+constexpr jumptask::JumpItem tasks[] = {{.title = L"Say hello", .taskNumber = 1}, {.title = L"Quit", .taskNumber = 2}};
 
 // On the application's thread, from its message loop; the relay that brought the task is long gone.
 void OnTask(std::uint32_t task, void*) noexcept {
@@ -28,12 +25,8 @@ int wmain() {
     SetCurrentProcessExplicitAppUserModelID(appId); // the taskbar shows the list of this ID
     const jumptask::JumpList list{.tasks = tasks};
     const jumptask::JumpTaskReceiver receiver{{.appUserModelId = appId, .list = &list, .callback = OnTask}};
-    const jumptask::ReceiverStatus status = receiver.Status();
-    if (!Succeeded(status)) {
-        return 1; // no window: no task can reach this instance
-    }
-    if (!Succeeded(status.publication)) { // it receives all the same (Wine's Jump List is a stub)
-        std::printf("no Jump List: %s\n", jumptask::StepName(status.publication.step));
+    if (const jumptask::ReceiverStatus status = receiver.Status(); !Succeeded(status.publication)) {
+        std::printf("no Jump List: %s\n", jumptask::StepName(status.publication.step)); // Wine's is a stub
     }
     if (startup.action == jumptask::StartupAction::runTask) {
         OnTask(startup.taskNumber, nullptr); // a click while it was closed
