@@ -215,62 +215,42 @@ template <typename Record> bool SameRecord(const Record& made, const Record& mac
 }
 
 // Every _init function sets its record as the INIT macro does, and refuses what it does not know.
+// One record's _init function against its INIT macro: the same fields, whatever the memory held; and
+// what it refuses.
+template <typename Record> void ExpectInitGivesTheMacro(jumptask_result(JUMPTASK_CALL* init)(Record*, uint32_t),
+                                                        uint32_t version,
+                                                        const Record& macro,
+                                                        const char* what) {
+    Record made;
+    std::memset(&made, 0xA5, sizeof made);
+    ASSERT_EQ(init(&made, version), JUMPTASK_OK) << what;
+    EXPECT_TRUE(SameRecord(made, macro)) << what;
+    EXPECT_EQ(init(&made, 0), JUMPTASK_BAD_VERSION) << what;
+    EXPECT_EQ(init(&made, version + 1), JUMPTASK_BAD_VERSION) << what << ": a version this DLL does not know";
+    EXPECT_EQ(init(nullptr, version), JUMPTASK_NULL_POINTER) << what;
+}
+
 TEST(CInterface, InitFunctionsGiveTheInitMacrosRecords) {
-    const auto same = [](const auto& made, const auto& macro) {
-        return SameRecord(made, macro);
-    };
-    {
-        jumptask_error made;
-        std::memset(&made, 0xA5, sizeof made);
-        ASSERT_EQ(jumptask_error_init(&made, JUMPTASK_ERROR_VERSION), JUMPTASK_OK);
-        const jumptask_error macro = JUMPTASK_ERROR_INIT;
-        EXPECT_TRUE(same(made, macro));
-    }
-    {
-        jumptask_list made;
-        std::memset(&made, 0xA5, sizeof made);
-        ASSERT_EQ(jumptask_list_init(&made, JUMPTASK_LIST_VERSION), JUMPTASK_OK);
-        const jumptask_list macro = JUMPTASK_LIST_INIT;
-        EXPECT_TRUE(same(made, macro));
-        EXPECT_EQ(jumptask_list_init(&made, 0), JUMPTASK_BAD_VERSION);
-        EXPECT_EQ(jumptask_list_init(&made, JUMPTASK_LIST_VERSION + 1), JUMPTASK_BAD_VERSION);
-        EXPECT_EQ(jumptask_list_init(nullptr, JUMPTASK_LIST_VERSION), JUMPTASK_NULL_POINTER);
-    }
-    {
-        jumptask_publication made;
-        std::memset(&made, 0xA5, sizeof made);
-        ASSERT_EQ(jumptask_publication_init(&made, JUMPTASK_PUBLICATION_VERSION), JUMPTASK_OK);
-        const jumptask_publication macro = JUMPTASK_PUBLICATION_INIT;
-        EXPECT_TRUE(same(made, macro));
-    }
-    {
-        jumptask_receiver_options made;
-        std::memset(&made, 0xA5, sizeof made);
-        ASSERT_EQ(jumptask_receiver_options_init(&made, JUMPTASK_RECEIVER_OPTIONS_VERSION), JUMPTASK_OK);
-        const jumptask_receiver_options macro = JUMPTASK_RECEIVER_OPTIONS_INIT;
-        EXPECT_TRUE(same(made, macro));
-    }
-    {
-        jumptask_status made;
-        std::memset(&made, 0xA5, sizeof made);
-        ASSERT_EQ(jumptask_status_init(&made, JUMPTASK_STATUS_VERSION), JUMPTASK_OK);
-        const jumptask_status macro = JUMPTASK_STATUS_INIT;
-        EXPECT_TRUE(same(made, macro));
-    }
-    {
-        jumptask_close_result made;
-        std::memset(&made, 0xA5, sizeof made);
-        ASSERT_EQ(jumptask_close_result_init(&made, JUMPTASK_CLOSE_RESULT_VERSION), JUMPTASK_OK);
-        const jumptask_close_result macro = JUMPTASK_CLOSE_RESULT_INIT;
-        EXPECT_TRUE(same(made, macro));
-    }
-    {
-        jumptask_startup made;
-        std::memset(&made, 0xA5, sizeof made);
-        ASSERT_EQ(jumptask_startup_init(&made, JUMPTASK_STARTUP_VERSION), JUMPTASK_OK);
-        const jumptask_startup macro = JUMPTASK_STARTUP_INIT;
-        EXPECT_TRUE(same(made, macro));
-    }
+    ExpectInitGivesTheMacro(jumptask_error_init, JUMPTASK_ERROR_VERSION, jumptask_error JUMPTASK_ERROR_INIT, "error");
+    ExpectInitGivesTheMacro(jumptask_list_init, JUMPTASK_LIST_VERSION, jumptask_list JUMPTASK_LIST_INIT, "list");
+    ExpectInitGivesTheMacro(jumptask_publication_init,
+                            JUMPTASK_PUBLICATION_VERSION,
+                            jumptask_publication JUMPTASK_PUBLICATION_INIT,
+                            "publication");
+    ExpectInitGivesTheMacro(jumptask_receiver_options_init,
+                            JUMPTASK_RECEIVER_OPTIONS_VERSION,
+                            jumptask_receiver_options JUMPTASK_RECEIVER_OPTIONS_INIT,
+                            "receiver options");
+    ExpectInitGivesTheMacro(
+        jumptask_status_init, JUMPTASK_STATUS_VERSION, jumptask_status JUMPTASK_STATUS_INIT, "status");
+    ExpectInitGivesTheMacro(jumptask_close_result_init,
+                            JUMPTASK_CLOSE_RESULT_VERSION,
+                            jumptask_close_result JUMPTASK_CLOSE_RESULT_INIT,
+                            "close result");
+    ExpectInitGivesTheMacro(
+        jumptask_startup_init, JUMPTASK_STARTUP_VERSION, jumptask_startup JUMPTASK_STARTUP_INIT, "startup");
+    ExpectInitGivesTheMacro(
+        jumptask_file_type_init, JUMPTASK_FILE_TYPE_VERSION, jumptask_file_type JUMPTASK_FILE_TYPE_INIT, "file type");
 }
 
 struct Got {
