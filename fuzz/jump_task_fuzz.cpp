@@ -15,15 +15,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::optional<JumpTaskRequest> request = DecodeJumpTask(argument);
 
     const Explanation explanation = ExplainJumpTask(argument, UpperCaseAscii);
-    Check(explanation.request.has_value() == request.has_value(), "the explanation and the decoding agree");
-    Check(Sends(explanation.verdict) == request.has_value(), "only a request sends");
+    // No command line carries a U+0000: the explainer says so, whatever the text before it decodes to.
+    const bool carried = argument.find(u'\0') == std::u16string::npos;
+    if (!carried) {
+        Check(!explanation.request.has_value() && explanation.verdict == Verdict::cannotReachRelay,
+              "an argument holding a U+0000 cannot reach the relay");
+    } else {
+        Check(explanation.request.has_value() == request.has_value(), "the explanation and the decoding agree");
+        Check(Sends(explanation.verdict) == request.has_value(), "only a request sends");
+    }
     if (!request) {
         return 0;
     }
     Check(request->taskNumber != noTaskSentinel, "a request never has the no-task number");
     Check(request->windowHandle != 0, "a request never has handle 0");
-    Check(explanation.request->taskNumber == request->taskNumber &&
-              explanation.request->windowHandle == request->windowHandle,
+    Check(!carried || (explanation.request->taskNumber == request->taskNumber &&
+                       explanation.request->windowHandle == request->windowHandle),
           "the explanation's request is the decoding's");
 
     const std::optional<JumpTaskTexts> texts = SplitJumpTask(argument);
