@@ -1,0 +1,659 @@
+// The jump-task relay's owner half for Node and Electron's main process: jumptask-owner.dll of this
+// process's architecture, from this package, through koffi. Every number (record layouts, enumerations,
+// result codes, versions) comes from native.js, which the package's staging writes from the C
+// interface's own header; the declarations below are checked against it when the module loads.
+'use strict';
+const { EventEmitter } = require('node:events');
+const path = require('node:path');
+const koffi = require('koffi');
+const native = require('./native.js');
+
+const architectures = { x64: 'win32-x64', ia32: 'win32-ia32' };
+if (process.platform !== 'win32' || !architectures[process.arch]) {
+  throw new Error(`jumptask: Windows on x64 or ia32 only, not ${process.platform} on ${process.arch}`);
+}
+
+/** The folder of this package's files: the DLLs and the relay. */
+const packageFolder = __dirname;
+/** The 32-bit relay shipped in the package: the path a list's relay items start. */
+const relayPath = path.join(packageFolder, 'jumptask-relay.exe');
+const dllPath = path.join(packageFolder, architectures[process.arch], 'jumptask-owner.dll');
+
+// ---- Numbers, from the header's tables ------------------------------------------------------------
+
+const resultCodes = Object.fromEntries(native.results.map((row) => [row.constant, row.value]));
+const resultNames = new Map(native.results.map((row) => [row.value, row.constant]));
+const tables = {};
+for (const [table, rows] of Object.entries(native.enumerations)) {
+  tables[table] = {
+    byName: Object.fromEntries(rows.map((row) => [row.name, row.value])),
+    byValue: new Map(rows.map((row) => [row.value, row.name])),
+  };
+}
+const nameOf = (table, value) => tables[table].byValue.get(value) ?? value;
+const valueOf = (table, name, what) => {
+  const value = tables[table].byName[name];
+  if (value === undefined) {
+    throw new TypeError(`jumptask: ${what} must be one of ${Object.keys(tables[table].byName).join(', ')}, not ${name}`);
+  }
+  return value;
+};
+const versions = native.versions;
+const pointerBits = process.arch === 'x64' ? 64n : 32n;
+const sizeMaximum = (1n << pointerBits) - 1n;
+
+// ---- Declarations ---------------------------------------------------------------------------------
+
+const size = 'size_t';
+const text = 'str16'; // const wchar_t*, 0-terminated UTF-16, from and to JS strings
+const handle = 'void *';
+
+const errorRecord = koffi.struct('jumptask_error', {
+  version: 'uint32_t',
+  result: 'int32_t',
+  step: 'uint32_t',
+  hresult: 'int32_t',
+  category: size,
+  item: size,
+  path_length: size,
+  path: koffi.array('char16_t', native.numbers.ERROR_PATH_CAPACITY, 'String'),
+});
+const itemRecord = koffi.struct('jumptask_item', {
+  title: text,
+  description: text,
+  task_number: 'uint32_t',
+  application_arguments: text,
+  working_directory: text,
+  icon_path: text,
+  icon_index: 'int32_t',
+  flags: 'uint32_t',
+  file_path: text,
+});
+const categoryRecord = koffi.struct('jumptask_category', {
+  title: text,
+  items: koffi.pointer(itemRecord),
+  item_count: size,
+  known: 'uint32_t',
+});
+const listRecord = koffi.struct('jumptask_list', {
+  version: 'uint32_t',
+  tasks: koffi.pointer(itemRecord),
+  task_count: size,
+  categories: koffi.pointer(categoryRecord),
+  category_count: size,
+  app_user_model_id: text,
+  relay_path: text,
+  application_path: text,
+});
+const placeRecord = koffi.struct('jumptask_item_place', { category: size, item: size });
+const leftOutRecord = koffi.struct('jumptask_left_out', { category: size, reason: 'uint32_t', item: size });
+const publicationRecord = koffi.struct('jumptask_publication', {
+  version: 'uint32_t',
+  slots: 'uint32_t',
+  removed: 'void *',
+  removed_capacity: size,
+  removed_count: size,
+  left_out: 'void *',
+  left_out_capacity: size,
+  left_out_count: size,
+});
+const optionsRecord = koffi.struct('jumptask_receiver_options', {
+  version: 'uint32_t',
+  app_user_model_id: text,
+  list: koffi.pointer(listRecord),
+  callback: 'void *',
+  context: 'uintptr_t',
+  hand_over_milliseconds: 'uint32_t',
+});
+const statusRecord = koffi.struct('jumptask_status', {
+  version: 'uint32_t',
+  publication: errorRecord,
+  waiting_tasks: 'uint32_t',
+  oldest_wait_milliseconds: 'uint32_t',
+});
+const closeRecord = koffi.struct('jumptask_close_result', {
+  version: 'uint32_t',
+  hand_over: 'uint32_t',
+  other_process: 'uint32_t',
+  publication: 'void *',
+});
+const startupRecord = koffi.struct('jumptask_startup', {
+  version: 'uint32_t',
+  action: 'uint32_t',
+  task_number: 'uint32_t',
+  fault: 'uint32_t',
+  other_instance_running: 'uint32_t',
+  other_process: 'uint32_t',
+  mark: 'void *',
+});
+const fileTypeRecord = koffi.struct('jumptask_file_type', {
+  version: 'uint32_t',
+  extension: text,
+  prog_id: text,
+  type_name: text,
+  app_user_model_id: text,
+  application_path: text,
+  flags: 'uint32_t',
+});
+const records = {
+  jumptask_error: errorRecord,
+  jumptask_item: itemRecord,
+  jumptask_category: categoryRecord,
+  jumptask_list: listRecord,
+  jumptask_item_place: placeRecord,
+  jumptask_left_out: leftOutRecord,
+  jumptask_publication: publicationRecord,
+  jumptask_receiver_options: optionsRecord,
+  jumptask_status: statusRecord,
+  jumptask_close_result: closeRecord,
+  jumptask_startup: startupRecord,
+  jumptask_file_type: fileTypeRecord,
+};
+
+// The queue's record, declared when the DLL's interface has it.
+let receivedRecord = null;
+if (native.layouts.jumptask_received) {
+  receivedRecord = koffi.struct('jumptask_received', { version: 'uint32_t', kind: 'uint32_t', task_number: 'uint32_t' });
+  records.jumptask_received = receivedRecord;
+}
+
+const errorOut = koffi.inout(koffi.pointer(errorRecord));
+const sizeOut = koffi.out(koffi.pointer(size));
+const uint32Out = koffi.out(koffi.pointer('uint32_t'));
+// Every export: its return type and parameters, in the header's order.
+const signatures = {
+  jumptask_version: ['uint32_t', []],
+  jumptask_result_name: ['const char *', ['int32_t']],
+  jumptask_step_name: ['const char *', ['uint32_t']],
+  jumptask_error_message: ['int32_t', ['int32_t', 'void *', size, sizeOut, errorOut]],
+  jumptask_error_init: ['int32_t', [koffi.out(koffi.pointer(errorRecord)), 'uint32_t']],
+  jumptask_format_argument: ['int32_t', ['uint32_t', handle, 'void *', size, sizeOut, errorOut]],
+  jumptask_format_startup_argument: ['int32_t', ['uint32_t', 'void *', size, sizeOut, errorOut]],
+  jumptask_message: ['uint32_t', []],
+  jumptask_read_task: ['int32_t', ['uint32_t', 'uintptr_t', 'intptr_t', uint32Out, errorOut]],
+  jumptask_allow_messages: ['int32_t', [handle, errorOut]],
+  jumptask_list_init: ['int32_t', [koffi.out(koffi.pointer(listRecord)), 'uint32_t']],
+  jumptask_publication_init: ['int32_t', [koffi.out(koffi.pointer(publicationRecord)), 'uint32_t']],
+  jumptask_publish_list: [
+    'int32_t',
+    [koffi.pointer(listRecord), 'uint32_t', handle, koffi.inout(koffi.pointer(publicationRecord)), errorOut],
+  ],
+  jumptask_delete_list: ['int32_t', [text, errorOut]],
+  jumptask_receiver_options_init: ['int32_t', [koffi.out(koffi.pointer(optionsRecord)), 'uint32_t']],
+  jumptask_receiver_create: ['int32_t', [koffi.pointer(optionsRecord), koffi.out(koffi.pointer(handle)), errorOut]],
+  jumptask_receiver_window: [handle, [handle]],
+  jumptask_status_init: ['int32_t', [koffi.out(koffi.pointer(statusRecord)), 'uint32_t']],
+  jumptask_receiver_status: ['int32_t', [handle, koffi.inout(koffi.pointer(statusRecord)), errorOut]],
+  jumptask_receiver_last_publication: ['int32_t', [handle, koffi.inout(koffi.pointer(publicationRecord)), errorOut]],
+  jumptask_close_result_init: ['int32_t', [koffi.out(koffi.pointer(closeRecord)), 'uint32_t']],
+  jumptask_receiver_close: ['int32_t', [handle, koffi.inout(koffi.pointer(closeRecord)), errorOut]],
+  jumptask_receiver_destroy: ['void', [handle]],
+  jumptask_run_message_loop: ['int32_t', []],
+  jumptask_stop_message_loop: ['int32_t', ['uint32_t', 'int32_t', errorOut]],
+  jumptask_read_startup_task: ['int32_t', [text, uint32Out, uint32Out, uint32Out, errorOut]],
+  jumptask_startup_init: ['int32_t', [koffi.out(koffi.pointer(startupRecord)), 'uint32_t']],
+  jumptask_hand_over_startup_task: ['int32_t', [text, text, 'uint32_t', koffi.inout(koffi.pointer(startupRecord)), errorOut]],
+  jumptask_instance_release: ['void', [handle]],
+  jumptask_add_to_recent: ['int32_t', [text, text, errorOut]],
+  jumptask_clear_recent: ['int32_t', [text, errorOut]],
+  jumptask_file_type_init: ['int32_t', [koffi.out(koffi.pointer(fileTypeRecord)), 'uint32_t']],
+  jumptask_register_file_type: ['int32_t', [koffi.pointer(fileTypeRecord), sizeOut, errorOut]],
+  jumptask_unregister_file_type: ['int32_t', [koffi.pointer(fileTypeRecord), sizeOut, errorOut]],
+};
+if (receivedRecord) {
+  signatures.jumptask_received_init = ['int32_t', [koffi.out(koffi.pointer(receivedRecord)), 'uint32_t']];
+  signatures.jumptask_receiver_wait = [
+    'int32_t',
+    [handle, 'uint32_t', koffi.inout(koffi.pointer(receivedRecord)), errorOut],
+  ];
+  signatures.jumptask_receiver_take = ['int32_t', [handle, koffi.inout(koffi.pointer(receivedRecord)), errorOut]];
+  signatures.jumptask_receiver_event = [handle, [handle]];
+}
+
+// The declarations against the header's numbers: a record whose size or a field whose offset differs
+// on this architecture, an export without a declaration or one whose x86 arguments take other bytes
+// than the DLL's, stops the module here rather than corrupting memory later.
+function checkDeclarations() {
+  const problems = [];
+  for (const [name, layout] of Object.entries(native.layouts)) {
+    const record = records[name];
+    if (!record) {
+      problems.push(`no declaration of the record ${name}`);
+      continue;
+    }
+    if (koffi.sizeof(record) !== layout.size[process.arch]) {
+      problems.push(`${name}: ${koffi.sizeof(record)} bytes, the header says ${layout.size[process.arch]}`);
+    }
+    for (const [field, offset] of Object.entries(layout.fields)) {
+      let actual;
+      try {
+        actual = koffi.offsetof(record, field);
+      } catch {
+        actual = 'none';
+      }
+      if (actual !== offset[process.arch]) {
+        problems.push(`${name}.${field}: at ${actual}, the header says ${offset[process.arch]}`);
+      }
+    }
+  }
+  const stackBytes = (type) => Math.max(4, Math.ceil(koffi.sizeof(type) / 4) * 4);
+  for (const [name, bytes] of Object.entries(native.exports)) {
+    const signature = signatures[name];
+    if (!signature) {
+      problems.push(`no declaration of the export ${name}`);
+      continue;
+    }
+    if (process.arch === 'ia32') {
+      const declared = signature[1].reduce((total, type) => total + stackBytes(type), 0);
+      if (declared !== bytes) problems.push(`${name}: its parameters take ${declared} bytes, the DLL's ${bytes}`);
+    }
+  }
+  for (const name of Object.keys(signatures)) {
+    if (native.exports[name] === undefined) problems.push(`${name} is declared but not exported`);
+  }
+  return problems;
+}
+const declarationProblems = checkDeclarations();
+if (declarationProblems.length > 0) {
+  throw new Error(`jumptask: the declarations disagree with the C interface:\n  ${declarationProblems.join('\n  ')}`);
+}
+
+const library = koffi.load(dllPath);
+const call = {};
+for (const [name, [result, parameters]] of Object.entries(signatures)) {
+  call[name] = library.func('__stdcall', name, result, parameters);
+}
+if (call.jumptask_version() !== native.interfaceVersion) {
+  throw new Error(`jumptask: ${dllPath} has interface version ${call.jumptask_version()}, this package ${native.interfaceVersion}`);
+}
+
+// ---- Errors ---------------------------------------------------------------------------------------
+
+// A size_t place of an error or a publication: a number, 'tasks' for the Tasks, null for none.
+function place(value) {
+  const number = BigInt(value);
+  if (number === sizeMaximum) return null;
+  if (number === sizeMaximum - 1n) return 'tasks';
+  return Number(number);
+}
+
+/** What a call of the DLL refused or a step that failed, with the DLL's error record. */
+class JumpTaskError extends Error {
+  constructor(record) {
+    const result = resultNames.get(record.result) ?? String(record.result);
+    const step = nameOf('STEPS', record.step);
+    const stepText = call.jumptask_step_name(record.step);
+    const hresult = record.hresult >>> 0;
+    const hex = `0x${hresult.toString(16).padStart(8, '0').toUpperCase()}`;
+    const pathText = record.path_length > 0 ? String(record.path).slice(0, Number(record.path_length)) : '';
+    const failed = record.result === resultCodes.FAILED || record.result === resultCodes.OUT_OF_MEMORY;
+    let message = failed
+      ? `${stepText || step} failed with HRESULT ${hex}`
+      : `${call.jumptask_result_name(record.result)} (${result}), at ${stepText || step}, HRESULT ${hex}`;
+    const systemText = systemMessage(record.hresult);
+    if (systemText) message += `: ${systemText}`;
+    if (pathText) message += ` [${pathText}]`;
+    super(message);
+    this.name = 'JumpTaskError';
+    /** The result code's name: 'FAILED', 'INVALID_ARGUMENT', ... */
+    this.result = result;
+    /** The step's name, as in enumerations.h: 'setAppId', 'checkRelayPath', ... */
+    this.step = step;
+    /** The step's text for a log: 'SetAppID', "the relay's path", ... */
+    this.stepText = stepText;
+    /** The HRESULT as an unsigned 32-bit number: compare with 0x80004001. */
+    this.hresult = hresult;
+    /** The place in the list the step concerns: a category's index or 'tasks', and the item's index. */
+    this.category = place(record.category);
+    this.itemIndex = place(record.item);
+    /** The path the check looked at, or ''. */
+    this.path = pathText;
+  }
+}
+
+function systemMessage(hresult) {
+  const buffer = Buffer.alloc(1024);
+  const length = [0];
+  const result = call.jumptask_error_message(hresult, buffer, 512, length, null);
+  return result === resultCodes.OK ? buffer.toString('utf16le', 0, Number(length[0]) * 2) : '';
+}
+
+const newError = () => ({ version: versions.ERROR });
+function check(result, error) {
+  if (result !== resultCodes.OK) throw new JumpTaskError(error);
+}
+
+// ---- Arguments ------------------------------------------------------------------------------------
+
+const noTask = 4294967295;
+// A task number as the DLL takes it: a whole number that fits 32 bits unsigned (the DLL itself refuses
+// 4294967295, its "no task"). Anything else would be cut or wrapped by the conversion.
+function taskNumberOf(value, what = 'a task number') {
+  if (!Number.isInteger(value) || value < 0 || value > noTask) {
+    throw new RangeError(`jumptask: ${what} must be a whole number from 0 to 4294967294, not ${value}`);
+  }
+  return value;
+}
+function textOf(value, what, optional = true) {
+  if (value === undefined || value === null) {
+    if (optional) return null;
+    throw new TypeError(`jumptask: ${what} is required`);
+  }
+  if (typeof value !== 'string') throw new TypeError(`jumptask: ${what} must be a string`);
+  if (value.includes('\0')) throw new TypeError(`jumptask: ${what} must not hold a U+0000`);
+  return value;
+}
+function millisecondsOf(value, what) {
+  if (value === undefined) return 0;
+  if (!Number.isInteger(value) || value < 0 || value > 0xffffffff) {
+    throw new RangeError(`jumptask: ${what} must be a whole number of milliseconds`);
+  }
+  return value;
+}
+
+function itemOf(item, where) {
+  if (item === null || typeof item !== 'object') throw new TypeError(`jumptask: ${where} must be an object`);
+  let flags = 0;
+  if (item.alwaysStartsApplication) flags |= 0x1;
+  if (item.separator) flags |= 0x2;
+  return {
+    title: textOf(item.title, `${where}.title`),
+    description: textOf(item.description, `${where}.description`),
+    task_number: item.separator && item.taskNumber === undefined ? 0 : taskNumberOf(item.taskNumber, `${where}.taskNumber`),
+    application_arguments: textOf(item.applicationArguments, `${where}.applicationArguments`),
+    working_directory: textOf(item.workingDirectory, `${where}.workingDirectory`),
+    icon_path: textOf(item.iconPath, `${where}.iconPath`),
+    icon_index: item.iconIndex === undefined ? 0 : item.iconIndex | 0,
+    flags,
+    file_path: textOf(item.filePath, `${where}.filePath`),
+  };
+}
+
+// The list as the DLL's record: the arrays are JS arrays, which koffi lays out for the call's length.
+function listOf(list) {
+  if (list === null || typeof list !== 'object') throw new TypeError('jumptask: a list must be an object');
+  const tasks = (list.tasks ?? []).map((item, index) => itemOf(item, `tasks[${index}]`));
+  const categories = (list.categories ?? []).map((category, index) => {
+    const where = `categories[${index}]`;
+    const items = (category.items ?? []).map((item, itemIndex) => itemOf(item, `${where}.items[${itemIndex}]`));
+    return {
+      title: textOf(category.title, `${where}.title`),
+      items: items.length > 0 ? items : null,
+      item_count: items.length,
+      known: valueOf('KNOWN_CATEGORIES', category.known ?? 'none', `${where}.known`),
+    };
+  });
+  return {
+    version: versions.LIST,
+    tasks: tasks.length > 0 ? tasks : null,
+    task_count: tasks.length,
+    categories: categories.length > 0 ? categories : null,
+    category_count: categories.length,
+    app_user_model_id: textOf(list.appUserModelId, 'appUserModelId'),
+    relay_path: textOf(list.relayPath ?? relayPath, 'relayPath'),
+    application_path: textOf(list.applicationPath, 'applicationPath'),
+  };
+}
+
+// Room for the removed places and left-out categories a publication reports.
+const placesRoom = 64;
+function newPublication() {
+  return {
+    record: {
+      version: versions.PUBLICATION,
+      removed: koffi.alloc(placeRecord, placesRoom),
+      removed_capacity: placesRoom,
+      left_out: koffi.alloc(leftOutRecord, placesRoom),
+      left_out_capacity: placesRoom,
+    },
+  };
+}
+function publicationOf({ record }) {
+  const removedCount = Math.min(Number(record.removed_count ?? 0), placesRoom);
+  const leftOutCount = Math.min(Number(record.left_out_count ?? 0), placesRoom);
+  const removed = removedCount > 0 ? koffi.decode(record.removed, placeRecord, removedCount) : [];
+  const leftOut = leftOutCount > 0 ? koffi.decode(record.left_out, leftOutRecord, leftOutCount) : [];
+  return {
+    slots: record.slots,
+    removed: removed.map((entry) => ({ category: place(entry.category), item: place(entry.item) })),
+    leftOut: leftOut.map((entry) => ({
+      category: place(entry.category),
+      reason: nameOf('LEFT_OUT_REASONS', entry.reason),
+      item: place(entry.item),
+    })),
+  };
+}
+
+// ---- The calls ------------------------------------------------------------------------------------
+
+function textCall(name, ...before) {
+  const buffer = Buffer.alloc(64 * 2);
+  const length = [0];
+  const error = newError();
+  check(call[name](...before, buffer, 64, length, error), error);
+  return buffer.toString('utf16le', 0, Number(length[0]) * 2);
+}
+
+/** The argument that makes the relay deliver `taskNumber` to `window`: "-JMPTASK:<task>$<window>". */
+function formatArgument(taskNumber, window) {
+  return textCall('jumptask_format_argument', taskNumberOf(taskNumber), windowOf(window));
+}
+
+/** The argument an item of the application form starts the application with: "--jump-task=<task>". */
+function formatStartupArgument(taskNumber) {
+  return textCall('jumptask_format_startup_argument', taskNumberOf(taskNumber));
+}
+
+function windowOf(window) {
+  if (window instanceof Receiver) return window.window;
+  if (window === null || window === undefined) throw new TypeError('jumptask: a window is required');
+  return window;
+}
+
+/**
+ * Publishes `list` in one go. options.form: 'relay' (the default: the items start the relay for
+ * options.window, a receiver or its window) or 'application'. Gives what the publication did; throws a
+ * JumpTaskError naming the step that failed.
+ */
+function publishList(list, options = {}) {
+  const form = valueOf('FORMS', options.form ?? 'relay', 'options.form');
+  const window = form === tables.FORMS.byName.relay ? windowOf(options.window) : null;
+  const publication = newPublication();
+  const error = newError();
+  check(call.jumptask_publish_list(listOf(list), form, window, publication.record, error), error);
+  return publicationOf(publication);
+}
+
+/** Removes the Jump List of `appUserModelId` (default: the process's own). */
+function deleteList(appUserModelId) {
+  const error = newError();
+  check(call.jumptask_delete_list(textOf(appUserModelId, 'appUserModelId'), error), error);
+}
+
+/** The task of `commandLine` (default: the process's own) in the application form's "--jump-task=N". */
+function readStartupTask(commandLine) {
+  const kind = [0];
+  const taskNumber = [0];
+  const fault = [0];
+  const error = newError();
+  check(call.jumptask_read_startup_task(textOf(commandLine, 'commandLine'), kind, taskNumber, fault, error), error);
+  const result = { kind: nameOf('STARTUP_TASK_KINDS', kind[0]) };
+  if (result.kind === 'task') result.taskNumber = taskNumber[0];
+  if (result.kind === 'malformed') result.fault = nameOf('STARTUP_TASK_FAULTS', fault[0]);
+  return result;
+}
+
+/**
+ * The one call at the very start of the application: reads the start's task, marks this instance and
+ * hands the task to a running instance of the same executable. action: 'run', 'runTask', 'handedOver'
+ * (end this process), 'malformedTask'. Keep the result for the life of the process: it holds this
+ * instance's mark (release() gives it up).
+ */
+function handOverStartupTask(appUserModelId, options = {}) {
+  const startup = { version: versions.STARTUP };
+  const error = newError();
+  check(
+    call.jumptask_hand_over_startup_task(
+      textOf(appUserModelId, 'appUserModelId', false),
+      textOf(options.commandLine, 'options.commandLine'),
+      millisecondsOf(options.waitMilliseconds, 'options.waitMilliseconds'),
+      startup,
+      error,
+    ),
+    error,
+  );
+  let mark = startup.mark;
+  const result = {
+    action: nameOf('STARTUP_ACTIONS', startup.action),
+    otherInstanceRunning: startup.other_instance_running !== 0,
+    release() {
+      if (mark) call.jumptask_instance_release(mark);
+      mark = null;
+    },
+  };
+  if (result.action === 'runTask' || result.action === 'handedOver') result.taskNumber = startup.task_number;
+  if (result.action === 'handedOver') result.otherProcess = startup.other_process;
+  if (result.action === 'malformedTask') result.fault = nameOf('STARTUP_TASK_FAULTS', startup.fault);
+  return result;
+}
+
+// ---- The receiver ---------------------------------------------------------------------------------
+
+// How long each wait on the worker thread lasts before it is asked again: a bound on a close that the
+// DLL does not end a wait for, never a poll of the message queue.
+const waitMilliseconds = 1000;
+
+/**
+ * Receives the relay's tasks for this process (one receiver per process). Its waits run on a worker
+ * thread of Node's pool, so the event loop goes on; each task is emitted as 'task' (taskNumber) on the
+ * main thread, in arrival order. A wait that fails is emitted as 'error' (a JumpTaskError); 'close'
+ * once the receiver is closed.
+ */
+class Receiver extends EventEmitter {
+  #handle;
+  #closing = null;
+  #waiting = false;
+  #finished = null;
+
+  constructor(options) {
+    super();
+    if (!receivedRecord) throw new Error(`jumptask: ${dllPath} has no task queue (jumptask_receiver_wait)`);
+    if (options === null || typeof options !== 'object') throw new TypeError('jumptask: options must be an object');
+    const record = {
+      version: versions.RECEIVER_OPTIONS,
+      app_user_model_id: textOf(options.appUserModelId, 'options.appUserModelId', false),
+      list: options.list ? { ...listOf({ ...options.list, appUserModelId: options.appUserModelId }) } : null,
+      callback: null,
+      context: 0,
+      hand_over_milliseconds: millisecondsOf(options.handOverMilliseconds, 'options.handOverMilliseconds'),
+    };
+    const receiver = [null];
+    const error = newError();
+    check(call.jumptask_receiver_create(record, receiver, error), error);
+    this.#handle = receiver[0];
+    /** The window the list's relay items name (opaque: give it to formatArgument or publishList). */
+    this.window = call.jumptask_receiver_window(this.#handle);
+    if (typeof options.onTask === 'function') this.on('task', options.onTask);
+    this.#finished = new Promise((resolve) => {
+      this.once('finished', resolve);
+    });
+    this.#wait();
+  }
+
+  #wait() {
+    if (this.#closing) return this.#finish();
+    const received = { version: versions.RECEIVED ?? 1 };
+    const error = newError();
+    this.#waiting = true;
+    call.jumptask_receiver_wait.async(this.#handle, waitMilliseconds, received, error, (failure, result) => {
+      this.#waiting = false;
+      if (failure) {
+        this.emit('error', failure);
+        return this.#finish();
+      }
+      if (result === resultCodes.CLOSED) return this.#finish();
+      if (result === resultCodes.OK) {
+        // The next wait first, so that a listener that throws loses no later task.
+        setImmediate(() => this.#wait());
+        this.emit('task', received.task_number, nameOf('RECEIVED_KINDS', received.kind));
+        return undefined;
+      }
+      if (result !== resultCodes.NONE_WAITING) {
+        const reported = new JumpTaskError(error);
+        setImmediate(() => this.#wait());
+        if (this.listenerCount('error') > 0) this.emit('error', reported);
+        return undefined;
+      }
+      return this.#wait();
+    });
+    return undefined;
+  }
+
+  #finish() {
+    if (this.#handle) {
+      call.jumptask_receiver_destroy(this.#handle);
+      this.#handle = null;
+      this.emit('finished');
+      this.emit('close');
+    }
+  }
+
+  /** How the receiver is doing: throws a JumpTaskError for a lost window or a stalled application. */
+  status() {
+    if (!this.#handle || this.#closing) throw new Error('jumptask: the receiver is closed');
+    const status = { version: versions.STATUS };
+    const error = newError();
+    const result = call.jumptask_receiver_status(this.#handle, status, error);
+    const lastPublication = status.publication.result === resultCodes.OK ? null : new JumpTaskError(status.publication);
+    check(result, error);
+    return { lastPublication, waitingTasks: status.waiting_tasks, oldestWaitMilliseconds: status.oldest_wait_milliseconds };
+  }
+
+  /**
+   * Hands the list to another running instance or publishes the application form, stops receiving, and
+   * frees the receiver once its wait has ended. Resolves to what was done: { handOver, otherProcess };
+   * rejects with the application form's JumpTaskError. Closing again gives the same.
+   */
+  close() {
+    if (this.#closing) return this.#closing;
+    if (!this.#handle) return Promise.resolve({ handOver: 'notClosed', otherProcess: 0 });
+    const closed = { version: versions.CLOSE_RESULT };
+    const error = newError();
+    const result = call.jumptask_receiver_close(this.#handle, closed, error);
+    const outcome = { handOver: nameOf('HAND_OVERS', closed.hand_over), otherProcess: closed.other_process };
+    const failure = result === resultCodes.OK ? null : new JumpTaskError(error);
+    if (!this.#waiting) setImmediate(() => this.#finish());
+    this.#closing = this.#finished.then(() => {
+      if (failure) throw failure;
+      return outcome;
+    });
+    return this.#closing;
+  }
+}
+
+/** Makes the receiver: new Receiver(options). */
+function createReceiver(options) {
+  return new Receiver(options);
+}
+
+const constants = Object.freeze({
+  longestText: native.numbers.LONGEST_TEXT,
+  noTask,
+  steps: Object.freeze({ ...tables.STEPS.byName }),
+  results: Object.freeze({ ...resultCodes }),
+});
+
+module.exports = {
+  createReceiver,
+  Receiver,
+  publishList,
+  deleteList,
+  readStartupTask,
+  handOverStartupTask,
+  formatArgument,
+  formatStartupArgument,
+  JumpTaskError,
+  relayPath,
+  dllPath,
+  constants,
+};
