@@ -153,6 +153,7 @@ const records = {
 // The queue's record, declared when the DLL's interface has it.
 let receivedRecord = null;
 if (native.layouts.jumptask_received) {
+  if (native.numbers.INFINITE === undefined) throw new Error('jumptask: native.js has no JUMPTASK_INFINITE');
   receivedRecord = koffi.struct('jumptask_received', { version: 'uint32_t', kind: 'uint32_t', task_number: 'uint32_t' });
   records.jumptask_received = receivedRecord;
 }
@@ -519,9 +520,8 @@ function handOverStartupTask(appUserModelId, options = {}) {
 
 // ---- The receiver ---------------------------------------------------------------------------------
 
-// How long each wait on the worker thread lasts before it is asked again: a bound on a close that the
-// DLL does not end a wait for, never a poll of the message queue.
-const waitMilliseconds = 1000;
+// The wait on the worker thread has no time limit: closing the receiver wakes it.
+const waitMilliseconds = native.numbers.INFINITE;
 
 /**
  * Receives the relay's tasks for this process (one receiver per process). Its waits run on a worker
@@ -532,7 +532,6 @@ const waitMilliseconds = 1000;
 class Receiver extends EventEmitter {
   #handle;
   #closing = null;
-  #waiting = false;
   #finished = null;
 
   constructor(options) {
@@ -560,13 +559,11 @@ class Receiver extends EventEmitter {
     this.#wait();
   }
 
+  // Waits until closing has ended the wait and every item was taken: the DLL gives those, then CLOSED.
   #wait() {
-    if (this.#closing) return this.#finish();
-    const received = { version: versions.RECEIVED ?? 1 };
+    const received = { version: versions.RECEIVED };
     const error = newError();
-    this.#waiting = true;
     call.jumptask_receiver_wait.async(this.#handle, waitMilliseconds, received, error, (failure, result) => {
-      this.#waiting = false;
       if (failure) {
         this.emit('error', failure);
         return this.#finish();
@@ -578,13 +575,12 @@ class Receiver extends EventEmitter {
         this.emit('task', received.task_number, nameOf('RECEIVED_KINDS', received.kind));
         return undefined;
       }
-      if (result !== resultCodes.NONE_WAITING) {
-        const reported = new JumpTaskError(error);
-        setImmediate(() => this.#wait());
-        if (this.listenerCount('error') > 0) this.emit('error', reported);
-        return undefined;
-      }
-      return this.#wait();
+      if (result === resultCodes.NONE_WAITING) return this.#wait();
+      // A wait the DLL refused would be refused again: the receiver ends.
+      const reported = new JumpTaskError(error);
+      this.#finish();
+      if (this.listenerCount('error') > 0) this.emit('error', reported);
+      return undefined;
     });
     return undefined;
   }
@@ -600,7 +596,7 @@ class Receiver extends EventEmitter {
 
   /** How the receiver is doing: throws a JumpTaskError for a lost window or a stalled application. */
   status() {
-    if (!this.#handle || this.#closing) throw new Error('jumptask: the receiver is closed');
+    if (!this.#handle) throw new Error('jumptask: the receiver is closed and freed');
     const status = { version: versions.STATUS };
     const error = newError();
     const result = call.jumptask_receiver_status(this.#handle, status, error);
@@ -622,7 +618,6 @@ class Receiver extends EventEmitter {
     const result = call.jumptask_receiver_close(this.#handle, closed, error);
     const outcome = { handOver: nameOf('HAND_OVERS', closed.hand_over), otherProcess: closed.other_process };
     const failure = result === resultCodes.OK ? null : new JumpTaskError(error);
-    if (!this.#waiting) setImmediate(() => this.#finish());
     this.#closing = this.#finished.then(() => {
       if (failure) throw failure;
       return outcome;

@@ -77,6 +77,8 @@ function readHeader(text) {
     if (version) versions[version[1]] = Number(version[2]);
     const number = /^#define JUMPTASK_(LONGEST_TEXT|MAXIMUM_CATEGORIES|MAXIMUM_ITEMS|ERROR_PATH_CAPACITY|VERSION) (\d+)\s*$/.exec(line);
     if (number) numbers[number[1]] = Number(number[2]);
+    const infinite = /^#define JUMPTASK_INFINITE (0x[0-9A-Fa-f]+)u?\s*$/.exec(line);
+    if (infinite) numbers.INFINITE = Number(infinite[1]);
     const layoutTable = /^#define JUMPTASK_LAYOUTS\(RECORD, FIELD\)(.*)$/.exec(line);
     if (layoutTable) {
       for (const row of layoutTable[1].matchAll(/(RECORD|FIELD)\(([^)]*)\)/g)) {

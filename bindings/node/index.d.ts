@@ -1,0 +1,179 @@
+// The jump-task relay's owner half for Node and Electron's main process (Windows, x64 and ia32).
+import { EventEmitter } from 'node:events';
+
+/** A window handle from the DLL (opaque), or the receiver whose window it is. */
+export type Window = unknown;
+
+/** The step names of the C interface's table (enumerations.h), for JumpTaskError.step. */
+export type Step =
+  | 'none' | 'locateApplication' | 'checkApplicationPath' | 'checkRelayPath' | 'checkWindow' | 'checkCategory'
+  | 'formatArgument' | 'createList' | 'setAppId' | 'beginList' | 'readRemoved' | 'createCollection' | 'createLink'
+  | 'setPath' | 'setArguments' | 'setWorkingDirectory' | 'setDescription' | 'setIcon' | 'openProperties'
+  | 'setTitle' | 'setSeparator' | 'commitProperties' | 'addToCollection' | 'appendCategory'
+  | 'appendKnownCategory' | 'addUserTasks' | 'commitList' | 'deleteList' | 'checkList' | 'allowMessages'
+  | 'checkFile' | 'fileInTasks' | 'createShellItem' | 'checkOptions' | 'alreadyInProcess'
+  | 'createSessionWindow' | 'startThread' | 'wrongThread' | 'windowLost' | 'applicationStalled'
+  | 'readCommandLine' | 'readStartupTask' | 'handOver' | 'markInstance' | 'checkArguments' | 'addToRecent'
+  | 'createDestinations' | 'removeDestinations' | 'parsePath' | 'checkRegistration' | 'openClasses'
+  | 'readRegistry' | 'writeRegistry' | 'deleteRegistry' | 'foreignFileType';
+
+/** What a call refused, or the step that failed, with its HRESULT. */
+export class JumpTaskError extends Error {
+  name: 'JumpTaskError';
+  /** The result code's name: 'FAILED', 'INVALID_ARGUMENT', 'TEXT_TOO_LONG', ... */
+  result: string;
+  step: Step;
+  /** The step's text for a log: 'SetAppID', "the relay's path", ... */
+  stepText: string;
+  /** Unsigned: compare with 0x80004001. */
+  hresult: number;
+  /** The place in the list the step concerns: a category's index or 'tasks'; null for none. */
+  category: number | 'tasks' | null;
+  itemIndex: number | null;
+  /** The path a check looked at, or ''. */
+  path: string;
+}
+
+/** A task number: a whole number from 0 to 4294967294 (anything else throws a RangeError). */
+export type TaskNumber = number;
+
+export interface JumpItem {
+  /** Required but for a separator; may be "@app.dll,-102". */
+  title?: string;
+  /** The tooltip. */
+  description?: string;
+  taskNumber?: TaskNumber;
+  /** Default "--jump-task=<task>". */
+  applicationArguments?: string;
+  workingDirectory?: string;
+  /** Default the application's executable. */
+  iconPath?: string;
+  iconIndex?: number;
+  /** In the relay form too, the item starts the application. */
+  alwaysStartsApplication?: boolean;
+  /** A line between tasks, in the Tasks only. */
+  separator?: boolean;
+  /** A file, in a custom category only: shown and opened by the shell. */
+  filePath?: string;
+}
+
+export interface JumpCategory {
+  title?: string;
+  items?: JumpItem[];
+  /** 'none' (the default): a custom category; 'recent' or 'frequent': the shell's, no title or items. */
+  known?: 'none' | 'recent' | 'frequent';
+}
+
+export interface JumpList {
+  tasks?: JumpItem[];
+  /** Shown in this order, above the Tasks. */
+  categories?: JumpCategory[];
+  /** Default the process's own. */
+  appUserModelId?: string;
+  /** Default the relay shipped in this package. */
+  relayPath?: string;
+  /** Default the process's executable. */
+  applicationPath?: string;
+}
+
+export interface ItemPlace {
+  category: number | 'tasks';
+  item: number;
+}
+
+export interface Publication {
+  /** What BeginList said the list shows. */
+  slots: number;
+  /** Items the user removed: stop offering them. */
+  removed: ItemPlace[];
+  leftOut: { category: number; reason: 'privacySettings' | 'allItemsRemoved' | 'notRegistered'; item: number | null }[];
+}
+
+export interface PublishOptions {
+  /** 'relay' (the default): the items start the relay for `window`; 'application': they start the application. */
+  form?: 'relay' | 'application';
+  window?: Window | Receiver;
+}
+
+export function publishList(list: JumpList, options?: PublishOptions): Publication;
+export function deleteList(appUserModelId?: string): void;
+
+export type StartupTask =
+  | { kind: 'none' }
+  | { kind: 'task'; taskNumber: TaskNumber }
+  | { kind: 'malformed'; fault: 'severalTasks' | 'notANumber' | 'outOfRange' | 'valueForm' };
+
+/** The task of `commandLine` (default: the process's own) in "--jump-task=N". */
+export function readStartupTask(commandLine?: string): StartupTask;
+
+export interface Startup {
+  /** 'handedOver': a running instance took the task, end this process. */
+  action: 'run' | 'runTask' | 'handedOver' | 'malformedTask';
+  taskNumber?: TaskNumber;
+  fault?: 'severalTasks' | 'notANumber' | 'outOfRange' | 'valueForm';
+  otherInstanceRunning: boolean;
+  /** The instance that took the task, for 'handedOver'. */
+  otherProcess?: number;
+  /** Gives up this instance's mark; otherwise it lasts as long as the process. */
+  release(): void;
+}
+
+/** The one call at the very start of the application, before its receiver exists. */
+export function handOverStartupTask(
+  appUserModelId: string,
+  options?: { commandLine?: string; waitMilliseconds?: number },
+): Startup;
+
+export interface ReceiverOptions {
+  /** At most 128 characters. */
+  appUserModelId: string;
+  /** Published in the relay form for the receiver's window, and republished when the shell restarts. */
+  list?: JumpList;
+  /** How long closing waits for another instance to take the list; default 5000. */
+  handOverMilliseconds?: number;
+  onTask?: (taskNumber: TaskNumber) => void;
+}
+
+export interface ReceiverStatus {
+  /** The list's last publication's failure, or null. */
+  lastPublication: JumpTaskError | null;
+  waitingTasks: number;
+  oldestWaitMilliseconds: number;
+}
+
+export interface Closed {
+  handOver: 'notClosed' | 'toAnotherInstance' | 'applicationForm' | 'nothingToPublish';
+  otherProcess: number;
+}
+
+/** The relay's tasks for this process, one receiver per process: 'task' on the main thread, in order. */
+export class Receiver extends EventEmitter {
+  constructor(options: ReceiverOptions);
+  /** The window the list's relay items name. */
+  readonly window: Window;
+  /** Throws a JumpTaskError for a lost window or a stalled application. */
+  status(): ReceiverStatus;
+  /** Hands the list on or publishes the application form, stops receiving, frees the receiver. */
+  close(): Promise<Closed>;
+  on(event: 'task', listener: (taskNumber: TaskNumber, kind: 'task') => void): this;
+  on(event: 'error', listener: (error: Error) => void): this;
+  on(event: 'close', listener: () => void): this;
+}
+
+export function createReceiver(options: ReceiverOptions): Receiver;
+
+/** "-JMPTASK:<task>$<window>": the relay's argument. */
+export function formatArgument(taskNumber: TaskNumber, window: Window | Receiver): string;
+/** "--jump-task=<task>": the application form's argument. */
+export function formatStartupArgument(taskNumber: TaskNumber): string;
+
+/** The relay shipped in this package. */
+export const relayPath: string;
+/** The DLL this process loaded. */
+export const dllPath: string;
+export const constants: {
+  readonly longestText: number;
+  readonly noTask: 4294967295;
+  readonly steps: Readonly<Record<Step, number>>;
+  readonly results: Readonly<Record<string, number>>;
+};

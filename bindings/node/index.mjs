@@ -1,0 +1,18 @@
+// The ES module view of the CommonJS entry: the same objects.
+import jumptask from './index.js';
+
+export const {
+  createReceiver,
+  Receiver,
+  publishList,
+  deleteList,
+  readStartupTask,
+  handOverStartupTask,
+  formatArgument,
+  formatStartupArgument,
+  JumpTaskError,
+  relayPath,
+  dllPath,
+  constants,
+} = jumptask;
+export default jumptask;

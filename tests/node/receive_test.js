@@ -1,0 +1,195 @@
+// The package as an application gets it, installed from its tarball, under Windows Node (x64 or ia32):
+// one process runs every case, since each start of Node under Wine costs seconds. With --hand-over it is
+// instead the second start of the application, handing its --jump-task to the first.
+// Usage: node receive_test.js APP_USER_MODEL_ID
+'use strict';
+const assert = require('node:assert/strict');
+const { execFile, spawn } = require('node:child_process');
+const path = require('node:path');
+const fs = require('node:fs');
+const jumptask = require('jumptask');
+
+const appUserModelId = process.argv[2];
+if (process.argv.includes('--hand-over')) {
+  const startup = jumptask.handOverStartupTask(appUserModelId, { waitMilliseconds: 10000 });
+  process.stdout.write(JSON.stringify(startup));
+  process.exit(0);
+}
+
+const runRelay = (argument) =>
+  new Promise((resolve, reject) => {
+    execFile(jumptask.relayPath, [argument], (error) => (error && error.code !== 0 ? reject(error) : resolve()));
+  });
+const delay = (milliseconds) => new Promise((resolve) => setTimeout(resolve, milliseconds));
+
+// The tasks a receiver emits, and a way to wait for the next ones.
+function collect(receiver) {
+  const tasks = [];
+  let wake = null;
+  receiver.on('task', (taskNumber) => {
+    tasks.push(taskNumber);
+    if (wake) wake();
+  });
+  return {
+    tasks,
+    async until(count, milliseconds = 20000) {
+      const limit = Date.now() + milliseconds;
+      while (tasks.length < count) {
+        if (Date.now() > limit) throw new Error(`${tasks.length} of ${count} tasks arrived: ${tasks}`);
+        await new Promise((resolve) => {
+          wake = resolve;
+          setTimeout(resolve, 100);
+        });
+      }
+    },
+  };
+}
+
+const isJumpTaskError = (fields) => (error) => {
+  assert.ok(error instanceof jumptask.JumpTaskError, `not a JumpTaskError: ${error}`);
+  assert.ok(error instanceof Error);
+  for (const [name, value] of Object.entries(fields)) assert.equal(error[name], value, `${name} of ${error.message}`);
+  return true;
+};
+
+const cases = [];
+const test = (name, run) => cases.push({ name, run });
+
+test('the package is the one installed from the tarball, with both DLLs, the relay and the declarations', () => {
+  const folder = path.dirname(require.resolve('jumptask'));
+  assert.equal(folder, path.join(__dirname, 'node_modules', 'jumptask'));
+  for (const file of ['win32-x64/jumptask-owner.dll', 'win32-ia32/jumptask-owner.dll', 'jumptask-relay.exe', 'index.d.ts']) {
+    assert.ok(fs.existsSync(path.join(folder, file)), file);
+  }
+  assert.equal(jumptask.dllPath, path.join(folder, process.arch === 'x64' ? 'win32-x64' : 'win32-ia32', 'jumptask-owner.dll'));
+});
+
+let receiver;
+let received;
+let startup;
+test('the first start finds no other instance and runs', () => {
+  startup = jumptask.handOverStartupTask(appUserModelId, { commandLine: 'app.exe' });
+  assert.equal(startup.action, 'run');
+  receiver = jumptask.createReceiver({ appUserModelId, list: { tasks: [{ title: 'New window', taskNumber: 1 }] } });
+  received = collect(receiver);
+});
+
+test('while the receiver waits for tasks a 10 ms interval keeps ticking', async () => {
+  // The wait blocks a worker thread, never this one. Only the wait is timed: starting a process
+  // (the relays below) holds this thread up in Windows itself.
+  let ticks = 0;
+  const interval = setInterval(() => ticks++, 10);
+  const started = performance.now();
+  await delay(1000);
+  const elapsed = performance.now() - started;
+  clearInterval(interval);
+  const expected = Math.floor(elapsed / 10);
+  console.log(`# ${ticks} ticks of ${expected} expected over ${Math.round(elapsed)} ms`);
+  assert.ok(ticks >= 0.9 * expected, `${ticks} ticks of ${expected}`);
+});
+
+test('three tasks through the relay arrive in order', async () => {
+  const sent = [7, 0, 4294967294];
+  const started = performance.now();
+  for (const taskNumber of sent) await runRelay(jumptask.formatArgument(taskNumber, receiver));
+  await received.until(3);
+  console.log(`# three relays to three tasks in ${Math.round(performance.now() - started)} ms`);
+  assert.deepEqual(received.tasks, sent);
+});
+
+test('the receiver\'s list and a published one fail at SetAppID, Wine\'s stub, naming the step', () => {
+  assert.equal(receiver.status().lastPublication?.step, 'setAppId');
+  assert.throws(
+    () => jumptask.publishList({ appUserModelId, tasks: [{ title: 'New window', taskNumber: 1 }] }, { window: receiver }),
+    isJumpTaskError({ result: 'FAILED', step: 'setAppId', stepText: 'SetAppID', hresult: 0x80004001 }),
+  );
+});
+
+test('deleting the list fails at DeleteList, also Wine\'s stub', () => {
+  assert.throws(() => jumptask.deleteList(appUserModelId), isJumpTaskError({ step: 'deleteList', hresult: 0x80004001 }));
+});
+
+test('a list naming a relay that is not there fails before any shell call, with the path', () => {
+  const relayPath = 'C:\\no such folder\\jumptask-relay.exe';
+  assert.throws(
+    () => jumptask.publishList({ appUserModelId, relayPath, tasks: [{ title: 'A', taskNumber: 1 }] }, { window: receiver }),
+    isJumpTaskError({ step: 'checkRelayPath', path: relayPath }),
+  );
+});
+
+test('task numbers out of range are errors, never wrapped into another task', () => {
+  for (const bad of [-1, 4294967296, 1.5, Number.NaN, '7', 7n, undefined]) {
+    assert.throws(() => jumptask.formatArgument(bad, receiver), RangeError, String(bad));
+    assert.throws(() => jumptask.formatStartupArgument(bad), RangeError, String(bad));
+  }
+  // The relay's "no task": the DLL's own refusal, in an argument and in a list's second item.
+  assert.throws(() => jumptask.formatStartupArgument(4294967295), isJumpTaskError({ result: 'INVALID_ARGUMENT', step: 'checkArguments' }));
+  assert.throws(
+    () => jumptask.publishList({ tasks: [{ title: 'A', taskNumber: 1 }, { title: 'B', taskNumber: 4294967295 }] }, { window: receiver }),
+    isJumpTaskError({ step: 'formatArgument', category: 'tasks', itemIndex: 1, hresult: 0x80070057 }),
+  );
+  assert.equal(jumptask.formatStartupArgument(4294967294), '--jump-task=4294967294');
+});
+
+test('texts and options the DLL cannot take are refused in JavaScript', () => {
+  assert.throws(() => jumptask.readStartupTask('app.exe\0--jump-task=1'), TypeError);
+  assert.throws(() => jumptask.publishList({ tasks: [] }, { form: 'shortcut', window: receiver }), TypeError);
+  assert.throws(() => jumptask.createReceiver({}), TypeError);
+  // One receiver per process: a second is the DLL's error.
+  assert.throws(() => jumptask.createReceiver({ appUserModelId }), isJumpTaskError({ step: 'alreadyInProcess' }));
+});
+
+test('start-up tasks are read from command lines', () => {
+  const lines = [
+    ['app.exe --jump-task=5', { kind: 'task', taskNumber: 5 }],
+    ['app.exe', { kind: 'none' }],
+    ['app.exe --jump-task=4294967295', { kind: 'malformed', fault: 'outOfRange' }],
+    ['app.exe --jump-task=1 --jump-task=2', { kind: 'malformed', fault: 'severalTasks' }],
+    ['app.exe --jump-task=07', { kind: 'malformed', fault: 'valueForm' }],
+    ['"C:\\A B\\app.exe" "--jump-task=9"', { kind: 'task', taskNumber: 9 }],
+  ];
+  for (const [line, expected] of lines) assert.deepEqual(jumptask.readStartupTask(line), expected, line);
+});
+
+test('a second start hands its task over to this running instance and is told to end', async () => {
+  const child = spawn(process.execPath, [__filename, appUserModelId, '--hand-over', '--jump-task=5'], {
+    stdio: ['ignore', 'pipe', 'inherit'],
+  });
+  let output = '';
+  child.stdout.on('data', (chunk) => (output += chunk));
+  const status = await new Promise((resolve) => child.on('exit', resolve));
+  assert.equal(status, 0);
+  const result = JSON.parse(output);
+  assert.equal(result.action, 'handedOver');
+  assert.equal(result.taskNumber, 5);
+  assert.equal(result.otherProcess, process.pid);
+  await received.until(4);
+  assert.equal(received.tasks[3], 5);
+});
+
+test('closing ends the wait and frees the receiver, also when the application form fails', async () => {
+  let closed = 0;
+  receiver.on('close', () => closed++);
+  // No other instance takes the list, so closing publishes the application form: Wine's stub again.
+  const failsAtSetAppId = isJumpTaskError({ step: 'setAppId', hresult: 0x80004001 });
+  await assert.rejects(receiver.close(), failsAtSetAppId);
+  assert.equal(closed, 1);
+  await assert.rejects(receiver.close(), failsAtSetAppId);
+  assert.throws(() => receiver.status(), /closed/);
+  startup.release();
+});
+
+(async () => {
+  let failures = 0;
+  for (const { name, run } of cases) {
+    try {
+      await run();
+      console.log(`ok - ${name}`);
+    } catch (error) {
+      failures++;
+      console.log(`not ok - ${name}\n  ${String(error.stack).replace(/\n/g, '\n  ')}`);
+    }
+  }
+  console.log(`# ${process.arch}: ${cases.length - failures} of ${cases.length} passed`);
+  process.exitCode = failures > 0 ? 1 : 0;
+})();
