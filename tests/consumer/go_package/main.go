@@ -165,7 +165,8 @@ func handOver() int {
 	return 0
 }
 
-// Relay start to task out of the channel, `rounds` times: the median and the spread, in milliseconds.
+// Relay start (just before exec's Start) to the task out of the channel, `rounds` times after a warm-up:
+// the median, the best and the quartiles, in milliseconds.
 func bench(rounds int) int {
 	receiver, err := jumptask.NewReceiver(jumptask.ReceiverOptions{AppUserModelID: applicationID + ".Bench"})
 	if err != nil {
@@ -194,8 +195,8 @@ func bench(rounds int) int {
 		}
 	}
 	sort.Float64s(times)
-	fmt.Printf("go package: relay start to task in Go, %d rounds: median %.2f ms, quartiles %.2f and %.2f ms\n",
-		rounds, times[len(times)/2], times[len(times)/4], times[len(times)*3/4])
+	fmt.Printf("  go package  median %7.2f ms   best %7.2f ms   quartiles %.2f and %.2f ms   (%d rounds)\n",
+		times[len(times)/2], times[0], times[len(times)/4], times[len(times)*3/4], rounds)
 	return 0
 }
 
