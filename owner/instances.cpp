@@ -1,4 +1,5 @@
 #include "instances.h"
+#include "jumptask/protocol.h"
 
 #include <new>
 
@@ -62,6 +63,16 @@ std::wstring InstanceMarkName(const wchar_t* appUserModelId) {
 
 UINT RepublishMessage() noexcept {
     static const UINT message = RegisterWindowMessageW(L"jumptask.instance.republish");
+    return message;
+}
+
+UINT SecondStartMessage() noexcept {
+    static const UINT message = RegisterWindowMessageW(reinterpret_cast<const wchar_t*>(secondStartMessageName));
+    return message;
+}
+
+UINT SecondStartReplyMessage() noexcept {
+    static const UINT message = RegisterWindowMessageW(reinterpret_cast<const wchar_t*>(secondStartReplyMessageName));
     return message;
 }
 

@@ -26,6 +26,13 @@ std::wstring InstanceMarkName(const wchar_t* appUserModelId);
 // the sender's process id. The answer is 1 when the instance takes the list, 0 when it declines.
 UINT RepublishMessage() noexcept;
 
+// A second start's messages (<jumptask/protocol.h>): the record's dwData, and the one the receiving
+// application's thread sends the start's reply window, a message-only window of this class. 0 when
+// registration failed.
+inline constexpr wchar_t secondStartReplyClass[] = L"jumptask.second-start.reply";
+UINT SecondStartMessage() noexcept;
+UINT SecondStartReplyMessage() noexcept;
+
 // Whether two full paths of images name one executable, as the file system compares them: letter case
 // aside (the same program started as C:\App\app.exe and c:\app\APP.EXE). An empty path names none.
 bool SameExecutablePath(const std::wstring& first, const std::wstring& second) noexcept;

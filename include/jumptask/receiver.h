@@ -13,7 +13,9 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <cstddef>
 #include <memory>
+#include <span>
 
 namespace jumptask {
 
@@ -30,6 +32,29 @@ inline constexpr std::uint32_t defaultHandOverMilliseconds = 5000;
 // without limit under a flood. Also the most callbacks closing runs.
 inline constexpr std::size_t maximumWaitingTasks = 4096;
 
+#define JUMPTASK_ENUMERATOR(name, NAME, value, text) name = (value),
+// What the receiver's queue holds, in the order of arrival: a task, or another start's command line.
+enum class ReceivedKind : std::uint32_t { JUMPTASK_RECEIVED_KINDS(JUMPTASK_ENUMERATOR) };
+#undef JUMPTASK_ENUMERATOR
+
+// Another start of the application, handed over by HandOverStartup (<jumptask/startup.h>): its
+// arguments as CommandLineToArgvW split them, argument 0 the program as it was started; its working
+// directory; the bytes it passed (none: empty); the process, which ends once the callback said yes.
+// The texts and bytes are the receiver's, valid while the callback runs.
+struct SecondStart {
+    std::span<const wchar_t* const> arguments;
+    const wchar_t* workingDirectory = L"";
+    std::span<const std::byte> data;
+    DWORD process = 0;
+};
+// What the application does with another start. It runs as a task's callback does: on the thread that
+// created the receiver, from its message loop, in the order of arrival with the tasks. True takes the
+// start over; false declines it, and the new process then runs as an instance of its own.
+using SecondStartCallback = bool (*)(const SecondStart& start, void* context) noexcept;
+// The most second starts the receiver holds at once (within maximumWaitingTasks): past it, it refuses
+// them, and each such start runs as an instance of its own.
+inline constexpr std::size_t maximumWaitingSecondStarts = 64;
+
 struct ReceiverOptions {
     // Required: the application's AppUserModelID, at most 128 characters. It names the Jump List
     // (SetAppID) and the application's instances, which find each other by it.
@@ -43,6 +68,9 @@ struct ReceiverOptions {
     // How long closing waits for another instance to answer, in milliseconds; 0: the default,
     // defaultHandOverMilliseconds. (0 means the default in every wait of this library.)
     std::uint32_t handOverMilliseconds = 0;
+    // What runs for each start handed over by another process of the application (with `context`).
+    // None (null): the receiver refuses every such start, which then runs as an instance of its own.
+    SecondStartCallback secondStart = nullptr;
 };
 
 // How a receiver is doing.
