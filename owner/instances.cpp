@@ -159,7 +159,7 @@ bool EarlierProcesses::Look() {
         }
         FILETIME created{};
         const bool earlier = GetProcessTimes(process, &created, &unused[0], &unused[1], &unused[2]) != FALSE &&
-                             CameBefore(created, entry.th32ProcessID, ownCreated) &&
+                             (laterToo || CameBefore(created, entry.th32ProcessID, ownCreated)) &&
                              SameExecutablePath(ExecutableOf(process), own) &&
                              WaitForSingleObject(process, 0) == WAIT_TIMEOUT; // not one that has ended
         if (earlier && held < MAXIMUM_WAIT_OBJECTS) {

@@ -54,9 +54,14 @@ HWND NextInstanceWindow(const wchar_t* appUserModelId, HWND previous) noexcept;
 // wait for. A start never waits for a later one, so two starts never wait for each other. `count` is
 // how many there are; the first `held` of them (at most MAXIMUM_WAIT_OBJECTS) are open in `processes`
 // for SYNCHRONIZE, to be waited for. Found again by each Find.
+//
+// With `laterToo`, every other process running this executable, whenever it was created: what a start
+// that did not make the instance mark waits for, since the process that made it may have been created
+// after it.
 class EarlierProcesses {
 public:
     EarlierProcesses() noexcept = default;
+    explicit EarlierProcesses(bool anyOrder) noexcept : laterToo{anyOrder} {}
     ~EarlierProcesses() { Close(); }
     EarlierProcesses(const EarlierProcesses&) = delete;
     EarlierProcesses& operator=(const EarlierProcesses&) = delete;
@@ -74,6 +79,7 @@ private:
     HANDLE processes[MAXIMUM_WAIT_OBJECTS] = {};
     DWORD held = 0;
     DWORD count = 0;
+    bool laterToo = false;
 };
 
 } // namespace jumptask

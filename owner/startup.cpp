@@ -449,7 +449,10 @@ StartupResult HandOverStartup(const wchar_t* appUserModelId, const StartupOption
         return result;
     }
     const ULONGLONG deadline = GetTickCount64() + wait;
-    EarlierProcesses earlier;
+    // Another process made the mark: the instance, whether it was created before this one or after (of
+    // two quick starts, the later may make the mark first). That one waits for nobody, so two starts
+    // never wait for each other.
+    EarlierProcesses earlier{true};
     for (;;) {
         SecondStartOutcome answered = SecondStartOutcome::notTried;
         for (HWND window = NextInstanceWindow(appUserModelId, nullptr); window != nullptr;
