@@ -2,6 +2,7 @@
 // message loop for programs that have none.
 #include "list_view.h"
 
+#include <cstddef>
 #include <optional>
 
 using namespace jumptask;
@@ -9,6 +10,7 @@ using namespace jumptask::c_layer;
 
 struct jumptask_receiver {
     jumptask_task_callback callback = nullptr;
+    jumptask_second_start_callback secondStart = nullptr;
     uintptr_t context = 0;
     int runningCallbacks = 0; // callbacks of this receiver on the stack now
     std::optional<JumpTaskReceiver> receiver;
@@ -23,6 +25,21 @@ void TaskToCallback(std::uint32_t task, void* context) noexcept {
     --receiver->runningCallbacks;
 }
 
+bool SecondStartToCallback(const SecondStart& start, void* context) noexcept {
+    auto* receiver = static_cast<jumptask_receiver*>(context);
+    jumptask_second_start record{};
+    record.arguments = start.arguments.data();
+    record.argument_count = start.arguments.size();
+    record.working_directory = start.workingDirectory;
+    record.data = start.data.empty() ? nullptr : start.data.data();
+    record.data_size = start.data.size();
+    record.process = start.process;
+    ++receiver->runningCallbacks;
+    const uintptr_t taken = receiver->secondStart(reinterpret_cast<uintptr_t>(&record), receiver->context);
+    --receiver->runningCallbacks;
+    return taken != 0;
+}
+
 // The failure into a record of the C layer's: the error record laid out the same way.
 void Copy(const Failure& failure, jumptask_error& record) noexcept {
     FromFailure(&record, failure);
@@ -34,7 +51,12 @@ extern "C" {
 
 jumptask_result JUMPTASK_CALL jumptask_receiver_options_init(jumptask_receiver_options* record, uint32_t version) {
     const jumptask_receiver_options initial = JUMPTASK_RECEIVER_OPTIONS_INIT;
-    return InitRecord(record, version, JUMPTASK_RECEIVER_OPTIONS_VERSION, initial);
+    // Version 1 ends before second_start.
+    return InitRecordPrefix(record,
+                            version,
+                            JUMPTASK_RECEIVER_OPTIONS_VERSION,
+                            initial,
+                            version >= 2 ? sizeof initial : offsetof(jumptask_receiver_options, second_start));
 }
 
 jumptask_result JUMPTASK_CALL jumptask_status_init(jumptask_status* record, uint32_t version) {
@@ -80,6 +102,10 @@ jumptask_result JUMPTASK_CALL jumptask_receiver_create(const jumptask_receiver_o
         cpp.callback = TaskToCallback;
         cpp.context = made.get();
         cpp.handOverMilliseconds = options->hand_over_milliseconds;
+        if (options->version >= 2 && options->second_start != nullptr) {
+            made->secondStart = options->second_start;
+            cpp.secondStart = SecondStartToCallback;
+        }
         made->receiver.emplace(cpp);
         const ReceiverStatus status = made->receiver->Status();
         if (made->receiver->Window() == nullptr) {

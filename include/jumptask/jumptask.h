@@ -333,7 +333,29 @@ typedef uintptr_t(JUMPTASK_CALL* jumptask_task_callback)(uintptr_t task_number, 
 
 typedef struct jumptask_receiver jumptask_receiver;
 
-#define JUMPTASK_RECEIVER_OPTIONS_VERSION 1u
+/* What a receiver's queue holds: JUMPTASK_RECEIVED_TASK, JUMPTASK_RECEIVED_SECOND_START. */
+#define JUMPTASK_RECEIVED_CONSTANT(name, NAME, value, text) JUMPTASK_RECEIVED_##NAME = (value),
+enum { JUMPTASK_RECEIVED_KINDS(JUMPTASK_RECEIVED_CONSTANT) };
+#undef JUMPTASK_RECEIVED_CONSTANT
+
+/* Another start of the application, handed over by jumptask_hand_over_startup (SecondStart,
+ * <jumptask/receiver.h>): its arguments as CommandLineToArgvW split them (argument 0 the program), its
+ * working directory, its bytes, its process. The DLL's, valid while the callback runs. */
+typedef struct jumptask_second_start {
+    const wchar_t* const* arguments;
+    size_t argument_count;
+    const wchar_t* working_directory;
+    const void* data; /* null when data_size is 0 */
+    size_t data_size;
+    uint32_t process;
+} jumptask_second_start;
+
+/* What the application does with another start, as a task's callback runs: `start` is a
+ * `const jumptask_second_start*`. Nonzero takes the start over; 0 declines it, and the new process
+ * then runs as an instance of its own. */
+typedef uintptr_t(JUMPTASK_CALL* jumptask_second_start_callback)(uintptr_t start, uintptr_t context);
+
+#define JUMPTASK_RECEIVER_OPTIONS_VERSION 2u /* 2: second_start */
 
 typedef struct jumptask_receiver_options {
     uint32_t version;                 /* JUMPTASK_RECEIVER_OPTIONS_VERSION */
@@ -342,10 +364,13 @@ typedef struct jumptask_receiver_options {
     jumptask_task_callback callback;  /* required */
     uintptr_t context;                /* handed to the callback; never dereferenced */
     uint32_t hand_over_milliseconds;  /* how long closing waits for another instance; 0: 5000 */
+    /* Version 2, optional: what runs for each start another process hands over (with `context`);
+     * none: such starts are refused, and each runs as an instance of its own. */
+    jumptask_second_start_callback second_start;
 } jumptask_receiver_options;
 
 #define JUMPTASK_RECEIVER_OPTIONS_INIT                                                                                 \
-    { JUMPTASK_RECEIVER_OPTIONS_VERSION, NULL, NULL, NULL, 0, 0 }
+    { JUMPTASK_RECEIVER_OPTIONS_VERSION, NULL, NULL, NULL, 0, 0, NULL }
 
 JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_receiver_options_init(jumptask_receiver_options* record,
                                                                           uint32_t version);
@@ -447,6 +472,11 @@ enum { JUMPTASK_STARTUP_TASK_FAULTS(JUMPTASK_STARTUP_FAULT_CONSTANT) };
 #define JUMPTASK_STARTUP_ACTION_CONSTANT(name, NAME, value, text) JUMPTASK_STARTUP_##NAME = (value),
 enum { JUMPTASK_STARTUP_ACTIONS(JUMPTASK_STARTUP_ACTION_CONSTANT) };
 #undef JUMPTASK_STARTUP_ACTION_CONSTANT
+/* How a start's command line fared (SecondStartOutcome): JUMPTASK_SECOND_START_NOT_TRIED, _HANDED_OVER
+ * (end this process), _NONE_RUNNING, _CLOSING, _DECLINED, _NOT_ANSWERING. */
+#define JUMPTASK_SECOND_START_CONSTANT(name, NAME, value, text) JUMPTASK_SECOND_START_##NAME = (value),
+enum { JUMPTASK_SECOND_STARTS(JUMPTASK_SECOND_START_CONSTANT) };
+#undef JUMPTASK_SECOND_START_CONSTANT
 
 /* The task of `command_line` (optional: the process's own) in the application form's "--jump-task=N":
  * `kind` a JUMPTASK_STARTUP_TASK_*, `task_number` (optional) the task for _GIVEN, `fault` (optional)
@@ -459,7 +489,7 @@ JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_read_startup_task(const wcha
 
 typedef struct jumptask_instance jumptask_instance; /* this instance's mark */
 
-#define JUMPTASK_STARTUP_VERSION 1u
+#define JUMPTASK_STARTUP_VERSION 2u /* 2: second_start */
 
 typedef struct jumptask_startup {
     uint32_t version; /* JUMPTASK_STARTUP_VERSION */
@@ -469,10 +499,11 @@ typedef struct jumptask_startup {
     uint32_t other_instance_running;
     uint32_t other_process;
     jumptask_instance* mark; /* keep it for the life of the process; free it with jumptask_instance_release */
+    uint32_t second_start;   /* version 2: JUMPTASK_SECOND_START_*, for jumptask_hand_over_startup */
 } jumptask_startup;
 
 #define JUMPTASK_STARTUP_INIT                                                                                          \
-    { JUMPTASK_STARTUP_VERSION, 0, 0, 0, 0, 0, NULL }
+    { JUMPTASK_STARTUP_VERSION, 0, 0, 0, 0, 0, NULL, 0 }
 
 JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_startup_init(jumptask_startup* record, uint32_t version);
 
@@ -486,6 +517,36 @@ JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_hand_over_startup_task(const
                                                                            uint32_t wait_milliseconds,
                                                                            jumptask_startup* startup,
                                                                            jumptask_error* error /* optional */);
+
+#define JUMPTASK_STARTUP_OPTIONS_VERSION 1u
+
+/* What jumptask_hand_over_startup hands over besides the command line, and how long it waits. */
+typedef struct jumptask_startup_options {
+    uint32_t version;                 /* JUMPTASK_STARTUP_OPTIONS_VERSION */
+    const wchar_t* command_line;      /* optional: the process's own */
+    const wchar_t* working_directory; /* optional: the process's current directory */
+    const void* data;                 /* optional: bytes of the application's own */
+    size_t data_size;                 /* at most 65536 */
+    uint32_t wait_milliseconds;       /* 0: 10000 */
+} jumptask_startup_options;
+
+#define JUMPTASK_STARTUP_OPTIONS_INIT                                                                                  \
+    { JUMPTASK_STARTUP_OPTIONS_VERSION, NULL, NULL, NULL, 0, 0 }
+
+JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_startup_options_init(jumptask_startup_options* record,
+                                                                         uint32_t version);
+
+/* The one call at the very start of a single-instance application (HandOverStartup,
+ * <jumptask/startup.h>): a start with a task does what jumptask_hand_over_startup_task does; any other
+ * hands the running instance its whole command line, working directory and data, and
+ * `startup->action` is JUMPTASK_STARTUP_HANDED_OVER (end this process) or JUMPTASK_STARTUP_RUN, with
+ * `startup->second_start` (version 2) saying why. JUMPTASK_OK whatever the action; JUMPTASK_FAILED
+ * when what went wrong on the way is worth telling (the error record names it; the action still says
+ * what to do), JUMPTASK_INVALID_ARGUMENT for data over 65536 bytes or null with a size. */
+JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_hand_over_startup(const wchar_t* app_user_model_id,
+                                                                      const jumptask_startup_options* options /* optional */,
+                                                                      jumptask_startup* startup,
+                                                                      jumptask_error* error /* optional */);
 
 /* Gives up this instance's mark. A null mark is nothing to do. */
 JUMPTASK_API void JUMPTASK_CALL jumptask_instance_release(jumptask_instance* mark);
@@ -596,13 +657,21 @@ JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_unregister_file_type(const j
     FIELD(jumptask_publication, left_out, 20, 32)                                                                      \
     FIELD(jumptask_publication, left_out_capacity, 24, 40)                                                             \
     FIELD(jumptask_publication, left_out_count, 28, 48)                                                                \
-    RECORD(jumptask_receiver_options, 24, 48)                                                                          \
+    RECORD(jumptask_receiver_options, 28, 56)                                                                          \
     FIELD(jumptask_receiver_options, version, 0, 0)                                                                    \
     FIELD(jumptask_receiver_options, app_user_model_id, 4, 8)                                                          \
     FIELD(jumptask_receiver_options, list, 8, 16)                                                                      \
     FIELD(jumptask_receiver_options, callback, 12, 24)                                                                 \
     FIELD(jumptask_receiver_options, context, 16, 32)                                                                  \
     FIELD(jumptask_receiver_options, hand_over_milliseconds, 20, 40)                                                   \
+    FIELD(jumptask_receiver_options, second_start, 24, 48)                                                             \
+    RECORD(jumptask_second_start, 24, 48)                                                                              \
+    FIELD(jumptask_second_start, arguments, 0, 0)                                                                      \
+    FIELD(jumptask_second_start, argument_count, 4, 8)                                                                 \
+    FIELD(jumptask_second_start, working_directory, 8, 16)                                                             \
+    FIELD(jumptask_second_start, data, 12, 24)                                                                         \
+    FIELD(jumptask_second_start, data_size, 16, 32)                                                                    \
+    FIELD(jumptask_second_start, process, 20, 40)                                                                      \
     RECORD(jumptask_status, 560, 576)                                                                                  \
     FIELD(jumptask_status, version, 0, 0)                                                                              \
     FIELD(jumptask_status, publication, 4, 8)                                                                          \
@@ -613,7 +682,7 @@ JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_unregister_file_type(const j
     FIELD(jumptask_close_result, hand_over, 4, 4)                                                                      \
     FIELD(jumptask_close_result, other_process, 8, 8)                                                                  \
     FIELD(jumptask_close_result, publication, 12, 16)                                                                  \
-    RECORD(jumptask_startup, 28, 32)                                                                                   \
+    RECORD(jumptask_startup, 32, 40)                                                                                   \
     FIELD(jumptask_startup, version, 0, 0)                                                                             \
     FIELD(jumptask_startup, action, 4, 4)                                                                              \
     FIELD(jumptask_startup, task_number, 8, 8)                                                                         \
@@ -621,6 +690,14 @@ JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_unregister_file_type(const j
     FIELD(jumptask_startup, other_instance_running, 16, 16)                                                            \
     FIELD(jumptask_startup, other_process, 20, 20)                                                                     \
     FIELD(jumptask_startup, mark, 24, 24)                                                                              \
+    FIELD(jumptask_startup, second_start, 28, 32)                                                                      \
+    RECORD(jumptask_startup_options, 24, 48)                                                                           \
+    FIELD(jumptask_startup_options, version, 0, 0)                                                                     \
+    FIELD(jumptask_startup_options, command_line, 4, 8)                                                                \
+    FIELD(jumptask_startup_options, working_directory, 8, 16)                                                          \
+    FIELD(jumptask_startup_options, data, 12, 24)                                                                      \
+    FIELD(jumptask_startup_options, data_size, 16, 32)                                                                 \
+    FIELD(jumptask_startup_options, wait_milliseconds, 20, 40)                                                         \
     RECORD(jumptask_file_type, 28, 56)                                                                                 \
     FIELD(jumptask_file_type, version, 0, 0)                                                                           \
     FIELD(jumptask_file_type, extension, 4, 8)                                                                         \
