@@ -83,10 +83,10 @@ std::optional<unsigned long> Number(const wchar_t* text, bool zeroAllowed) {
 }
 
 int Usage(const wchar_t* what) {
-    std::fprintf(
-        stderr,
-        "jumptask-sample-receiver: %ls\nusage: jumptask-sample-receiver [--count N] [--work-ms D] [--app-id ID] [FILE]...\n",
-        what);
+    std::fprintf(stderr,
+                 "jumptask-sample-receiver: %ls\nusage: jumptask-sample-receiver [--count N] [--work-ms D] [--app-id "
+                 "ID] [FILE]...\n",
+                 what);
     return 2;
 }
 

@@ -256,8 +256,8 @@ LRESULT TakeSecondStart(State& state, WPARAM replyWindow, LPARAM lParam) noexcep
     try {
         DWORD process = 0;
         GetWindowThreadProcessId(reply, &process);
-        item.secondStart = std::make_shared<const WaitingSecondStart>(
-            WaitingSecondStart{std::move(*record), reply, process});
+        item.secondStart =
+            std::make_shared<const WaitingSecondStart>(WaitingSecondStart{std::move(*record), reply, process});
     } catch (const std::bad_alloc&) {
         return 0;
     }

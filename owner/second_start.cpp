@@ -16,9 +16,8 @@ void Append(std::vector<std::byte>& record, const void* bytes, std::size_t size)
     record.insert(record.end(), first, first + size);
 }
 
-std::optional<std::vector<std::byte>> Write(std::span<const TextView> arguments,
-                                            TextView workingDirectory,
-                                            std::span<const std::byte> data) {
+std::optional<std::vector<std::byte>>
+Write(std::span<const TextView> arguments, TextView workingDirectory, std::span<const std::byte> data) {
     SecondStartHeader header;
     std::size_t argumentUnits = 0;
     for (const TextView argument : arguments) {
@@ -28,7 +27,8 @@ std::optional<std::vector<std::byte>> Write(std::span<const TextView> arguments,
         argumentUnits += argument.size() + 1;
     }
     if (workingDirectory.find(u'\0') != TextView::npos || data.size() > longestSecondStartData ||
-        arguments.size() > longestSecondStartText || argumentUnits + workingDirectory.size() > longestSecondStartText / 2) {
+        arguments.size() > longestSecondStartText ||
+        argumentUnits + workingDirectory.size() > longestSecondStartText / 2) {
         return std::nullopt;
     }
     header.argumentCount = static_cast<std::uint32_t>(arguments.size());

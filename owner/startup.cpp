@@ -330,9 +330,8 @@ SecondStartOutcome AwaitAnswer(const Reply& reply, HANDLE process, DWORD wait) n
             return reply.claimed ? SecondStartOutcome::handedOver : SecondStartOutcome::notAnswering;
         }
         const DWORD left = static_cast<DWORD>(deadline - now);
-        const DWORD woken = process != nullptr
-                                ? MsgWaitForMultipleObjects(1, &process, FALSE, left, QS_ALLINPUT)
-                                : MsgWaitForMultipleObjects(0, nullptr, FALSE, left, QS_ALLINPUT);
+        const DWORD woken = process != nullptr ? MsgWaitForMultipleObjects(1, &process, FALSE, left, QS_ALLINPUT)
+                                               : MsgWaitForMultipleObjects(0, nullptr, FALSE, left, QS_ALLINPUT);
         if (process != nullptr && woken == WAIT_OBJECT_0) {
             return SecondStartOutcome::notAnswering; // the instance ended with the command line
         }
@@ -340,7 +339,8 @@ SecondStartOutcome AwaitAnswer(const Reply& reply, HANDLE process, DWORD wait) n
 }
 
 // Hands the record to one receiver window; `process` gets the window's process.
-SecondStartOutcome SendSecondStart(HWND window, const std::vector<std::byte>& record, DWORD wait, DWORD& process) noexcept {
+SecondStartOutcome
+SendSecondStart(HWND window, const std::vector<std::byte>& record, DWORD wait, DWORD& process) noexcept {
     process = 0;
     if (GetWindowThreadProcessId(window, &process) == 0) {
         return SecondStartOutcome::notTried; // gone meanwhile

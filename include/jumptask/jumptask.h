@@ -543,10 +543,11 @@ JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_startup_options_init(jumptas
  * `startup->second_start` (version 2) saying why. JUMPTASK_OK whatever the action; JUMPTASK_FAILED
  * when what went wrong on the way is worth telling (the error record names it; the action still says
  * what to do), JUMPTASK_INVALID_ARGUMENT for data over 65536 bytes or null with a size. */
-JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_hand_over_startup(const wchar_t* app_user_model_id,
-                                                                      const jumptask_startup_options* options /* optional */,
-                                                                      jumptask_startup* startup,
-                                                                      jumptask_error* error /* optional */);
+JUMPTASK_API jumptask_result JUMPTASK_CALL
+jumptask_hand_over_startup(const wchar_t* app_user_model_id,
+                           const jumptask_startup_options* options /* optional */,
+                           jumptask_startup* startup,
+                           jumptask_error* error /* optional */);
 
 /* Gives up this instance's mark. A null mark is nothing to do. */
 JUMPTASK_API void JUMPTASK_CALL jumptask_instance_release(jumptask_instance* mark);

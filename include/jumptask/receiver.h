@@ -12,8 +12,8 @@
 
 #include <windows.h>
 
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <span>
 

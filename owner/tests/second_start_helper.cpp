@@ -95,8 +95,13 @@ const char* OutcomeName(SecondStartOutcome outcome) {
     return "?";
 }
 
-int Run(const std::wstring& tag, const wchar_t* id, const std::wstring& behaviour, DWORD milliseconds, int count,
-        wchar_t** arguments, int first) {
+int Run(const std::wstring& tag,
+        const wchar_t* id,
+        const std::wstring& behaviour,
+        DWORD milliseconds,
+        int count,
+        wchar_t** arguments,
+        int first) {
     StartupOptions options;
     std::string data;
     for (int index = first; index < count; ++index) {

@@ -48,16 +48,18 @@ TEST_P(SecondStartRecordRoundTrip, ReadsBackWhatWasWritten) {
 INSTANTIATE_TEST_SUITE_P(
     Records,
     SecondStartRecordRoundTrip,
-    ::testing::Values(
-        RoundTrip{"a program alone", {u"C:\\app\\app.exe"}, u"C:\\", {}},
-        RoundTrip{"a path with spaces and past ASCII",
-                  {u"app.exe", u"C:\\My Files\\r\u00E9sum\u00E9 \u65E5\u672C \U0001F600.txt", u"--read-only"},
-                  u"D:\\w\u00F6rk",
-                  Bytes("state")},
-        RoundTrip{"empty arguments kept", {u"app.exe", u"", u"x", u""}, u"", {}},
-        RoundTrip{"no arguments at all", {}, u"C:\\", Bytes(std::string(longestSecondStartData, '\xFF'))},
-        RoundTrip{"the longest command line", {u"app.exe", std::u16string(longestCommandLine - 8, u'a')},
-                  std::u16string(longestCommandLine, u'd'), {}}),
+    ::testing::Values(RoundTrip{"a program alone", {u"C:\\app\\app.exe"}, u"C:\\", {}},
+                      RoundTrip{
+                          "a path with spaces and past ASCII",
+                          {u"app.exe", u"C:\\My Files\\r\u00E9sum\u00E9 \u65E5\u672C \U0001F600.txt", u"--read-only"},
+                          u"D:\\w\u00F6rk",
+                          Bytes("state")},
+                      RoundTrip{"empty arguments kept", {u"app.exe", u"", u"x", u""}, u"", {}},
+                      RoundTrip{"no arguments at all", {}, u"C:\\", Bytes(std::string(longestSecondStartData, '\xFF'))},
+                      RoundTrip{"the longest command line",
+                                {u"app.exe", std::u16string(longestCommandLine - 8, u'a')},
+                                std::u16string(longestCommandLine, u'd'),
+                                {}}),
     [](const ::testing::TestParamInfo<RoundTrip>& parameter) { return "Row" + std::to_string(parameter.index); });
 
 TEST(SecondStartRecord, IsNotWrittenWhenItWouldNotReadBackTheSame) {
@@ -124,7 +126,8 @@ INSTANTIATE_TEST_SUITE_P(
                   Record(1, 0, longestSecondStartText, 2, 0, std::u16string(longestSecondStartText / 2 + 1, u'\0'))},
         Malformed{"an odd number of bytes of arguments", Record(1, 2, 27, 9, 0, texts)},
         Malformed{"an odd number of bytes of directory", Record(1, 2, 28, 7, 1, texts)},
-        Malformed{"data over the bound", Record(1, 0, 0, 0, longestSecondStartData + 1, u"", longestSecondStartData + 1)},
+        Malformed{"data over the bound",
+                  Record(1, 0, 0, 0, longestSecondStartData + 1, u"", longestSecondStartData + 1)},
         Malformed{"a later version", Record(2, 2, 28, 8, 0, texts)},
         Malformed{"version 0", Record(0, 2, 28, 8, 0, texts)},
         Malformed{"more arguments than U+0000s", Record(1, 3, 28, 8, 0, texts)},

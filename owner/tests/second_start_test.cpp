@@ -85,17 +85,14 @@ std::vector<MalformedCase> MalformedRecords() {
         {"lengths short of the data", Record(1, 2, argumentBytes, directoryBytes - 2, 0, body)},
         {"lengths that wrap when added", Record(1, 2, argumentBytes, 0xFFFF'FFFEu, 0x10u, body)},
         {"an odd number of bytes of arguments", Record(1, 2, argumentBytes - 1, directoryBytes + 1, 0, body)},
-        {"an odd number of bytes of directory",
-         Record(1, 2, argumentBytes, directoryBytes - 1, 1, body)},
+        {"an odd number of bytes of directory", Record(1, 2, argumentBytes, directoryBytes - 1, 1, body)},
         {"data over the bound", Record(1, 0, 0, 0, longestSecondStartData + 1, oversized)},
         {"a later version", Record(2, 2, argumentBytes, directoryBytes, 0, body)},
         {"version 0", Record(0, 2, argumentBytes, directoryBytes, 0, body)},
         {"more arguments than U+0000s", Record(1, 3, argumentBytes, directoryBytes, 0, body)},
         {"fewer arguments than U+0000s", Record(1, 1, argumentBytes, directoryBytes, 0, body)},
-        {"arguments not ending in U+0000",
-         Record(1, 1, argumentBytes - 2, directoryBytes + 2, 0, body)},
-        {"a U+0000 in the directory",
-         Record(1, 0, 0, 4, 0, Units(std::u16string_view{u"C\0", 2}))},
+        {"arguments not ending in U+0000", Record(1, 1, argumentBytes - 2, directoryBytes + 2, 0, body)},
+        {"a U+0000 in the directory", Record(1, 0, 0, 4, 0, Units(std::u16string_view{u"C\0", 2}))},
         // Well formed, but from this process: no other instance's start.
         {"from no other instance", Record(1, 2, argumentBytes, directoryBytes, 0, body)},
     };
@@ -177,8 +174,9 @@ public:
           const std::wstring& arguments)
         : log{folder + L"\\" + tag + L".log"},
           closing{CreateEventW(nullptr, TRUE, FALSE, (L"Local\\jumptask.test.close." + id + L"." + tag).c_str())},
-          process{helper, L"\"" + helper + L"\" \"" + folder + L"\" " + tag + L" " + id + L" " + behaviour + L" " +
-                              arguments} {}
+          process{helper,
+                  L"\"" + helper + L"\" \"" + folder + L"\" " + tag + L" " + id + L" " + behaviour + L" " + arguments} {
+    }
     ~Start() {
         SetEvent(closing);
         process.Exit(10000);
@@ -260,7 +258,8 @@ TEST_F(SecondStarts, HandTheCommandLineWorkingDirectoryAndBytesOverExactly) {
     const std::wstring directory = folder + L"\\w\u00F6rk dir \u4E2D";
     CreateDirectoryW(directory.c_str(), nullptr);
     const std::wstring file = L"C:\\My Documents\\r\u00E9sum\u00E9 \u65E5\u672C.txt";
-    const auto second = Run(L"second", L"accept 0", L"\"" + file + L"\" --read-only \"--data=b\u00FFtes \" \"--cd=" + directory + L"\"");
+    const auto second = Run(
+        L"second", L"accept 0", L"\"" + file + L"\" --read-only \"--data=b\u00FFtes \" \"--cd=" + directory + L"\"");
     EXPECT_EQ(second->Exit(), 0u);
     EXPECT_EQ(second->Line("startup ", 0), "startup handedOver " + std::to_string(first->Id()));
     const std::optional<std::string> handed = first->Line("second ");
@@ -295,8 +294,8 @@ TEST_F(SecondStarts, TwoAtOnceMakeOneInstance) {
     EXPECT_EQ(handedOver.Line("startup ", 0), "startup handedOver " + std::to_string(instance.Id()))
         << *oneStarted << ", " << *twoStarted;
     EXPECT_EQ(handedOver.Exit(), 0u);
-    EXPECT_EQ(instance.Line("second "), std::string{"second "} + (oneRuns ? "two.txt" : "one.txt") + "|@" +
-                                             Here() + "#");
+    EXPECT_EQ(instance.Line("second "),
+              std::string{"second "} + (oneRuns ? "two.txt" : "one.txt") + "|@" + Here() + "#");
 
     const auto three = Run(L"three", L"accept 0", L"three.txt");
     const auto four = Run(L"four", L"accept 0", L"four.txt");
