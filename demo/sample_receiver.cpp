@@ -58,9 +58,13 @@ bool ReceiveSecondStart(const jumptask::SecondStart& start, void*) noexcept {
     try {
         std::string line = "second start:";
         for (const wchar_t* argument : start.arguments) {
-            line += " \"" + Utf8(argument) + "\"";
+            line += " \"";
+            line += Utf8(argument);
+            line += '"';
         }
-        line += " " + Utf8(start.workingDirectory) + "\n";
+        line += ' ';
+        line += Utf8(start.workingDirectory);
+        line += '\n';
         std::fwrite(line.data(), 1, line.size(), stdout);
         std::fflush(stdout);
     } catch (const std::bad_alloc&) {

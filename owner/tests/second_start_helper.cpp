@@ -74,9 +74,12 @@ bool LogSecondStart(const SecondStart& start, void*) noexcept {
         std::string line = declines ? "declined " : "second ";
         const std::size_t first = start.arguments.size() == 2 ? 1 : helperArguments;
         for (std::size_t index = first; index < start.arguments.size(); ++index) {
-            line += Utf8(start.arguments[index]) + "|";
+            line += Utf8(start.arguments[index]);
+            line += '|';
         }
-        line += "@" + Utf8(start.workingDirectory) + "#";
+        line += '@';
+        line += Utf8(start.workingDirectory);
+        line += '#';
         line.append(reinterpret_cast<const char*>(start.data.data()), start.data.size());
         Log(line);
     } catch (const std::bad_alloc&) {

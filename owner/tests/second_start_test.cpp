@@ -47,9 +47,11 @@ std::vector<std::byte> Record(std::uint32_t version,
                               std::uint32_t dataBytes,
                               const std::vector<std::byte>& body) {
     const std::uint32_t header[] = {version, count, argumentBytes, directoryBytes, dataBytes};
-    std::vector<std::byte> record(sizeof header);
+    std::vector<std::byte> record(sizeof header + body.size());
     std::memcpy(record.data(), header, sizeof header);
-    record.insert(record.end(), body.begin(), body.end());
+    if (!body.empty()) {
+        std::memcpy(record.data() + sizeof header, body.data(), body.size());
+    }
     return record;
 }
 
@@ -60,9 +62,11 @@ std::vector<std::byte> Units(std::u16string_view text) {
     return bytes;
 }
 
-std::vector<std::byte> Joined(std::vector<std::byte> first, const std::vector<std::byte>& second) {
-    first.insert(first.end(), second.begin(), second.end());
-    return first;
+std::vector<std::byte> Joined(const std::vector<std::byte>& first, const std::vector<std::byte>& second) {
+    std::vector<std::byte> joined(first.size() + second.size());
+    std::memcpy(joined.data(), first.data(), first.size());
+    std::memcpy(joined.data() + first.size(), second.data(), second.size());
+    return joined;
 }
 
 struct MalformedCase {
