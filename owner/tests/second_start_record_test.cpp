@@ -105,7 +105,9 @@ TEST_P(SecondStartRecordRefused, ReadsNothing) {
     const Malformed& row = GetParam();
     // A copy of exactly the record's size, so that a read past it is the sanitizer's to see.
     const auto copy = std::make_unique<std::byte[]>(row.record.size() + 1);
-    std::memcpy(copy.get(), row.record.data(), row.record.size());
+    if (!row.record.empty()) {
+        std::memcpy(copy.get(), row.record.data(), row.record.size());
+    }
     EXPECT_FALSE(ReadSecondStartRecord(row.record.empty() ? nullptr : copy.get(), row.record.size()).has_value());
 }
 
