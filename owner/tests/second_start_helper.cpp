@@ -9,7 +9,8 @@
 //     the event Local\jumptask.test.close.APP-ID.TAG is set, logging "closing" first.
 //     BEHAVIOUR: accept; decline (the callback says no, logging "declined" instead of "second");
 //     hang (after "ready", MS milliseconds without running its message loop); slowstart (MS
-//     milliseconds between the start and the receiver, logging "marked" first); slowclose (a list,
+//     milliseconds between the start and the receiver, logging "marked" first); gated (logs "gated" and
+//     waits for the event Local\jumptask.test.go.APP-ID.TAG before it starts); slowclose (a list,
 //     whose application form takes MS milliseconds to publish when it closes, so that it declines
 //     meanwhile).
 //     The ARGUMENTs are the start's own; of them, --wait=MS is the start's wait, --data=TEXT its
@@ -119,6 +120,13 @@ int Run(const std::wstring& tag,
     }
     options.data = data.data();
     options.dataSize = data.size();
+    if (behaviour == L"gated") {
+        const HANDLE go =
+            CreateEventW(nullptr, TRUE, FALSE, (std::wstring{L"Local\\jumptask.test.go."} + id + L"." + tag).c_str());
+        Log("gated");
+        WaitForSingleObject(go, 30000);
+        CloseHandle(go);
+    }
     const StartupResult startup = HandOverStartup(id, options);
     Log(std::string{"startup "} + OutcomeName(startup.secondStart) + " " + std::to_string(startup.otherProcess));
     if (startup.action == StartupAction::handedOver) {

@@ -315,6 +315,22 @@ TEST_F(SecondStarts, TwoAtOnceMakeOneInstance) {
     EXPECT_EQ(handed[2], "second three.txt|@" + Here() + "#");
 }
 
+// Of two quick starts, the later process may make the mark first: the earlier one, finding the mark
+// and no receiver yet, waits for that later instance rather than run as a second one.
+TEST_F(SecondStarts, AStartWaitsForALaterProcessThatMadeTheMark) {
+    const HANDLE go = CreateEventW(nullptr, TRUE, FALSE, (L"Local\\jumptask.test.go." + id + L".first").c_str());
+    const auto first = Run(L"first", L"gated 0", L"first.txt");
+    ASSERT_TRUE(first->Line("gated").has_value());
+    const auto second = Run(L"second", L"slowstart 1500");
+    ASSERT_TRUE(second->Line("marked").has_value());
+    EXPECT_EQ(second->Line("startup ", 0), "startup noneRunning 0");
+    SetEvent(go);
+    EXPECT_EQ(first->Line("startup "), "startup handedOver " + std::to_string(second->Id()));
+    EXPECT_EQ(second->Line("second "), "second first.txt|@" + Here() + "#");
+    EXPECT_TRUE(first->Lines("ready").empty()) << "two instances";
+    CloseHandle(go);
+}
+
 // An instance whose application thread does not run its message loop: the start waits its bound, then
 // runs by itself; the instance, once it runs again, finds the start gone and does not take it too.
 TEST_F(SecondStarts, AHungInstanceKeepsAStartWaitingOnlyItsBound) {
