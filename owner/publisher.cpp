@@ -112,7 +112,8 @@ void PublishOne(PublisherShared& shared, const JumpListCopy& list, JumpListForm 
 }
 
 DWORD WINAPI PublishingThread(void* parameter) {
-    const std::shared_ptr<PublisherShared> shared{std::move(*static_cast<std::shared_ptr<PublisherShared>*>(parameter))};
+    const std::shared_ptr<PublisherShared> shared{
+        std::move(*static_cast<std::shared_ptr<PublisherShared>*>(parameter))};
     delete static_cast<std::shared_ptr<PublisherShared>*>(parameter);
     // An apartment of the thread's own for its whole life: the shell's objects are made here only.
     const ComApartment apartment;
