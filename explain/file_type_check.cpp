@@ -71,8 +71,8 @@ std::string FindingText(FileTypeFinding finding,
         return "the ProgID " + progId + " has no AppUserModelID value: the shell files these files under no " +
                "application's list, and refuses them as file items (0x80040F03)";
     case FileTypeFinding::otherAppUserModelId:
-        return "the ProgID " + progId + " belongs to the AppUserModelID " + Quoted(*check.appUserModelId) +
-               ", not " + Quoted(appUserModelId) + ": its files go to that application's list";
+        return "the ProgID " + progId + " belongs to the AppUserModelID " + Quoted(*check.appUserModelId) + ", not " +
+               Quoted(appUserModelId) + ": its files go to that application's list";
     case FileTypeFinding::noOpenCommand:
         return "the ProgID " + progId + " has no shell\\open\\command: its files cannot be opened from the list";
     case FileTypeFinding::otherProgram:
@@ -106,9 +106,8 @@ std::u16string CommandProgram(const std::u16string& command) {
     return command.substr(start, end == std::u16string::npos ? std::u16string::npos : end - start);
 }
 
-FileTypeFinding FindingOf(const FileTypeCheck& check,
-                          const std::u16string& appUserModelId,
-                          const std::u16string& application) {
+FileTypeFinding
+FindingOf(const FileTypeCheck& check, const std::u16string& appUserModelId, const std::u16string& application) {
     if (!check.looked) {
         return FileTypeFinding::notLooked;
     }
@@ -142,14 +141,15 @@ std::string FileTypeJson(const FileTypeCheck& check,
                       ",\"application\":" + (application.empty() ? "null" : JsonString(application)) +
                       ",\"registry_read\":" + (check.looked ? "true" : "false");
     if (check.looked) {
-        out += ",\"prog_id\":" + JsonOrNull(check.progId) + ",\"prog_id_registered\":" +
-               (check.progIdExists ? "true" : "false") + ",\"prog_id_app_id\":" + JsonOrNull(check.appUserModelId) +
+        out += ",\"prog_id\":" + JsonOrNull(check.progId) +
+               ",\"prog_id_registered\":" + (check.progIdExists ? "true" : "false") +
+               ",\"prog_id_app_id\":" + JsonOrNull(check.appUserModelId) +
                ",\"open_command\":" + JsonOrNull(check.openCommand);
     } else {
         out += ",\"prog_id\":null,\"prog_id_registered\":null,\"prog_id_app_id\":null,\"open_command\":null";
     }
-    out += ",\"finding\":\"" + std::string{FindingName(finding)} + "\",\"can_show\":" +
-           (finding == FileTypeFinding::complete ? "true" : "false") + "}";
+    out += ",\"finding\":\"" + std::string{FindingName(finding)} +
+           "\",\"can_show\":" + (finding == FileTypeFinding::complete ? "true" : "false") + "}";
     return out;
 }
 

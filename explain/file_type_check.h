@@ -41,9 +41,8 @@ enum class FileTypeFinding {
 
 // `appUserModelId` is the application's; `application` its executable's path, or empty when it was
 // not given (then the open command's program is not compared).
-FileTypeFinding FindingOf(const FileTypeCheck& check,
-                          const std::u16string& appUserModelId,
-                          const std::u16string& application);
+FileTypeFinding
+FindingOf(const FileTypeCheck& check, const std::u16string& appUserModelId, const std::u16string& application);
 
 // The program an open command starts: its first argument, quoted or not.
 std::u16string CommandProgram(const std::u16string& command);
