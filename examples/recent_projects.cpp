@@ -43,8 +43,8 @@ void UpdateList(Projects& projects) {
     const jumptask::JumpCategory categories[] = {{.title = L"Recent projects", .items = items},
                                                  {.known = jumptask::KnownCategory::recent}};
     // Copied whole and published on the receiver's own thread: this returns at once.
-    const jumptask::Failure updated = projects.receiver->Update(
-        {.tasks = tasks, .categories = std::span{categories}.subspan(items.empty() ? 1 : 0)});
+    const jumptask::Failure updated =
+        projects.receiver->Update({.tasks = tasks, .categories = std::span{categories}.subspan(items.empty() ? 1 : 0)});
     std::printf("update: %s\n", jumptask::StepName(updated.step));
 }
 

@@ -7,6 +7,13 @@
 namespace jumptask {
 namespace {
 
+// One string grown piece by piece (GCC 12 at -O3 takes "text" + std::string for an overlapping copy).
+template <typename... Pieces> std::string Join(const Pieces&... pieces) {
+    std::string out;
+    (out.append(pieces), ...);
+    return out;
+}
+
 // Registry names and paths compare without regard to ASCII letter case, as Windows compares them.
 bool SameIgnoringCase(std::u16string_view left, std::u16string_view right) {
     if (left.size() != right.size()) {
@@ -51,7 +58,7 @@ std::string_view FindingName(FileTypeFinding finding) {
 }
 
 std::string Quoted(const std::u16string& text) {
-    return "'" + Visible(text) + "'";
+    return Join("'", Visible(text), "'");
 }
 
 // What a person is told, and what to do.
@@ -64,31 +71,41 @@ std::string FindingText(FileTypeFinding finding,
     case FileTypeFinding::notLooked:
         return "this build cannot read the registry; run the Windows build";
     case FileTypeFinding::noProgId:
-        return check.progId ? "the extension names the ProgID " + progId + ", which is not registered"
-                            : "the extension names no ProgID: nothing opens its files, and the shell keeps none of "
-                              "them for any Jump List (RegisterFileType writes it)";
+        return check.progId ? Join("the extension names the ProgID ", progId, ", which is not registered")
+                            : std::string{"the extension names no ProgID: nothing opens its files, and the shell keeps "
+                                          "none of them for any Jump List (RegisterFileType writes it)"};
     case FileTypeFinding::noAppUserModelId:
-        return "the ProgID " + progId + " has no AppUserModelID value: the shell files these files under no " +
-               "application's list, and refuses them as file items (0x80040F03)";
+        return Join("the ProgID ",
+                    progId,
+                    " has no AppUserModelID value: the shell files these files under no application's list, and "
+                    "refuses them as file items (0x80040F03)");
     case FileTypeFinding::otherAppUserModelId:
-        return "the ProgID " + progId + " belongs to the AppUserModelID " + Quoted(*check.appUserModelId) + ", not " +
-               Quoted(appUserModelId) + ": its files go to that application's list";
+        return Join("the ProgID ",
+                    progId,
+                    " belongs to the AppUserModelID ",
+                    Quoted(*check.appUserModelId),
+                    ", not ",
+                    Quoted(appUserModelId),
+                    ": its files go to that application's list");
     case FileTypeFinding::noOpenCommand:
-        return "the ProgID " + progId + " has no shell\\open\\command: its files cannot be opened from the list";
+        return Join("the ProgID ", progId, " has no shell\\open\\command: its files cannot be opened from the list");
     case FileTypeFinding::otherProgram:
-        return "the open command starts " + Quoted(CommandProgram(*check.openCommand)) +
-               ", another program than the application";
+        return Join("the open command starts ",
+                    Quoted(CommandProgram(*check.openCommand)),
+                    ", another program than the application");
     case FileTypeFinding::dropsPath:
         return "the open command does not pass the file's path (\"%1\"): an item opens the program without its file";
     case FileTypeFinding::complete:
-        return "files of type " + Quoted(extension) + " can show in the Recent, Frequent and file items of " +
-               Quoted(appUserModelId);
+        return Join("files of type ",
+                    Quoted(extension),
+                    " can show in the Recent, Frequent and file items of ",
+                    Quoted(appUserModelId));
     }
     return "";
 }
 
 std::string JsonOrNull(const std::optional<std::u16string>& text) {
-    return text ? JsonString(*text) : "null";
+    return text ? JsonString(*text) : std::string{"null"};
 }
 
 } // namespace
@@ -137,19 +154,31 @@ std::string FileTypeJson(const FileTypeCheck& check,
                          const std::u16string& appUserModelId,
                          const std::u16string& application) {
     const FileTypeFinding finding = FindingOf(check, appUserModelId, application);
-    std::string out = "{\"file_type\":" + JsonString(extension) + ",\"app_id\":" + JsonString(appUserModelId) +
-                      ",\"application\":" + (application.empty() ? "null" : JsonString(application)) +
-                      ",\"registry_read\":" + (check.looked ? "true" : "false");
+    std::string out = Join("{\"file_type\":",
+                           JsonString(extension),
+                           ",\"app_id\":",
+                           JsonString(appUserModelId),
+                           ",\"application\":",
+                           application.empty() ? std::string{"null"} : JsonString(application),
+                           ",\"registry_read\":",
+                           check.looked ? "true" : "false");
     if (check.looked) {
-        out += ",\"prog_id\":" + JsonOrNull(check.progId) +
-               ",\"prog_id_registered\":" + (check.progIdExists ? "true" : "false") +
-               ",\"prog_id_app_id\":" + JsonOrNull(check.appUserModelId) +
-               ",\"open_command\":" + JsonOrNull(check.openCommand);
+        out.append(Join(",\"prog_id\":",
+                        JsonOrNull(check.progId),
+                        ",\"prog_id_registered\":",
+                        check.progIdExists ? "true" : "false",
+                        ",\"prog_id_app_id\":",
+                        JsonOrNull(check.appUserModelId),
+                        ",\"open_command\":",
+                        JsonOrNull(check.openCommand)));
     } else {
-        out += ",\"prog_id\":null,\"prog_id_registered\":null,\"prog_id_app_id\":null,\"open_command\":null";
+        out.append(",\"prog_id\":null,\"prog_id_registered\":null,\"prog_id_app_id\":null,\"open_command\":null");
     }
-    out += ",\"finding\":\"" + std::string{FindingName(finding)} +
-           "\",\"can_show\":" + (finding == FileTypeFinding::complete ? "true" : "false") + "}";
+    out.append(Join(",\"finding\":\"",
+                    FindingName(finding),
+                    "\",\"can_show\":",
+                    finding == FileTypeFinding::complete ? "true" : "false",
+                    "}"));
     return out;
 }
 
@@ -158,14 +187,16 @@ std::string FileTypeReadable(const FileTypeCheck& check,
                              const std::u16string& appUserModelId,
                              const std::u16string& application) {
     const FileTypeFinding finding = FindingOf(check, appUserModelId, application);
-    std::string out = "file type:      " + Quoted(extension) + " for " + Quoted(appUserModelId) + "\n";
+    const std::string none = "none";
+    std::string out = Join("file type:      ", Quoted(extension), " for ", Quoted(appUserModelId), "\n");
     if (check.looked) {
-        out += "ProgID:         " +
-               (check.progId ? Quoted(*check.progId) + (check.progIdExists ? "" : " (not registered)") : "none") + "\n";
-        out += "AppUserModelID: " + (check.appUserModelId ? Quoted(*check.appUserModelId) : "none") + "\n";
-        out += "open command:   " + (check.openCommand ? Quoted(*check.openCommand) : "none") + "\n";
+        const std::string progId =
+            check.progId ? Join(Quoted(*check.progId), check.progIdExists ? "" : " (not registered)") : none;
+        out.append(Join("ProgID:         ", progId, "\n"));
+        out.append(Join("AppUserModelID: ", check.appUserModelId ? Quoted(*check.appUserModelId) : none, "\n"));
+        out.append(Join("open command:   ", check.openCommand ? Quoted(*check.openCommand) : none, "\n"));
     }
-    out += "verdict:        " + FindingText(finding, check, extension, appUserModelId) + "\n";
+    out.append(Join("verdict:        ", FindingText(finding, check, extension, appUserModelId), "\n"));
     return out;
 }
 
