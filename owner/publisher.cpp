@@ -166,15 +166,17 @@ Failure Publisher::Start(HWND window, const ShellServices& services, Done done, 
     shared->context = context;
     shared->wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     shared->idle = CreateEventW(nullptr, TRUE, TRUE, nullptr);
+    HANDLE started = nullptr;
     if (shared->wake != nullptr && shared->idle != nullptr) {
-        thread = CreateThread(nullptr, 0, PublishingThread, handed, 0, nullptr);
+        started = CreateThread(nullptr, 0, PublishingThread, handed, 0, nullptr);
     }
-    if (thread == nullptr) {
+    if (started == nullptr) {
         const DWORD error = GetLastError();
         delete handed;
         shared.reset();
         return Fail(Step::startThread, HRESULT_FROM_WIN32(error == ERROR_SUCCESS ? ERROR_INVALID_FUNCTION : error));
     }
+    thread = started;
     return {};
 }
 

@@ -404,7 +404,7 @@ TEST(CInterface, AnUpdatedListIsPublishedAndNoticed) {
     ASSERT_EQ(jumptask_receiver_wait_for_publications(receiver, 0, &error), JUMPTASK_OK);
     for (int turn = 0; turn < 500 && notices.forms.empty(); ++turn) {
         MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) != FALSE) {
             DispatchMessageW(&message);
         }
         Sleep(10);
@@ -417,7 +417,7 @@ TEST(CInterface, AnUpdatedListIsPublishedAndNoticed) {
         << "the notice and the last publication disagree";
     jumptask_receiver_destroy(receiver);
 
-    // A version-1 record, followed by bytes that would be a callback if they were read.
+    // A version-1 record, followed by bytes that a version 2 would read as its callback.
     std::vector<unsigned char> bytes(sizeof options, 0xA5);
     jumptask_receiver_options old = options;
     old.version = 1;
@@ -427,13 +427,16 @@ TEST(CInterface, AnUpdatedListIsPublishedAndNoticed) {
               JUMPTASK_OK);
     EXPECT_EQ(bytes.back(), 0xA5) << "the init of a version-1 record wrote past its end";
     std::memcpy(bytes.data(), &old, JUMPTASK_RECEIVER_OPTIONS_V1_SIZE);
+    // Past its end, where a version-2 record's callback is: one that would be noticed if it were read.
+    const jumptask_publication_callback past = Noticed;
+    std::memcpy(bytes.data() + JUMPTASK_RECEIVER_OPTIONS_V1_SIZE, &past, sizeof past);
     notices = {};
     ASSERT_EQ(
         jumptask_receiver_create(reinterpret_cast<const jumptask_receiver_options*>(bytes.data()), &receiver, nullptr),
         JUMPTASK_OK);
     ASSERT_EQ(jumptask_receiver_wait_for_publications(receiver, 0, nullptr), JUMPTASK_OK);
     MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) != FALSE) {
         DispatchMessageW(&message);
     }
     EXPECT_TRUE(notices.forms.empty()) << "a version-1 record's callback was read past its end";

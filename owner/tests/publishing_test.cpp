@@ -46,7 +46,7 @@ template <typename Done> bool PumpUntil(Done done, double seconds = 20) {
     while (!done() && SecondsSince(began) < seconds) {
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
         MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) != FALSE) {
             DispatchMessageW(&message);
         }
     }
