@@ -93,8 +93,8 @@ struct ReceiverStatus {
     // for the creating thread: that thread runs no message loop, or a callback runs that long.
     Failure failure;
     // The last publication of the list's relay form: none when it was published or there is nothing
-    // to publish, otherwise its failure whole (a relay that is not there: checkRelayPath, with the
-    // path checked).
+    // to publish (or none has ended yet: publications run on the publishing thread), otherwise its
+    // failure whole (a relay that is not there: checkRelayPath, with the path checked).
     Failure publication;
     // The tasks taken and not yet handed to the application, and how long the oldest has waited.
     std::uint32_t waitingTasks = 0;
