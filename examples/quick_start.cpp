@@ -3,20 +3,19 @@
 #include <shobjidl.h>
 
 #include <cstdio>
-
 constexpr wchar_t appId[] = L"JumpTaskRelay.QuickStart";
 constexpr jumptask::JumpItem tasks[] = {{.title = L"Say hello", .taskNumber = 1}, {.title = L"Quit", .taskNumber = 2}};
-// On the application's thread, from its message loop, in the order they came.
-void OnTask(std::uint32_t task, void*) noexcept {
+void OnTask(std::uint32_t task, void*) noexcept { // these three: on its thread, from its message loop, in order
     std::printf("task %u\n", static_cast<unsigned>(task));
     if (task == 2) {
         PostQuitMessage(0);
     }
 }
-bool OnSecondStart(const jumptask::SecondStart& start, void*) noexcept {
-    for (std::size_t index = 1; index < start.arguments.size(); ++index) {
-        std::printf("open %ls\n", start.arguments[index]); // a file opened while it runs
-    }
+void OnPublished(const jumptask::Publication& published, void*) noexcept {
+    std::printf("published: %s\n", jumptask::StepName(published.result.failure.step)); // Wine's is a stub
+}
+bool OnSecondStart(const jumptask::SecondStart& start, void*) noexcept { // a file opened while it runs
+    std::printf("open %ls\n", start.arguments.size() > 1 ? start.arguments[1] : L"(nothing)");
     return true;
 }
 int wmain() { // a click or another start while an instance runs: hand it over, and end
@@ -26,13 +25,14 @@ int wmain() { // a click or another start while an instance runs: hand it over, 
     }
     SetCurrentProcessExplicitAppUserModelID(appId); // the taskbar shows the list of this ID
     const jumptask::JumpList list{.tasks = tasks};
-    const jumptask::JumpTaskReceiver receiver{
-        {.appUserModelId = appId, .list = &list, .callback = OnTask, .secondStart = OnSecondStart}};
+    jumptask::ReceiverOptions options{.appUserModelId = appId, .list = &list, .callback = OnTask};
+    options.published = OnPublished;
+    options.secondStart = OnSecondStart;
+    const jumptask::JumpTaskReceiver receiver{options};
     if (startup.action == jumptask::StartupAction::runTask) {
         OnTask(startup.taskNumber, nullptr); // a click while it was closed
     }
-    MSG message;
-    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+    for (MSG message{}; GetMessageW(&message, nullptr, 0, 0) > 0;) {
         DispatchMessageW(&message);
     }
     return 0;
