@@ -14,6 +14,8 @@
 #include "jumptask/startup.h"
 #include "jumptask/sys/shell.h"
 #include "list_copy.h"
+#include "publisher.h"
+#include "second_start.h"
 
 #include <algorithm>
 #include <atomic>
@@ -23,23 +25,40 @@
 #include <mutex>
 #include <new>
 #include <optional>
+#include <vector>
 
 namespace jumptask {
 
-// A task taken from a relay, with the moment it was taken and its place in the order of arrival.
+// Another start's command line, and the window of that start's that hears the application's answer.
+struct WaitingSecondStart {
+    SecondStartRecord record;
+    HWND reply = nullptr;
+    DWORD process = 0;
+};
+
+// What waits for the creating thread: a task taken from a relay, a publication's notice, or another
+// start's command line; with the moment it was queued and its place in the order of arrival.
+enum class WaitingKind { task, publication, secondStart };
 struct WaitingTask {
     std::uint32_t task = 0;
     ULONGLONG takenAt = 0; // GetTickCount64
     std::uint64_t number = 0;
+    WaitingKind kind = WaitingKind::task;
+    std::shared_ptr<const Publication> publication = {};        // a notice's
+    std::shared_ptr<const WaitingSecondStart> secondStart = {}; // a second start's
 };
 
 struct ReceiverState {
     std::wstring appUserModelId;
     TaskCallback callback = nullptr;
+    SecondStartCallback secondStartCallback = nullptr;
     void* context = nullptr;
     std::uint32_t handOverMilliseconds = 0;
     ShellServices services;
-    std::unique_ptr<JumpListCopy> list; // none: nothing to publish
+    PublicationCallback published = nullptr;
+    // The publishing thread, with the latest list (none: nothing to publish) and the last relay form's
+    // publication.
+    Publisher publisher;
 
     Failure status;
     bool ownsProcessSlot = false;
@@ -61,7 +80,6 @@ struct ReceiverState {
     std::uint64_t taken = 0;
 
     // Set by one thread, read by the other.
-    std::atomic<bool> republishOwed{false};     // the receiver's thread posted a republish request
     std::atomic<bool> sessionEnding{false};     // between WM_ENDSESSION(TRUE) and WM_ENDSESSION(FALSE)
     std::atomic<bool> destroyingWindows{false}; // the receiver destroys its own windows
     std::atomic<bool> destroyHandedOver{false}; // destroyed on another thread: the creating one frees
@@ -70,7 +88,6 @@ struct ReceiverState {
     // The creating thread's alone.
     bool inCallback = false;
     bool ownerGone = false; // destroyed inside a callback: the frame that runs the callback frees this
-    JumpListResult lastPublication;
     std::optional<CloseResult> closed;
 };
 
@@ -81,9 +98,9 @@ using State = ReceiverState;
 constexpr wchar_t sessionClass[] = L"jumptask.session";
 // Posted to the session window, which is this library's own, so that private message numbers do.
 // A forged one does nothing the receiver did not ask for (see above).
-constexpr UINT wakeMessage = WM_APP + 1;      // tasks wait in the queue
-constexpr UINT republishMessage = WM_APP + 2; // another instance closed and asked for this list
-constexpr UINT destroyMessage = WM_APP + 3;   // the receiver was destroyed on another thread
+constexpr UINT wakeMessage = WM_APP + 1; // tasks wait in the queue
+// WM_APP + 2 was the republish request, which now goes to the publishing thread.
+constexpr UINT destroyMessage = WM_APP + 3; // the receiver was destroyed on another thread
 // When a wake cannot be posted (the thread's queue is full), a timer, which takes no room there.
 constexpr UINT_PTR wakeTimer = 1;
 constexpr UINT wakeTimerMilliseconds = 10;
@@ -108,18 +125,47 @@ UINT QueryMessage() noexcept {
 CloseResult CloseReceiver(State& state) noexcept;
 void DestroyOnCreatingThread(State* state) noexcept;
 
-JumpListResult Publish(State& state, JumpListForm form) noexcept {
-    JumpListResult result = PublishJumpList(state.list->List(), form, state.window, state.services);
-    if (form == JumpListForm::relay) {
-        state.lastPublication = result;
+// A publication's notice, on the publishing thread: queued with the tasks, for the creating thread.
+// When no wake can be posted, it waits for the next one.
+void QueueNotice(void* context, Publication&& publication) noexcept {
+    State& state = *static_cast<State*>(context);
+    if (state.published == nullptr) {
+        return;
     }
-    return result;
+    bool post = false;
+    try {
+        auto notice = std::make_shared<const Publication>(std::move(publication));
+        const std::lock_guard lock{state.queueMutex};
+        if (state.queue.size() >= maximumWaitingTasks) {
+            return;
+        }
+        state.queue.push_back({.takenAt = GetTickCount64(),
+                               .number = ++state.taken,
+                               .kind = WaitingKind::publication,
+                               .publication = notice});
+        post = !state.wakeOwed;
+        state.wakeOwed = true;
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    if (post && PostMessageW(state.sessionWindow, wakeMessage, 0, 0) == FALSE) {
+        const std::lock_guard lock{state.queueMutex};
+        state.wakeOwed = false; // the next task taken posts a wake
+    }
 }
 
 // --- The receiver's own thread -------------------------------------------------------------------
 
+bool Queue(State& state, WaitingTask item) noexcept;
+
 // Queues a relay's task; false declines it (closing, the queue full, or no wake could be posted).
 bool Take(State& state, std::uint32_t task) noexcept {
+    WaitingTask item;
+    item.task = task;
+    return Queue(state, std::move(item));
+}
+
+bool Queue(State& state, WaitingTask item) noexcept {
     std::uint64_t number = 0;
     bool post = false;
     {
@@ -128,8 +174,10 @@ bool Take(State& state, std::uint32_t task) noexcept {
             return false;
         }
         number = ++state.taken;
+        item.takenAt = GetTickCount64();
+        item.number = number;
         try {
-            state.queue.push_back({task, GetTickCount64(), number});
+            state.queue.push_back(std::move(item));
         } catch (const std::bad_alloc&) {
             return false;
         }
@@ -172,8 +220,7 @@ LRESULT Answer(State& state, WPARAM question) noexcept {
 }
 
 // Another instance closes and asks this one to republish its list: yes only when there is a list,
-// the receiver is not closing and the session is not ending, and the request reached the session
-// window.
+// the receiver is not closing and the session is not ending; the publishing thread publishes it.
 LRESULT AnswerRepublish(State& state) noexcept {
     {
         const std::lock_guard lock{state.queueMutex};
@@ -181,14 +228,64 @@ LRESULT AnswerRepublish(State& state) noexcept {
             return 0;
         }
     }
-    if (!state.list || state.sessionEnding) {
+    if (state.sessionEnding) {
         return 0;
     }
-    if (!state.republishOwed.exchange(true) && PostMessageW(state.sessionWindow, republishMessage, 0, 0) == FALSE) {
-        state.republishOwed = false;
+    return state.publisher.Republish(JumpListForm::relay) ? 1 : 0;
+}
+
+// Whether the message is a second start's record (its wParam and data not yet looked at).
+bool IsSecondStart(UINT message, LPARAM lParam) noexcept {
+    const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+    return message == WM_COPYDATA && data != nullptr && SecondStartMessage() != 0 &&
+           data->dwData == SecondStartMessage();
+}
+
+// Whether `window` is a waiting start's reply window: of its class, in another process running this
+// executable.
+bool IsReplyWindow(HWND window) noexcept {
+    wchar_t name[std::size(secondStartReplyClass) + 1] = {};
+    return GetClassNameW(window, name, static_cast<int>(std::size(name))) != 0 &&
+           std::wcscmp(name, secondStartReplyClass) == 0 && IsOtherInstance(window);
+}
+
+// Queues another start's command line: secondStartQueued, secondStartClosing, or 0 for a record that
+// is malformed, a start that is not another instance's, a receiver that takes no second starts or holds
+// maximumWaitingSecondStarts already.
+LRESULT TakeSecondStart(State& state, WPARAM replyWindow, LPARAM lParam) noexcept {
+    const auto& data = *reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+    std::optional<SecondStartRecord> record = ReadSecondStartRecord(data.lpData, data.cbData);
+    const auto reply = reinterpret_cast<HWND>(replyWindow);
+    if (!record || state.secondStartCallback == nullptr || !IsReplyWindow(reply)) {
         return 0;
     }
-    return 1;
+    {
+        const std::lock_guard lock{state.queueMutex};
+        if (state.closing) {
+            return secondStartClosing;
+        }
+        // Only this thread queues, so the count cannot grow before the record is queued.
+        if (std::count_if(state.queue.begin(), state.queue.end(), [](const WaitingTask& waiting) {
+                return waiting.kind == WaitingKind::secondStart;
+            }) >= static_cast<std::ptrdiff_t>(maximumWaitingSecondStarts)) {
+            return 0;
+        }
+    }
+    WaitingTask item;
+    item.kind = WaitingKind::secondStart;
+    try {
+        DWORD process = 0;
+        GetWindowThreadProcessId(reply, &process);
+        item.secondStart =
+            std::make_shared<const WaitingSecondStart>(WaitingSecondStart{std::move(*record), reply, process});
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    if (Queue(state, std::move(item))) {
+        return secondStartQueued;
+    }
+    const std::lock_guard lock{state.queueMutex};
+    return state.closing ? secondStartClosing : 0;
 }
 
 // Only the receiver destroys its windows; a WM_CLOSE, WM_DESTROY or WM_NCDESTROY from anyone else
@@ -205,6 +302,9 @@ LRESULT CALLBACK ReceiverProcedure(HWND window, UINT message, WPARAM wParam, LPA
     }
     if (const std::optional<std::uint32_t> task = ReadJumpTask(message, wParam, lParam)) {
         return Take(*state, *task) ? TRUE : FALSE;
+    }
+    if (IsSecondStart(message, lParam)) {
+        return TakeSecondStart(*state, wParam, lParam);
     }
     if (message == RepublishMessage()) {
         return AnswerRepublish(*state);
@@ -288,6 +388,7 @@ void PostWake(State& state) noexcept {
 
 // Windows, handles, the process's slot: what remains once the receiver has closed and run its tasks.
 void Release(State& state) noexcept {
+    state.publisher.Stop(publicationWaitMilliseconds);
     state.destroyingWindows = true;
     if (state.stop != nullptr) {
         SetEvent(state.stop);
@@ -324,7 +425,62 @@ std::optional<WaitingTask> NextTask(State& state) noexcept {
     return next;
 }
 
+// The longest the application's thread waits for a start's reply window, which the start's own thread
+// answers while it waits: a start that hangs meanwhile delays the application by this much at most.
+constexpr UINT replyMilliseconds = 1000;
+
+// Another start's command line: claimed from the start (which may have given up and run by itself
+// meanwhile: then nothing runs), handed to the callback, and its answer sent back.
+void DeliverSecondStart(const State& state, const WaitingSecondStart& start) noexcept {
+    const UINT message = SecondStartReplyMessage();
+    DWORD_PTR claimed = 0;
+    if (SendMessageTimeoutW(start.reply,
+                            message,
+                            static_cast<WPARAM>(SecondStartReply::claim),
+                            0,
+                            SMTO_BLOCK | SMTO_ABORTIFHUNG,
+                            replyMilliseconds,
+                            &claimed) == 0 ||
+        claimed != 1) {
+        return;
+    }
+    bool accepted = false;
+    try {
+        std::vector<const wchar_t*> arguments;
+        arguments.reserve(start.record.arguments.size());
+        for (const std::u16string& argument : start.record.arguments) {
+            arguments.push_back(reinterpret_cast<const wchar_t*>(argument.c_str()));
+        }
+        SecondStart handed;
+        handed.arguments = arguments;
+        handed.workingDirectory = reinterpret_cast<const wchar_t*>(start.record.workingDirectory.c_str());
+        handed.data = start.record.data;
+        handed.process = start.process;
+        accepted = state.secondStartCallback(handed, state.context);
+    } catch (const std::bad_alloc&) {
+        accepted = false; // no memory to hand it over: the start runs by itself
+    }
+    DWORD_PTR answered = 0;
+    SendMessageTimeoutW(start.reply,
+                        message,
+                        static_cast<WPARAM>(accepted ? SecondStartReply::accepted : SecondStartReply::declined),
+                        0,
+                        SMTO_BLOCK | SMTO_ABORTIFHUNG,
+                        replyMilliseconds,
+                        &answered);
+}
+
 enum class Ran { nothing, one, stateFreed };
+
+void Deliver(const State& state, const WaitingTask& waiting) noexcept {
+    if (waiting.kind == WaitingKind::publication) {
+        state.published(*waiting.publication, state.context);
+    } else if (waiting.kind == WaitingKind::secondStart) {
+        DeliverSecondStart(state, *waiting.secondStart);
+    } else {
+        state.callback(waiting.task, state.context);
+    }
+}
 
 // The next task's callback, when no callback runs. A callback that destroyed the receiver left the
 // state to this frame: the tasks still queued run here, in order, and the state is freed.
@@ -337,14 +493,14 @@ Ran RunOne(State& state) noexcept {
         return Ran::nothing;
     }
     state.inCallback = true;
-    state.callback(next->task, state.context);
+    Deliver(state, *next);
     state.inCallback = false;
     if (!state.ownerGone) {
         return Ran::one;
     }
     for (std::optional<WaitingTask> left = NextTask(state); left; left = NextTask(state)) {
         state.inCallback = true;
-        state.callback(left->task, state.context);
+        Deliver(state, *left);
         state.inCallback = false;
     }
     Release(state);
@@ -399,11 +555,6 @@ LRESULT CALLBACK SessionProcedure(HWND window, UINT message, WPARAM wParam, LPAR
             OnWake(*state);
         }
         return 0;
-    case republishMessage:
-        if (state->republishOwed.exchange(false) && !state->closed && !state->sessionEnding && state->list) {
-            Publish(*state, JumpListForm::relay);
-        }
-        return 0;
     case destroyMessage:
         if (state->destroyHandedOver.exchange(false)) {
             DestroyOnCreatingThread(state);
@@ -417,11 +568,12 @@ LRESULT CALLBACK SessionProcedure(HWND window, UINT message, WPARAM wParam, LPAR
         // application, which hands its task to this instance). The end was cancelled (FALSE): the
         // relay form again. A forged message costs no task, only the speed of the items.
         if (wParam != FALSE) {
-            if (!state->sessionEnding.exchange(true) && state->list && !state->closed) {
-                Publish(*state, JumpListForm::application);
+            if (!state->sessionEnding.exchange(true) && !state->closed &&
+                state->publisher.Republish(JumpListForm::application)) {
+                state->publisher.WaitUntilIdle(publicationWaitMilliseconds);
             }
-        } else if (state->sessionEnding.exchange(false) && state->list && !state->closed) {
-            Publish(*state, JumpListForm::relay);
+        } else if (state->sessionEnding.exchange(false) && !state->closed) {
+            state->publisher.Republish(JumpListForm::relay);
         }
         return 0;
     default:
@@ -440,7 +592,8 @@ Failure CheckOptions(const ReceiverOptions& options) noexcept {
     return {};
 }
 
-Failure CopyList(State& state, const JumpList& list, const wchar_t* appUserModelId) noexcept {
+Failure
+CopyList(const JumpList& list, const wchar_t* appUserModelId, std::shared_ptr<const JumpListCopy>& copy) noexcept {
     try {
         // The receiver's ID names the list.
         JumpList named = list;
@@ -449,7 +602,7 @@ Failure CopyList(State& state, const JumpList& list, const wchar_t* appUserModel
         if (!Succeeded(plan.failure)) {
             return std::move(plan.failure); // the refusal whole: its step, category, item and path
         }
-        state.list = std::make_unique<JumpListCopy>(named);
+        copy = std::make_shared<JumpListCopy>(named);
         return {};
     } catch (const std::bad_alloc&) {
         return Fail(Step::checkList, E_OUTOFMEMORY);
@@ -458,10 +611,12 @@ Failure CopyList(State& state, const JumpList& list, const wchar_t* appUserModel
 
 Failure Start(State& state, const ReceiverOptions& options, const ShellServices& services) noexcept {
     state.callback = options.callback;
+    state.secondStartCallback = options.secondStart;
     state.context = options.context;
     state.handOverMilliseconds =
         options.handOverMilliseconds != 0 ? options.handOverMilliseconds : defaultHandOverMilliseconds;
     state.services = services;
+    state.published = options.published;
     std::wstring title;
     try {
         state.appUserModelId = options.appUserModelId;
@@ -469,8 +624,9 @@ Failure Start(State& state, const ReceiverOptions& options, const ShellServices&
     } catch (const std::bad_alloc&) {
         return Fail(Step::checkOptions, E_OUTOFMEMORY);
     }
+    std::shared_ptr<const JumpListCopy> list;
     if (options.list != nullptr) {
-        if (Failure copied = CopyList(state, *options.list, options.appUserModelId); !Succeeded(copied)) {
+        if (Failure copied = CopyList(*options.list, options.appUserModelId, list); !Succeeded(copied)) {
             return copied;
         }
     }
@@ -511,8 +667,12 @@ Failure Start(State& state, const ReceiverOptions& options, const ShellServices&
         WaitForSingleObject(state.thread, INFINITE);
         return Fail(Step::startThread, state.threadError);
     }
-    if (state.list) {
-        Publish(state, JumpListForm::relay);
+    if (Failure started = state.publisher.Start(state.window, state.services, QueueNotice, &state);
+        !Succeeded(started)) {
+        return started;
+    }
+    if (list) {
+        state.publisher.Publish(std::move(list), JumpListForm::relay);
     }
     return {};
 }
@@ -566,11 +726,19 @@ CloseResult CloseReceiver(State& state) noexcept {
         const std::lock_guard lock{state.queueMutex};
         state.closing = true;
     }
+    // What waits is dropped; the publication in progress ends, within the bound, before the list is
+    // handed on, so that no relay form goes up after it.
+    const bool publisherEnded = state.publisher.Stop(publicationWaitMilliseconds);
     result.otherProcess = HandListToAnotherInstance(state);
+    const std::shared_ptr<const JumpListCopy> list = state.publisher.Latest();
     if (result.otherProcess != 0) {
         result.handOver = ListHandOver::toAnotherInstance;
-    } else if (state.list) {
-        result.published = Publish(state, JumpListForm::application);
+    } else if (list && !publisherEnded) {
+        result.published.failure.step = Step::waitForPublication;
+        result.published.failure.error = HRESULT_FROM_WIN32(ERROR_TIMEOUT);
+        result.handOver = ListHandOver::applicationForm;
+    } else if (list) {
+        result.published = PublishJumpList(list->List(), JumpListForm::application, state.window, state.services);
         result.handOver = ListHandOver::applicationForm;
     } else {
         result.handOver = ListHandOver::nothingToPublish;
@@ -664,11 +832,7 @@ ReceiverStatus JumpTaskReceiver::Status() const noexcept {
                 std::min<ULONGLONG>(GetTickCount64() - state->queue.front().takenAt, 0xFFFF'FFFFu));
         }
     }
-    try {
-        status.publication = state->lastPublication.failure;
-    } catch (const std::bad_alloc&) {
-        status.publication = Fail(state->lastPublication.failure.step, state->lastPublication.failure.error);
-    }
+    status.publication = state->publisher.LastRelayFailure();
     if (!Succeeded(state->status)) {
         status.failure = state->status;
     } else if (state->misused) {
@@ -688,13 +852,43 @@ HWND JumpTaskReceiver::Window() const noexcept {
 }
 
 JumpListResult JumpTaskReceiver::LastPublication() const noexcept {
+    return state ? state->publisher.LastRelayPublication() : JumpListResult{};
+}
+
+Failure JumpTaskReceiver::Update(const JumpList& list) noexcept {
     try {
-        return state ? state->lastPublication : JumpListResult{};
+        if (!state) {
+            return Fail(Step::checkOptions, E_OUTOFMEMORY);
+        }
+        if (!Succeeded(state->status)) {
+            return state->status;
+        }
+        if (GetCurrentThreadId() != state->creatingThread) {
+            return Fail(Step::wrongThread, RPC_E_WRONG_THREAD);
+        }
+        {
+            const std::lock_guard lock{state->queueMutex};
+            if (state->closing) {
+                return Fail(Step::checkOptions, HRESULT_FROM_WIN32(ERROR_INVALID_STATE));
+            }
+        }
+        std::shared_ptr<const JumpListCopy> copy;
+        if (Failure copied = CopyList(list, state->appUserModelId.c_str(), copy); !Succeeded(copied)) {
+            return copied;
+        }
+        // While the session ends, the list goes up in the form that works once it is gone.
+        const JumpListForm form = state->sessionEnding ? JumpListForm::application : JumpListForm::relay;
+        if (!state->publisher.Publish(std::move(copy), form)) {
+            return Fail(Step::checkOptions, HRESULT_FROM_WIN32(ERROR_INVALID_STATE));
+        }
+        return {};
     } catch (const std::bad_alloc&) {
-        JumpListResult unknown; // too little memory to copy it: say so rather than end the process
-        unknown.failure = Fail(Step::checkList, E_OUTOFMEMORY);
-        return unknown;
+        return Fail(Step::checkList, E_OUTOFMEMORY);
     }
+}
+
+bool JumpTaskReceiver::WaitForPublications(std::uint32_t milliseconds) const noexcept {
+    return !state || state->publisher.WaitUntilIdle(milliseconds != 0 ? milliseconds : publicationWaitMilliseconds);
 }
 
 CloseResult JumpTaskReceiver::Close() noexcept {

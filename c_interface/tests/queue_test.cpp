@@ -52,6 +52,7 @@ TEST_F(QueueReceiver, TasksOfTheRealRelayArriveInOrderThroughWait) {
     }
     for (const uint32_t task : tasks) {
         jumptask_received received = JUMPTASK_RECEIVED_INIT;
+        received.kind = 99;
         jumptask_error error = JUMPTASK_ERROR_INIT;
         ASSERT_EQ(jumptask_receiver_wait(receiver, 10000, &received, &error), JUMPTASK_OK) << task;
         EXPECT_EQ(error.result, JUMPTASK_OK);
@@ -95,7 +96,7 @@ TEST_F(QueueReceiver, CloseOnAnotherThreadWakesAWait) {
         first = jumptask_receiver_wait(receiver, JUMPTASK_INFINITE, &received, nullptr);
         task = received.task_number;
         SetEvent(waiting);
-        second = jumptask_receiver_wait(receiver, JUMPTASK_INFINITE, &received, nullptr);
+        second = jumptask_receiver_wait(receiver, 30000, &received, nullptr); // ended by the close
     }};
     ASSERT_EQ(Send(12), TRUE);
     ASSERT_EQ(WaitForSingleObject(waiting, 10000), WAIT_OBJECT_0);
