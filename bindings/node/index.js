@@ -104,6 +104,8 @@ const optionsRecord = koffi.struct('jumptask_receiver_options', {
   callback: 'void *',
   context: 'uintptr_t',
   hand_over_milliseconds: 'uint32_t',
+  publication_callback: 'void *',
+  second_start: 'void *',
 });
 const statusRecord = koffi.struct('jumptask_status', {
   version: 'uint32_t',
@@ -125,6 +127,42 @@ const startupRecord = koffi.struct('jumptask_startup', {
   other_instance_running: 'uint32_t',
   other_process: 'uint32_t',
   mark: 'void *',
+  second_start: 'uint32_t',
+});
+const startupOptionsRecord = koffi.struct('jumptask_startup_options', {
+  version: 'uint32_t',
+  command_line: text,
+  working_directory: text,
+  data: 'void *',
+  data_size: size,
+  wait_milliseconds: 'uint32_t',
+});
+// The callback receiver's records: declared for the check, unused, since this package's receiver is
+// the queue receiver (Node's main thread runs no message loop for a callback receiver).
+const removedItemRecord = koffi.struct('jumptask_removed_item', {
+  place: placeRecord,
+  task_number: 'uint32_t',
+  file_path: 'void *',
+});
+const publicationNoticeRecord = koffi.struct('jumptask_publication_notice', {
+  version: 'uint32_t',
+  form: 'uint32_t',
+  error: errorRecord,
+  slots: 'uint32_t',
+  removed: 'void *',
+  removed_count: size,
+  left_out: 'void *',
+  left_out_count: size,
+  removed_since_last: 'void *',
+  removed_since_last_count: size,
+});
+const secondStartRecord = koffi.struct('jumptask_second_start', {
+  arguments: 'void *',
+  argument_count: size,
+  working_directory: 'void *',
+  data: 'void *',
+  data_size: size,
+  process: 'uint32_t',
 });
 const fileTypeRecord = koffi.struct('jumptask_file_type', {
   version: 'uint32_t',
@@ -147,6 +185,10 @@ const records = {
   jumptask_status: statusRecord,
   jumptask_close_result: closeRecord,
   jumptask_startup: startupRecord,
+  jumptask_startup_options: startupOptionsRecord,
+  jumptask_removed_item: removedItemRecord,
+  jumptask_publication_notice: publicationNoticeRecord,
+  jumptask_second_start: secondStartRecord,
   jumptask_file_type: fileTypeRecord,
 };
 
@@ -189,11 +231,18 @@ const signatures = {
   jumptask_close_result_init: ['int32_t', [koffi.out(koffi.pointer(closeRecord)), 'uint32_t']],
   jumptask_receiver_close: ['int32_t', [handle, koffi.inout(koffi.pointer(closeRecord)), errorOut]],
   jumptask_receiver_destroy: ['void', [handle]],
+  jumptask_receiver_update: ['int32_t', [handle, koffi.pointer(listRecord), errorOut]],
+  jumptask_receiver_wait_for_publications: ['int32_t', [handle, 'uint32_t', errorOut]],
   jumptask_run_message_loop: ['int32_t', []],
   jumptask_stop_message_loop: ['int32_t', ['uint32_t', 'int32_t', errorOut]],
   jumptask_read_startup_task: ['int32_t', [text, uint32Out, uint32Out, uint32Out, errorOut]],
   jumptask_startup_init: ['int32_t', [koffi.out(koffi.pointer(startupRecord)), 'uint32_t']],
   jumptask_hand_over_startup_task: ['int32_t', [text, text, 'uint32_t', koffi.inout(koffi.pointer(startupRecord)), errorOut]],
+  jumptask_startup_options_init: ['int32_t', [koffi.out(koffi.pointer(startupOptionsRecord)), 'uint32_t']],
+  jumptask_hand_over_startup: [
+    'int32_t',
+    [text, koffi.pointer(startupOptionsRecord), koffi.inout(koffi.pointer(startupRecord)), errorOut],
+  ],
   jumptask_instance_release: ['void', [handle]],
   jumptask_add_to_recent: ['int32_t', [text, text, errorOut]],
   jumptask_clear_recent: ['int32_t', [text, errorOut]],
