@@ -124,6 +124,31 @@ export function handOverStartupTask(
   options?: { commandLine?: string; waitMilliseconds?: number },
 ): Startup;
 
+export interface HandOverStartupOptions {
+  /** Default: the process's own. */
+  commandLine?: string;
+  /** Default: the process's current directory. */
+  workingDirectory?: string;
+  /** Bytes of the application's own for the running instance, at most 65536. */
+  data?: Uint8Array;
+  /** How long to wait for a running instance that is still starting; default 10000. */
+  waitMilliseconds?: number;
+}
+
+export interface SecondStartup extends Startup {
+  /** How the whole command line fared: 'notTried' for a start with a task (handed over as a task). */
+  secondStart: 'notTried' | 'handedOver' | 'noneRunning' | 'closing' | 'declined' | 'notAnswering';
+  /** What went wrong on the way, or null: the action still says what to do. */
+  problem: JumpTaskError | null;
+}
+
+/**
+ * The one call at the very start of a single-instance application: a start with a task does what
+ * handOverStartupTask does; any other hands its command line, working directory and data to the
+ * running instance. This package's receiver declines such starts: the new process then runs.
+ */
+export function handOverStartup(appUserModelId: string, options?: HandOverStartupOptions): SecondStartup;
+
 export interface ReceiverOptions {
   /** At most 128 characters. */
   appUserModelId: string;
@@ -155,6 +180,11 @@ export class Receiver extends EventEmitter {
   status(): ReceiverStatus;
   /** Hands the list on or publishes the application form, stops receiving, frees the receiver. */
   close(): Promise<Closed>;
+  /**
+   * Gives the receiver a new list. This receiver (the DLL's queue receiver) does not update its list:
+   * it throws a JumpTaskError at 'checkOptions' (HRESULT 0x8007139F) once the list passed its checks.
+   */
+  update(list: JumpList): void;
   on(event: 'task', listener: (taskNumber: TaskNumber, kind: 'task') => void): this;
   on(event: 'error', listener: (error: Error) => void): this;
   on(event: 'close', listener: () => void): this;

@@ -567,6 +567,50 @@ function handOverStartupTask(appUserModelId, options = {}) {
   return result;
 }
 
+function bytesOf(value, what) {
+  if (value === undefined || value === null) return null;
+  if (!(value instanceof Uint8Array)) throw new TypeError(`jumptask: ${what} must be a Buffer or a Uint8Array`);
+  return value;
+}
+
+/**
+ * The one call at the very start of a single-instance application: a start with a task does what
+ * handOverStartupTask does; any other hands the running instance its whole command line, working
+ * directory and options.data (a Buffer, at most 65536 bytes). action 'handedOver' (end this process) or
+ * 'run'; secondStart says why: 'notTried', 'handedOver', 'noneRunning', 'closing', 'declined',
+ * 'notAnswering'. What went wrong on the way is `problem` (a JumpTaskError, else null): the action
+ * still says what to do. Keep the result for the life of the process (release() gives up the mark).
+ */
+function handOverStartup(appUserModelId, options = {}) {
+  const data = bytesOf(options.data, 'options.data');
+  const record = {
+    version: versions.STARTUP_OPTIONS,
+    command_line: textOf(options.commandLine, 'options.commandLine'),
+    working_directory: textOf(options.workingDirectory, 'options.workingDirectory'),
+    data: data && data.length > 0 ? data : null,
+    data_size: data ? data.length : 0,
+    wait_milliseconds: millisecondsOf(options.waitMilliseconds, 'options.waitMilliseconds'),
+  };
+  const startup = { version: versions.STARTUP };
+  const error = newError();
+  check(call.jumptask_hand_over_startup(textOf(appUserModelId, 'appUserModelId', false), record, startup, error), error);
+  let mark = startup.mark;
+  const result = {
+    action: nameOf('STARTUP_ACTIONS', startup.action),
+    secondStart: nameOf('SECOND_STARTS', startup.second_start),
+    otherInstanceRunning: startup.other_instance_running !== 0,
+    problem: error.step === tables.STEPS.byName.none ? null : new JumpTaskError(error),
+    release() {
+      if (mark) call.jumptask_instance_release(mark);
+      mark = null;
+    },
+  };
+  if (result.action === 'runTask' || result.action === 'handedOver') result.taskNumber = startup.task_number;
+  if (result.action === 'handedOver') result.otherProcess = startup.other_process;
+  if (result.action === 'malformedTask') result.fault = nameOf('STARTUP_TASK_FAULTS', startup.fault);
+  return result;
+}
+
 // ---- The receiver ---------------------------------------------------------------------------------
 
 // The wait on the worker thread has no time limit: closing the receiver wakes it.
@@ -580,6 +624,7 @@ const waitMilliseconds = native.numbers.INFINITE;
  */
 class Receiver extends EventEmitter {
   #handle;
+  #appUserModelId;
   #closing = null;
   #finished = null;
 
@@ -599,6 +644,7 @@ class Receiver extends EventEmitter {
     const error = newError();
     check(call.jumptask_receiver_create(record, receiver, error), error);
     this.#handle = receiver[0];
+    this.#appUserModelId = record.app_user_model_id;
     /** The window the list's relay items name (opaque: give it to formatArgument or publishList). */
     this.window = call.jumptask_receiver_window(this.#handle);
     if (typeof options.onTask === 'function') this.on('task', options.onTask);
@@ -621,7 +667,9 @@ class Receiver extends EventEmitter {
       if (result === resultCodes.OK) {
         // The next wait first, so that a listener that throws loses no later task.
         setImmediate(() => this.#wait());
-        this.emit('task', received.task_number, nameOf('RECEIVED_KINDS', received.kind));
+        // The queue gives tasks only: it refuses second starts (each runs as an instance of its own)
+        // and gives no publication notices. A kind a later DLL adds is not a task number to run.
+        if (received.kind === tables.RECEIVED_KINDS.byName.task) this.emit('task', received.task_number, 'task');
         return undefined;
       }
       if (result === resultCodes.NONE_WAITING) return this.#wait();
@@ -652,6 +700,21 @@ class Receiver extends EventEmitter {
     const lastPublication = status.publication.result === resultCodes.OK ? null : new JumpTaskError(status.publication);
     check(result, error);
     return { lastPublication, waitingTasks: status.waiting_tasks, oldestWaitMilliseconds: status.oldest_wait_milliseconds };
+  }
+
+  /**
+   * Gives the receiver a new list, checked and copied whole as at creation (its appUserModelId is the
+   * receiver's). The DLL's queue receiver, this one, does not update its list: the DLL refuses with a
+   * JumpTaskError at 'checkOptions' (HRESULT 0x8007139F, ERROR_INVALID_STATE), after its checks of the
+   * list itself; publishList publishes another list for the receiver's window.
+   */
+  update(list) {
+    if (!this.#handle) throw new Error('jumptask: the receiver is closed and freed');
+    // Checked before the spread, which would make an empty list of null.
+    if (list === null || typeof list !== 'object') throw new TypeError('jumptask: a list must be an object');
+    const record = listOf({ ...list, appUserModelId: this.#appUserModelId });
+    const error = newError();
+    check(call.jumptask_receiver_update(this.#handle, record, error), error);
   }
 
   /**
@@ -694,6 +757,7 @@ module.exports = {
   deleteList,
   readStartupTask,
   handOverStartupTask,
+  handOverStartup,
   formatArgument,
   formatStartupArgument,
   JumpTaskError,

@@ -8,6 +8,7 @@ export const {
   deleteList,
   readStartupTask,
   handOverStartupTask,
+  handOverStartup,
   formatArgument,
   formatStartupArgument,
   JumpTaskError,

@@ -1,6 +1,7 @@
 // The package as an application gets it, installed from its tarball, under Windows Node (x64 or ia32):
 // one process runs every case, since each start of Node under Wine costs seconds. With --hand-over it is
-// instead the second start of the application, handing its --jump-task to the first.
+// instead the second start of the application, handing its --jump-task to the first, then starting
+// again without a task, which hands its whole command line over.
 // With --bench ROUNDS it only measures: from just before a relay's start to its task in the 'task'
 // listener, each round's relay started once the previous task arrived.
 // Usage: node receive_test.js APP_USER_MODEL_ID [--hand-over | --bench ROUNDS]
@@ -14,7 +15,15 @@ const jumptask = require('jumptask');
 const appUserModelId = process.argv[2];
 if (process.argv.includes('--hand-over')) {
   const startup = jumptask.handOverStartupTask(appUserModelId, { waitMilliseconds: 10000 });
-  process.stdout.write(JSON.stringify(startup));
+  startup.release();
+  const second = jumptask.handOverStartup(appUserModelId, {
+    commandLine: 'app.exe "notes 1.txt"',
+    workingDirectory: 'C:\\',
+    data: Buffer.from([0, 1, 255]),
+    waitMilliseconds: 10000,
+  });
+  second.release();
+  process.stdout.write(JSON.stringify({ ...startup, second: { ...second, problem: second.problem?.message ?? null } }));
   process.exit(0);
 }
 
@@ -165,6 +174,24 @@ test('texts and options the DLL cannot take are refused in JavaScript', () => {
   assert.throws(() => jumptask.createReceiver({ appUserModelId }), isJumpTaskError({ step: 'alreadyInProcess' }));
 });
 
+test('the queue receiver refuses an update once the list passed its checks, and the list\'s own refusal comes first', () => {
+  assert.throws(
+    () => receiver.update({ tasks: [{ title: 'Other window', taskNumber: 2 }] }),
+    isJumpTaskError({ result: 'FAILED', step: 'checkOptions', hresult: 0x8007139f }),
+  );
+  assert.throws(() => receiver.update({ tasks: [{ title: 'A', taskNumber: 4294967296 }] }), RangeError);
+  assert.throws(() => receiver.update(null), TypeError);
+});
+
+test('a start-up\'s data the DLL cannot take is refused before any instance is looked for', () => {
+  assert.throws(
+    () => jumptask.handOverStartup(appUserModelId, { commandLine: 'app.exe', data: Buffer.alloc(65537) }),
+    isJumpTaskError({ result: 'INVALID_ARGUMENT', step: 'checkArguments' }),
+  );
+  assert.throws(() => jumptask.handOverStartup(appUserModelId, { commandLine: 'app.exe', data: 'bytes' }), TypeError);
+  assert.throws(() => jumptask.handOverStartup(appUserModelId, { commandLine: 'app.exe', workingDirectory: 5 }), TypeError);
+});
+
 test('start-up tasks are read from command lines', () => {
   const lines = [
     ['app.exe --jump-task=5', { kind: 'task', taskNumber: 5 }],
@@ -177,6 +204,7 @@ test('start-up tasks are read from command lines', () => {
   for (const [line, expected] of lines) assert.deepEqual(jumptask.readStartupTask(line), expected, line);
 });
 
+let secondStart;
 test('a second start hands its task over to this running instance and is told to end', async () => {
   const child = spawn(process.execPath, [__filename, appUserModelId, '--hand-over', '--jump-task=5'], {
     stdio: ['ignore', 'pipe', 'inherit'],
@@ -191,6 +219,15 @@ test('a second start hands its task over to this running instance and is told to
   assert.equal(result.otherProcess, process.pid);
   await received.until(4);
   assert.equal(received.tasks[3], 5);
+  secondStart = result.second;
+});
+
+test('a start without a task is declined by this queue receiver and runs as an instance of its own', async () => {
+  const { action, secondStart: outcome, otherInstanceRunning, problem } = secondStart;
+  assert.deepEqual({ action, outcome, otherInstanceRunning, problem }, { action: 'run', outcome: 'declined', otherInstanceRunning: true, problem: null });
+  // Nothing of it reached the receiver as a task.
+  await delay(100);
+  assert.deepEqual(received.tasks, [7, 0, 4294967294, 5]);
 });
 
 test('closing ends the wait and frees the receiver, also when the application form fails', async () => {
