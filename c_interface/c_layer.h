@@ -10,6 +10,10 @@
 #include <stdexcept>
 #include <string_view>
 
+namespace jumptask {
+class Inbox; // <jumptask/inbox.h>
+} // namespace jumptask
+
 namespace jumptask::c_layer {
 
 // The caller's error record, written as far as this DLL knows it (a later version only extends it):
@@ -64,5 +68,8 @@ InitRecord(Record* record, std::uint32_t version, std::uint32_t newest, const Re
     record->version = version;
     return JUMPTASK_OK;
 }
+
+// The inbox of a queue receiver; null for a callback receiver or a null one.
+Inbox* InboxOf(jumptask_receiver* receiver) noexcept;
 
 } // namespace jumptask::c_layer

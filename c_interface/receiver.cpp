@@ -2,6 +2,8 @@
 // message loop for programs that have none.
 #include "list_view.h"
 
+#include "jumptask/inbox.h"
+
 #include <optional>
 
 using namespace jumptask;
@@ -12,6 +14,7 @@ struct jumptask_receiver {
     uintptr_t context = 0;
     int runningCallbacks = 0; // callbacks of this receiver on the stack now
     std::optional<JumpTaskReceiver> receiver;
+    std::optional<Inbox> inbox; // instead of `receiver`, for a queue receiver (no callback)
 };
 
 namespace {
@@ -57,7 +60,7 @@ jumptask_result JUMPTASK_CALL jumptask_receiver_create(const jumptask_receiver_o
     if (!KnownVersion(options->version, JUMPTASK_RECEIVER_OPTIONS_VERSION)) {
         return Refuse(error, JUMPTASK_BAD_VERSION);
     }
-    if (options->app_user_model_id == nullptr || options->callback == nullptr) {
+    if (options->app_user_model_id == nullptr) {
         return Refuse(error, JUMPTASK_NULL_POINTER);
     }
     if (!Readable(options->app_user_model_id)) {
@@ -80,9 +83,15 @@ jumptask_result JUMPTASK_CALL jumptask_receiver_create(const jumptask_receiver_o
         cpp.callback = TaskToCallback;
         cpp.context = made.get();
         cpp.handOverMilliseconds = options->hand_over_milliseconds;
-        made->receiver.emplace(cpp);
-        const ReceiverStatus status = made->receiver->Status();
-        if (made->receiver->Window() == nullptr) {
+        if (options->callback == nullptr) {
+            InboxOptions queue;
+            queue.receiver = cpp;
+            made->inbox.emplace(queue);
+        } else {
+            made->receiver.emplace(cpp);
+        }
+        const ReceiverStatus status = made->inbox ? made->inbox->Status() : made->receiver->Status();
+        if (jumptask_receiver_window(made.get()) == nullptr) {
             return FromFailure(error, status.failure); // it did not start
         }
         *receiver = made.release();
@@ -91,7 +100,10 @@ jumptask_result JUMPTASK_CALL jumptask_receiver_create(const jumptask_receiver_o
 }
 
 void* JUMPTASK_CALL jumptask_receiver_window(const jumptask_receiver* receiver) {
-    return receiver != nullptr ? receiver->receiver->Window() : nullptr;
+    if (receiver == nullptr) {
+        return nullptr;
+    }
+    return receiver->inbox ? receiver->inbox->Window() : receiver->receiver->Window();
 }
 
 jumptask_result JUMPTASK_CALL jumptask_receiver_status(const jumptask_receiver* receiver,
@@ -104,7 +116,7 @@ jumptask_result JUMPTASK_CALL jumptask_receiver_status(const jumptask_receiver* 
         return Refuse(error, JUMPTASK_BAD_VERSION);
     }
     return Guarded(error, [&] {
-        const ReceiverStatus now = receiver->receiver->Status();
+        const ReceiverStatus now = receiver->inbox ? receiver->inbox->Status() : receiver->receiver->Status();
         if (status != nullptr) {
             Copy(now.publication, status->publication);
             status->waiting_tasks = now.waitingTasks;
@@ -124,7 +136,12 @@ jumptask_result JUMPTASK_CALL jumptask_receiver_last_publication(const jumptask_
     if (record != JUMPTASK_OK) {
         return record;
     }
-    return Guarded(error, [&] { return ReportPublication(receiver->receiver->LastPublication(), publication, error); });
+    return Guarded(error, [&] {
+        return ReportPublication(receiver->inbox ? receiver->inbox->LastPublication()
+                                                 : receiver->receiver->LastPublication(),
+                                 publication,
+                                 error);
+    });
 }
 
 jumptask_result JUMPTASK_CALL jumptask_receiver_close(jumptask_receiver* receiver,
@@ -142,7 +159,7 @@ jumptask_result JUMPTASK_CALL jumptask_receiver_close(jumptask_receiver* receive
         return record;
     }
     return Guarded(error, [&] {
-        const CloseResult result = receiver->receiver->Close();
+        const CloseResult result = receiver->inbox ? receiver->inbox->Close() : receiver->receiver->Close();
         if (closed != nullptr) {
             closed->hand_over = static_cast<std::uint32_t>(result.handOver);
             closed->other_process = result.otherProcess;
@@ -189,3 +206,11 @@ jumptask_result JUMPTASK_CALL jumptask_stop_message_loop(uint32_t thread_id, int
 }
 
 } // extern "C"
+
+namespace jumptask::c_layer {
+
+Inbox* InboxOf(jumptask_receiver* receiver) noexcept {
+    return receiver != nullptr && receiver->inbox ? &*receiver->inbox : nullptr;
+}
+
+} // namespace jumptask::c_layer

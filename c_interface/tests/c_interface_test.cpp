@@ -251,6 +251,8 @@ TEST(CInterface, InitFunctionsGiveTheInitMacrosRecords) {
         jumptask_startup_init, JUMPTASK_STARTUP_VERSION, jumptask_startup JUMPTASK_STARTUP_INIT, "startup");
     ExpectInitGivesTheMacro(
         jumptask_file_type_init, JUMPTASK_FILE_TYPE_VERSION, jumptask_file_type JUMPTASK_FILE_TYPE_INIT, "file type");
+    ExpectInitGivesTheMacro(
+        jumptask_received_init, JUMPTASK_RECEIVED_VERSION, jumptask_received JUMPTASK_RECEIVED_INIT, "received");
 }
 
 struct Got {
@@ -278,13 +280,13 @@ TEST(CInterface, TheReceiverRunsTheCallbackWithItsContextFromTheMessageLoop) {
 
     jumptask_receiver_options wrongVersion = options;
     wrongVersion.version = 0;
-    jumptask_receiver_options noCallback = options;
-    noCallback.callback = nullptr;
+    jumptask_receiver_options noName = options;
+    noName.app_user_model_id = nullptr; // no callback instead makes a queue receiver
     EXPECT_EQ(jumptask_receiver_create(nullptr, &receiver, &error), JUMPTASK_NULL_POINTER);
     EXPECT_EQ(jumptask_receiver_create(&options, nullptr, &error), JUMPTASK_NULL_POINTER);
     EXPECT_EQ(jumptask_receiver_create(&wrongVersion, &receiver, &error), JUMPTASK_BAD_VERSION);
     EXPECT_EQ(receiver, nullptr);
-    EXPECT_EQ(jumptask_receiver_create(&noCallback, &receiver, &error), JUMPTASK_NULL_POINTER);
+    EXPECT_EQ(jumptask_receiver_create(&noName, &receiver, &error), JUMPTASK_NULL_POINTER);
     const std::wstring longId(129, L'x');
     jumptask_receiver_options longName = options;
     longName.app_user_model_id = longId.c_str();

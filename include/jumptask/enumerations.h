@@ -119,4 +119,7 @@
     X(handedOver, HANDED_OVER, 2, "handed over: end this process")                                                     \
     X(malformedTask, MALFORMED_TASK, 3, "the task is malformed")
 
+/* What an item a receiver without a callback gives is (later kinds come with fields of their own). */
+#define JUMPTASK_RECEIVED_KINDS(X) X(task, TASK, 1, "a task")
+
 #endif /* JUMPTASK_ENUMERATIONS_H */

@@ -30,7 +30,8 @@
  *   later versions only extend, is written as far as this DLL knows it, whatever its version says).
  *   Items and categories are those of their list's version. The _init functions give only a result code:
  *   they have nothing more to say.
- * - 0 means the default in every time-out and wait here (each default is stated).
+ * - 0 means the default in every time-out and wait here (each default is stated), but for
+ *   jumptask_receiver_wait, which refuses it (jumptask_receiver_take is the wait that does not wait).
  * - Out of memory: a call that cannot allocate what it needs gives JUMPTASK_OUT_OF_MEMORY, with
  *   E_OUTOFMEMORY and the step in the error record; nothing ends the process (the C++ interface states
  *   the same rule).
@@ -89,7 +90,9 @@ extern "C" {
     X(BUFFER_TOO_SMALL, 5, "the text did not fit in the buffer")                                                       \
     X(NOT_A_TASK, 6, "the message is not the relay's")                                                                 \
     X(FAILED, 7, "a step failed: the error record names it and its HRESULT")                                           \
-    X(OUT_OF_MEMORY, 8, "out of memory")
+    X(OUT_OF_MEMORY, 8, "out of memory")                                                                               \
+    X(NONE_WAITING, 9, "no item came in the time given")                                                               \
+    X(CLOSED, 10, "the receiver is closed and every item was taken")
 
 typedef int32_t jumptask_result;
 #define JUMPTASK_RESULT_CONSTANT(NAME, value, text) JUMPTASK_##NAME = (value),
@@ -339,7 +342,7 @@ typedef struct jumptask_receiver_options {
     uint32_t version;                 /* JUMPTASK_RECEIVER_OPTIONS_VERSION */
     const wchar_t* app_user_model_id; /* required, at most 128 characters */
     const jumptask_list* list;        /* optional: copied whole; none: nothing is published */
-    jumptask_task_callback callback;  /* required */
+    jumptask_task_callback callback;  /* optional: none makes a queue receiver (below) */
     uintptr_t context;                /* handed to the callback; never dereferenced */
     uint32_t hand_over_milliseconds;  /* how long closing waits for another instance; 0: 5000 */
 } jumptask_receiver_options;
@@ -350,10 +353,14 @@ typedef struct jumptask_receiver_options {
 JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_receiver_options_init(jumptask_receiver_options* record,
                                                                           uint32_t version);
 
-/* Makes the receiver (JumpTaskReceiver, <jumptask/receiver.h>) on the calling thread, which must run
- * a message loop (its own, a framework's, or jumptask_run_message_loop) and destroy it. On failure
- * JUMPTASK_FAILED (the error record names the step: a refused list's own step, category and item),
- * and `*receiver` null. One receiver per process. */
+/* Makes the receiver (JumpTaskReceiver, <jumptask/receiver.h>). With a callback, on the calling thread,
+ * which must run a message loop (its own, a framework's, or jumptask_run_message_loop) and destroy it.
+ * Without one, a queue receiver (Inbox, <jumptask/inbox.h>): the receiver runs on a thread of the
+ * DLL's own, which runs its message loop, so that the calling thread need run none; its tasks are
+ * taken with jumptask_receiver_wait, _take and _event, and jumptask_receiver_window, _status,
+ * _last_publication, _close and _destroy work as for a callback receiver. On failure JUMPTASK_FAILED
+ * (the error record names the step: a refused list's own step, category and item), and `*receiver`
+ * null. One receiver per process, of either kind. */
 JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_receiver_create(const jumptask_receiver_options* options,
                                                                     jumptask_receiver** receiver,
                                                                     jumptask_error* error /* optional */);
@@ -422,6 +429,65 @@ JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_receiver_close(jumptask_rece
  * callback and context (and a few bytes of it stay until the process ends). A null receiver is nothing
  * to do. */
 JUMPTASK_API void JUMPTASK_CALL jumptask_receiver_destroy(jumptask_receiver* receiver);
+
+/* ---- A queue receiver: tasks without a message loop ----------------------------------------------
+ *
+ * Which threads may call what, for a receiver made without a callback:
+ * - jumptask_receiver_wait and jumptask_receiver_take: one thread at a time (any one; two at once get
+ *   the items between them in no stated order);
+ * - jumptask_receiver_close, _status, _last_publication, _window, _event: any thread, at any time,
+ *   also during a wait; closing wakes a wait in progress, which gives the items left, then
+ *   JUMPTASK_CLOSED;
+ * - jumptask_receiver_destroy: once, when no other call of this receiver runs (it closes first).
+ * The receiver holds up to 4096 tasks the application has not taken; while it holds them, its own
+ * queue takes up to 4096 more, and past those it declines the relays (each then ends as for a window
+ * that does not answer), and its status says applicationStalled. */
+
+/* jumptask_received.kind: JUMPTASK_RECEIVED_TASK, the table JUMPTASK_RECEIVED_KINDS. */
+#define JUMPTASK_RECEIVED_CONSTANT(name, NAME, value, text) JUMPTASK_RECEIVED_##NAME = (value),
+enum { JUMPTASK_RECEIVED_KINDS(JUMPTASK_RECEIVED_CONSTANT) };
+#undef JUMPTASK_RECEIVED_CONSTANT
+
+/* jumptask_receiver_wait's time-out that never ends (INFINITE). */
+#define JUMPTASK_INFINITE 0xFFFFFFFFu
+
+#define JUMPTASK_RECEIVED_VERSION 1u
+
+/* An item a queue receiver gives. The record grows with its version as kinds are added (a second
+ * start's hand-over, with its arguments, is to come): a later kind's fields follow these, and a record
+ * of an older version gets its kind and the fields that version has. */
+typedef struct jumptask_received {
+    uint32_t version;     /* JUMPTASK_RECEIVED_VERSION */
+    uint32_t kind;        /* JUMPTASK_RECEIVED_* */
+    uint32_t task_number; /* JUMPTASK_RECEIVED_TASK: what the relay delivered */
+} jumptask_received;
+
+#define JUMPTASK_RECEIVED_INIT                                                                                         \
+    { JUMPTASK_RECEIVED_VERSION, 0, 0 }
+
+JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_received_init(jumptask_received* record, uint32_t version);
+
+/* The oldest item not yet taken, in arrival order, into `received`: JUMPTASK_OK; waiting up to
+ * `timeout_milliseconds` for one (JUMPTASK_INFINITE: without limit), JUMPTASK_NONE_WAITING when none
+ * came in that time; JUMPTASK_CLOSED once the receiver is closed and every item was taken. A time-out
+ * of 0 gives JUMPTASK_INVALID_ARGUMENT (the library's 0 would mean a default, and no default fits a
+ * wait: jumptask_receiver_take is the form that does not wait). A callback receiver gives
+ * JUMPTASK_INVALID_ARGUMENT: its tasks go to its callback. `received` is written only for JUMPTASK_OK. */
+JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_receiver_wait(jumptask_receiver* receiver,
+                                                                  uint32_t timeout_milliseconds,
+                                                                  jumptask_received* received,
+                                                                  jumptask_error* error /* optional */);
+
+/* The same without waiting: JUMPTASK_OK, JUMPTASK_NONE_WAITING or JUMPTASK_CLOSED. */
+JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_receiver_take(jumptask_receiver* receiver,
+                                                                  jumptask_received* received,
+                                                                  jumptask_error* error /* optional */);
+
+/* A manual-reset event (a HANDLE) signalled while an item waits to be taken, and from the close on
+ * (take then gives the items left, then JUMPTASK_CLOSED), reset otherwise: for a program that waits
+ * on several handles. The receiver owns it (never close it); it goes with jumptask_receiver_destroy.
+ * Null for a callback receiver or a null receiver. */
+JUMPTASK_API void* JUMPTASK_CALL jumptask_receiver_event(const jumptask_receiver* receiver);
 
 /* Runs a message loop on the calling thread until jumptask_stop_message_loop: for programs that have
  * none (a Go program must also lock the goroutine to its OS thread). Gives the exit code. */
@@ -613,6 +679,10 @@ JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_unregister_file_type(const j
     FIELD(jumptask_close_result, hand_over, 4, 4)                                                                      \
     FIELD(jumptask_close_result, other_process, 8, 8)                                                                  \
     FIELD(jumptask_close_result, publication, 12, 16)                                                                  \
+    RECORD(jumptask_received, 12, 12)                                                                                  \
+    FIELD(jumptask_received, version, 0, 0)                                                                            \
+    FIELD(jumptask_received, kind, 4, 4)                                                                               \
+    FIELD(jumptask_received, task_number, 8, 8)                                                                        \
     RECORD(jumptask_startup, 28, 32)                                                                                   \
     FIELD(jumptask_startup, version, 0, 0)                                                                             \
     FIELD(jumptask_startup, action, 4, 4)                                                                              \
