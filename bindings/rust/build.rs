@@ -62,6 +62,7 @@ fn run() -> Result<(), String> {
         ("JUMPTASK_LEFT_OUT_REASONS", "LeftOutReason"),
         ("JUMPTASK_KNOWN_CATEGORIES", "KnownCategory"),
         ("JUMPTASK_FORMS", "Form"),
+        ("JUMPTASK_RECEIVED_KINDS", "ReceivedKind"),
     ] {
         enumeration(&tables, table, type_name, &mut code)?;
     }
@@ -70,21 +71,25 @@ fn run() -> Result<(), String> {
     fs::write(&target, code).map_err(|problem| format!("{}: {problem}", target.display()))
 }
 
-/// The lines of a table `#define NAME(...)` up to the first line that does not continue it.
+/// The rows of a table `#define NAME(...) ...`, on its first line and the lines that continue it.
 fn table<'a>(header: &'a str, name: &str) -> Result<Vec<&'a str>, String> {
     let start = format!("#define {name}(");
     let mut lines = header.lines().skip_while(|line| !line.starts_with(&start));
-    if lines.next().is_none() {
-        return Err(format!("no table {name} in the header"));
-    }
+    let first = lines.next().ok_or_else(|| format!("no table {name} in the header"))?;
+    let after_parameters = first.find(')').map_or("", |end| &first[end + 1..]);
     let mut rows = Vec::new();
-    for line in lines {
+    let mut line = after_parameters;
+    loop {
         let row = line.trim_end().trim_end_matches('\\').trim();
         if !row.is_empty() && !row.starts_with("/*") {
             rows.push(row);
         }
         if !line.trim_end().ends_with('\\') {
             break;
+        }
+        match lines.next() {
+            Some(next) => line = next,
+            None => break,
         }
     }
     Ok(rows)

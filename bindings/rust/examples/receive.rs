@@ -1,4 +1,4 @@
-use jumptask::{Item, List, Receiver, ReceiverOptions, StartupAction};
+use jumptask::{Item, List, QueueReceiver, ReceiverOptions, StartupAction};
 fn main() -> jumptask::Result<()> {
     let id = "JumpTaskRelay.RustQuickStart";
     let startup = jumptask::hand_over_startup_task(id, None, None)?; // keep it: it marks this instance
@@ -6,10 +6,9 @@ fn main() -> jumptask::Result<()> {
         return Ok(()); // the running instance took this start's task
     }
     let list = List::new(vec![Item::task("Say hello", 1), Item::task("Quit", 2)]);
-    let _receiver = Receiver::new(&ReceiverOptions::new(id).list(list), |task| match task {
-        2 => drop(jumptask::stop_message_loop(0)),
-        _ => println!("task {task}"),
-    })?;
-    jumptask::run_message_loop();
+    let receiver = QueueReceiver::new(&ReceiverOptions::new(id).list(list))?;
+    for task in receiver.tasks().take_while(|task| *task != Ok(2)) {
+        println!("task {}", task?);
+    }
     Ok(())
 }

@@ -140,6 +140,13 @@ mod ffi {
     }
 
     #[repr(C)]
+    pub struct jumptask_received {
+        pub version: u32,
+        pub kind: u32,
+        pub task_number: u32,
+    }
+
+    #[repr(C)]
     pub struct jumptask_startup {
         pub version: u32,
         pub action: u32,
@@ -218,6 +225,18 @@ mod ffi {
             error: *mut jumptask_error,
         ) -> jumptask_result;
         pub fn jumptask_receiver_destroy(receiver: *mut jumptask_receiver);
+        pub fn jumptask_receiver_wait(
+            receiver: *mut jumptask_receiver,
+            timeout_milliseconds: u32,
+            received: *mut jumptask_received,
+            error: *mut jumptask_error,
+        ) -> jumptask_result;
+        pub fn jumptask_receiver_take(
+            receiver: *mut jumptask_receiver,
+            received: *mut jumptask_received,
+            error: *mut jumptask_error,
+        ) -> jumptask_result;
+        pub fn jumptask_receiver_event(receiver: *const jumptask_receiver) -> *mut c_void;
         pub fn jumptask_run_message_loop() -> i32;
         pub fn jumptask_stop_message_loop(
             thread_id: u32,
@@ -319,6 +338,10 @@ pub struct KnownCategory(pub u32);
 #[derive(Clone, Copy, PartialEq, Eq, Hash, Debug)]
 pub struct Form(pub u32);
 
+/// What a queue receiver's item is (`ReceivedKind::TASK`).
+#[derive(Clone, Copy, PartialEq, Eq, Hash, Debug)]
+pub struct ReceivedKind(pub u32);
+
 include!(concat!(env!("OUT_DIR"), "/numbers.rs"));
 
 macro_rules! display_as_text {
@@ -330,7 +353,17 @@ macro_rules! display_as_text {
         }
     )*};
 }
-display_as_text!(Code, StartupAction, StartupFault, StartupKind, HandOver, LeftOutReason, KnownCategory, Form);
+display_as_text!(
+    Code,
+    StartupAction,
+    StartupFault,
+    StartupKind,
+    HandOver,
+    LeftOutReason,
+    KnownCategory,
+    Form,
+    ReceivedKind
+);
 
 impl Step {
     /// The step's name as the DLL gives it for a log ("SetAppID", "the relay's path"); "" for a number
@@ -1035,37 +1068,45 @@ impl Receiver {
     /// `Ok` while the receiver receives and hands each task on in time; otherwise why not (a lost
     /// window, a stalled application thread), with the last publication and the waiting tasks.
     pub fn status(&self) -> (Result<()>, Status) {
-        let mut record = ffi::jumptask_status {
-            version: constants::STATUS_VERSION,
-            publication: error_record(),
-            waiting_tasks: 0,
-            oldest_wait_milliseconds: 0,
-        };
-        // SAFETY: the receiver is alive and the record is of this version.
-        let result = checked(|error| unsafe { ffi::jumptask_receiver_status(self.raw, &mut record, error) });
-        let publication =
-            if record.publication.result == Code::OK.0 { None } else { Some(Error::from_record(&record.publication)) };
-        let status = Status {
-            publication,
-            waiting_tasks: record.waiting_tasks,
-            oldest_wait: Duration::from_millis(u64::from(record.oldest_wait_milliseconds)),
-        };
-        (result, status)
+        receiver_status(self.raw)
     }
 
     /// Hands the list to another running instance, or publishes the application form, and stops
     /// receiving. Closing again gives the same. Dropping the receiver does this too.
     pub fn close(&mut self) -> Result<Closed> {
-        let mut record = ffi::jumptask_close_result {
-            version: constants::CLOSE_RESULT_VERSION,
-            hand_over: 0,
-            other_process: 0,
-            publication: ptr::null_mut(),
-        };
-        // SAFETY: the receiver is alive and the record is of this version.
-        checked(|error| unsafe { ffi::jumptask_receiver_close(self.raw, &mut record, error) })?;
-        Ok(Closed { hand_over: HandOver(record.hand_over), other_process: record.other_process })
+        receiver_close(self.raw)
     }
+}
+
+fn receiver_status(raw: *const ffi::jumptask_receiver) -> (Result<()>, Status) {
+    let mut record = ffi::jumptask_status {
+        version: constants::STATUS_VERSION,
+        publication: error_record(),
+        waiting_tasks: 0,
+        oldest_wait_milliseconds: 0,
+    };
+    // SAFETY: the receiver is alive and the record is of this version.
+    let result = checked(|error| unsafe { ffi::jumptask_receiver_status(raw, &mut record, error) });
+    let publication =
+        if record.publication.result == Code::OK.0 { None } else { Some(Error::from_record(&record.publication)) };
+    let status = Status {
+        publication,
+        waiting_tasks: record.waiting_tasks,
+        oldest_wait: Duration::from_millis(u64::from(record.oldest_wait_milliseconds)),
+    };
+    (result, status)
+}
+
+fn receiver_close(raw: *mut ffi::jumptask_receiver) -> Result<Closed> {
+    let mut record = ffi::jumptask_close_result {
+        version: constants::CLOSE_RESULT_VERSION,
+        hand_over: 0,
+        other_process: 0,
+        publication: ptr::null_mut(),
+    };
+    // SAFETY: the receiver is alive and the record is of this version.
+    checked(|error| unsafe { ffi::jumptask_receiver_close(raw, &mut record, error) })?;
+    Ok(Closed { hand_over: HandOver(record.hand_over), other_process: record.other_process })
 }
 
 impl Drop for Receiver {
@@ -1081,6 +1122,135 @@ impl Drop for Receiver {
         }
         // Dropped from inside its own closure: the tasks the DLL took still come to it, so it stays,
         // as the few bytes the DLL keeps do.
+    }
+}
+
+/// What a queue receiver gave.
+#[derive(Clone, Copy, Debug, PartialEq, Eq, Hash)]
+#[non_exhaustive]
+pub enum Next {
+    /// A task the relay delivered.
+    Task(u32),
+    /// Nothing came in the time given.
+    NoneWaiting,
+    /// The receiver is closed and every item was taken: nothing more will come.
+    Closed,
+    /// An item of a kind this crate does not know (a later DLL's): skip it.
+    Other(ReceivedKind),
+}
+
+/// A receiver without a message loop: its own thread (the DLL's) receives, and the application takes
+/// the tasks, in arrival order, with [`QueueReceiver::wait`] or [`QueueReceiver::take`], or waits on
+/// [`QueueReceiver::event`] among its other handles. Every call works from any thread, also while
+/// another waits (two threads taking at once share the tasks in no stated order); closing wakes a
+/// wait. One receiver per process, of either kind. Dropping it closes it and frees it.
+pub struct QueueReceiver {
+    raw: *mut ffi::jumptask_receiver,
+}
+
+// SAFETY: the DLL's queue receiver takes every call from any thread, at any time, but destroy, which
+// Drop makes once no reference is left.
+unsafe impl Send for QueueReceiver {}
+// SAFETY: as above.
+unsafe impl Sync for QueueReceiver {}
+
+impl QueueReceiver {
+    /// Makes the receiver, on a thread of the DLL's own: the calling thread need run no message loop.
+    pub fn new(options: &ReceiverOptions) -> Result<QueueReceiver> {
+        let id = wide(&options.app_user_model_id)?;
+        let list = options.list.as_ref().map(LoweredList::new).transpose()?;
+        let record = ffi::jumptask_receiver_options {
+            version: constants::RECEIVER_OPTIONS_VERSION,
+            app_user_model_id: id.as_ptr(),
+            list: list.as_ref().map_or(ptr::null(), |list| &list.record),
+            callback: None,
+            context: 0,
+            hand_over_milliseconds: options.hand_over_wait.map_or(0, |wait| milliseconds(wait).max(1)),
+        };
+        let mut raw = ptr::null_mut();
+        // SAFETY: the options and what they point to outlive the call (the DLL copies the list).
+        checked(|error| unsafe { ffi::jumptask_receiver_create(&record, &mut raw, error) })?;
+        Ok(QueueReceiver { raw })
+    }
+
+    fn next(&self, call: impl FnOnce(*mut ffi::jumptask_received, *mut ffi::jumptask_error) -> i32) -> Result<Next> {
+        let mut received = ffi::jumptask_received { version: constants::RECEIVED_VERSION, kind: 0, task_number: 0 };
+        match checked(|error| call(&mut received, error)) {
+            Ok(()) if received.kind == ReceivedKind::TASK.0 => Ok(Next::Task(received.task_number)),
+            Ok(()) => Ok(Next::Other(ReceivedKind(received.kind))),
+            Err(error) if error.code == Code::NONE_WAITING => Ok(Next::NoneWaiting),
+            Err(error) if error.code == Code::CLOSED => Ok(Next::Closed),
+            Err(error) => Err(error),
+        }
+    }
+
+    /// The oldest item not yet taken, waiting up to `timeout` for one (`None`: without limit; a
+    /// time-out under a millisecond waits one).
+    pub fn wait(&self, timeout: Option<Duration>) -> Result<Next> {
+        let timeout =
+            timeout.map_or(constants::INFINITE, |timeout| milliseconds(timeout).clamp(1, constants::INFINITE - 1));
+        let raw = self.raw;
+        // SAFETY: the receiver is alive and the record is of this version.
+        self.next(|received, error| unsafe { ffi::jumptask_receiver_wait(raw, timeout, received, error) })
+    }
+
+    /// The oldest item not yet taken, without waiting.
+    pub fn take(&self) -> Result<Next> {
+        let raw = self.raw;
+        // SAFETY: the receiver is alive and the record is of this version.
+        self.next(|received, error| unsafe { ffi::jumptask_receiver_take(raw, received, error) })
+    }
+
+    /// The tasks as they come, each waited for without limit, until the receiver is closed (from
+    /// another thread) or a wait fails (its error is the last item).
+    pub fn tasks(&self) -> impl Iterator<Item = Result<u32>> + '_ {
+        let mut failed = false;
+        std::iter::from_fn(move || loop {
+            if failed {
+                return None;
+            }
+            match self.wait(None) {
+                Ok(Next::Task(task)) => return Some(Ok(task)),
+                Ok(Next::Closed) => return None,
+                Ok(_) => continue,
+                Err(error) => {
+                    failed = true;
+                    return Some(Err(error));
+                }
+            }
+        })
+    }
+
+    /// A manual-reset event (a HANDLE) signalled while an item waits to be taken and from the close
+    /// on, for a program that waits on several handles. The receiver owns it: never close it.
+    pub fn event(&self) -> *mut c_void {
+        // SAFETY: the receiver is alive.
+        unsafe { ffi::jumptask_receiver_event(self.raw) }
+    }
+
+    /// The window the list's relay items name.
+    pub fn window(&self) -> Window {
+        // SAFETY: the receiver is alive.
+        Window(unsafe { ffi::jumptask_receiver_window(self.raw) })
+    }
+
+    /// As [`Receiver::status`].
+    pub fn status(&self) -> (Result<()>, Status) {
+        receiver_status(self.raw)
+    }
+
+    /// Hands the list on or publishes the application form, and stops receiving: a wait in progress
+    /// wakes, the items left are still taken, then [`Next::Closed`]. From any thread; again gives the
+    /// same.
+    pub fn close(&self) -> Result<Closed> {
+        receiver_close(self.raw)
+    }
+}
+
+impl Drop for QueueReceiver {
+    fn drop(&mut self) {
+        // SAFETY: the receiver is alive, and no other call of it runs: nothing else refers to it.
+        unsafe { ffi::jumptask_receiver_destroy(self.raw) };
     }
 }
 

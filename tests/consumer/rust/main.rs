@@ -7,8 +7,8 @@
 //! Run with no argument. Exit status 0 when all went as it should, 1 otherwise, 2 for arguments it does
 //! not take. `--hand-over --jump-task=N` is the second start it makes of itself.
 use jumptask::{
-    Code, Error, Form, HandOver, Item, List, Receiver, ReceiverOptions, StartupAction, StartupFault, StartupKind, Step,
-    TASKS_CATEGORY,
+    Code, Error, Form, HandOver, Item, List, Next, QueueReceiver, Receiver, ReceiverOptions, StartupAction,
+    StartupFault, StartupKind, Step, TASKS_CATEGORY,
 };
 use std::cell::RefCell;
 use std::ffi::OsStr;
@@ -84,6 +84,55 @@ fn hand_over() -> ExitCode {
             ExitCode::FAILURE
         }
     }
+}
+
+/// A receiver without a message loop: three tasks through the relay, taken in order by this thread;
+/// nothing more waiting; a close from another thread wakes a wait without limit.
+fn queue_receiver(checks: &mut Checks) {
+    let receiver = match QueueReceiver::new(&ReceiverOptions::new(APP_ID)) {
+        Ok(receiver) => receiver,
+        Err(error) => return checks.check(false, || format!("the queue receiver did not start: {error}")),
+    };
+    let second = QueueReceiver::new(&ReceiverOptions::new(APP_ID));
+    checks.check(matches!(&second, Err(error) if error.step() == Step::ALREADY_IN_PROCESS), || {
+        format!("a second queue receiver gave {:?}", second.as_ref().err())
+    });
+    checks.check(receiver.take() == Ok(Next::NoneWaiting), || "a task was waiting before any was sent".into());
+    checks.check(!receiver.event().is_null(), || "the queue receiver has no event".into());
+    let tasks = [0, 7, 4_294_967_294];
+    for task in tasks {
+        let argument = jumptask::format_argument(task, receiver.window()).expect("an argument for the window");
+        let status = Command::new(relay_path()).arg(&argument).status();
+        checks.check(matches!(status, Ok(status) if status.success()), || format!("the relay {argument}: {status:?}"));
+    }
+    let mut taken = Vec::new();
+    for _ in tasks {
+        match receiver.wait(Some(Duration::from_secs(30))) {
+            Ok(Next::Task(task)) => taken.push(task),
+            other => checks.check(false, || format!("waiting for a task gave {other:?}")),
+        }
+    }
+    checks.check(taken == tasks, || format!("the queue gave {taken:?} of {tasks:?}"));
+    println!("rust consumer: took {taken:?} from the queue");
+    checks.check(receiver.take() == Ok(Next::NoneWaiting), || "a fourth task was waiting".into());
+    let waited = receiver.wait(Some(Duration::from_millis(20)));
+    checks.check(waited == Ok(Next::NoneWaiting), || format!("a wait of 20 ms gave {waited:?}"));
+
+    // Closed from another thread, during this one's wait without limit or before it: the wait ends
+    // with Closed, and so do the tasks.
+    let receiver = std::sync::Arc::new(receiver);
+    let closer = {
+        let receiver = std::sync::Arc::clone(&receiver);
+        std::thread::spawn(move || receiver.close())
+    };
+    let waited = receiver.wait(None);
+    let closed = closer.join().expect("the closing thread");
+    checks.check(waited == Ok(Next::Closed) && receiver.tasks().next().is_none(), || {
+        format!("a wait while another thread closed gave {waited:?}")
+    });
+    checks.check(matches!(&closed, Ok(closed) if closed.hand_over == HandOver::NOTHING_TO_PUBLISH), || {
+        format!("closing from another thread gave {closed:?}")
+    });
 }
 
 fn main() -> ExitCode {
@@ -275,6 +324,7 @@ fn main() -> ExitCode {
         format!("closing gave {closed:?}")
     });
     drop(receiver);
+    queue_receiver(&mut checks);
     drop(startup);
 
     if checks.failures > 0 {
