@@ -115,8 +115,10 @@ fn queue_receiver(checks: &mut Checks) {
     checks.check(taken == tasks, || format!("the queue gave {taken:?} of {tasks:?}"));
     println!("rust consumer: took {taken:?} from the queue");
     checks.check(receiver.take() == Ok(Next::NoneWaiting), || "a fourth task was waiting".into());
-    let waited = receiver.wait(Some(Duration::from_millis(20)));
-    checks.check(waited == Ok(Next::NoneWaiting), || format!("a wait of 20 ms gave {waited:?}"));
+    for wait in [Duration::from_millis(20), Duration::from_micros(10)] {
+        let waited = receiver.wait(Some(wait));
+        checks.check(waited == Ok(Next::NoneWaiting), || format!("a wait of {wait:?} gave {waited:?}"));
+    }
 
     // Closed from another thread, during this one's wait without limit or before it: the wait ends
     // with Closed, and so do the tasks.
