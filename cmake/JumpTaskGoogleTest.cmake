@@ -17,14 +17,25 @@ if(NOT TARGET GTest::gtest_main)
   add_subdirectory("${JUMPTASK_GOOGLETEST_SOURCE_DIR}" "${PROJECT_BINARY_DIR}/googletest" EXCLUDE_FROM_ALL SYSTEM)
 endif()
 
-# jumptask_add_test(NAME SOURCES... LIBRARIES ... [PROPERTIES NAME VALUE...]): one test program, its
-# cases registered with CTest, each with the test PROPERTIES given.
+# jumptask_add_test(NAME SOURCES... LIBRARIES ... [ONE_PROCESS] [PROPERTIES NAME VALUE...]): one test
+# program, its cases registered with CTest, each with the test PROPERTIES given.
 # Cases are listed when the tests run, so that a cross build lists them through its emulator.
+# ONE_PROCESS, for a program whose cases share nothing but their code: in a cross build the whole
+# program is one CTest test, so that its cases cost one start of the emulator (a Wine start takes about
+# a fifth of a second; such programs hold hundreds of cases) rather than one each. GoogleTest's output
+# names each failing case.
 function(jumptask_add_test name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES;LIBRARIES;PROPERTIES")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "ONE_PROCESS" "" "SOURCES;LIBRARIES;PROPERTIES")
   add_executable(${name} ${arg_SOURCES})
   target_link_libraries(${name} PRIVATE ${arg_LIBRARIES} GTest::gtest_main)
   jumptask_project_target(${name})
+  if(arg_ONE_PROCESS AND CMAKE_CROSSCOMPILING)
+    add_test(NAME ${name} COMMAND ${name})
+    if(arg_PROPERTIES)
+      set_tests_properties(${name} PROPERTIES ${arg_PROPERTIES})
+    endif()
+    return()
+  endif()
   set(properties)
   if(arg_PROPERTIES)
     set(properties PROPERTIES ${arg_PROPERTIES})

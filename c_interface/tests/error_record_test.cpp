@@ -232,6 +232,18 @@ TEST_F(ErrorRecord, EveryFunctionWritesItWhateverTheResult) {
         {"receiver_last_publication, no receiver",
          [&](jumptask_error* e) { return jumptask_receiver_last_publication(nullptr, nullptr, e); },
          nullPointer},
+        {"receiver_wait, no receiver",
+         [&](jumptask_error* e) {
+             jumptask_received received = JUMPTASK_RECEIVED_INIT;
+             return jumptask_receiver_wait(nullptr, 10, &received, e);
+         },
+         nullPointer},
+        {"receiver_take, no receiver",
+         [&](jumptask_error* e) {
+             jumptask_received received = JUMPTASK_RECEIVED_INIT;
+             return jumptask_receiver_take(nullptr, &received, e);
+         },
+         nullPointer},
         {"receiver_close, no receiver",
          [&](jumptask_error* e) { return jumptask_receiver_close(nullptr, nullptr, e); },
          nullPointer},
@@ -422,6 +434,27 @@ TEST_F(ErrorRecord, OutOfMemoryAtAnyAllocationIsAResult) {
          ok},
         {"unregister_file_type",
          [&](jumptask_error* e) { return jumptask_unregister_file_type(&fileType, nullptr, e); },
+         ok},
+        // The same for a queue receiver, whose inbox and thread are made and freed too, and a take.
+        {"receiver_create without a callback, take, close, destroy",
+         [&](jumptask_error* e) {
+             jumptask_receiver_options options = JUMPTASK_RECEIVER_OPTIONS_INIT;
+             options.app_user_model_id = L"JumpTaskRelay.Test.Memory";
+             options.list = &list;
+             jumptask_receiver* receiver = nullptr;
+             const jumptask_result made = jumptask_receiver_create(&options, &receiver, e);
+             if (made != JUMPTASK_OK) {
+                 return made;
+             }
+             jumptask_status status = JUMPTASK_STATUS_INIT;
+             jumptask_received received = JUMPTASK_RECEIVED_INIT;
+             jumptask_error other = Unwritten();
+             jumptask_receiver_status(receiver, &status, &other);
+             const jumptask_result taken = jumptask_receiver_take(receiver, &received, &other);
+             jumptask_receiver_close(receiver, nullptr, &other);
+             jumptask_receiver_destroy(receiver);
+             return taken == JUMPTASK_NONE_WAITING ? made : taken;
+         },
          ok},
     };
     for (const Case& row : cases) {

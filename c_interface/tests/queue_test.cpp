@@ -95,7 +95,7 @@ TEST_F(QueueReceiver, CloseOnAnotherThreadWakesAWait) {
         first = jumptask_receiver_wait(receiver, JUMPTASK_INFINITE, &received, nullptr);
         task = received.task_number;
         SetEvent(waiting);
-        second = jumptask_receiver_wait(receiver, JUMPTASK_INFINITE, &received, nullptr);
+        second = jumptask_receiver_wait(receiver, 30000, &received, nullptr); // ended by the close
     }};
     ASSERT_EQ(Send(12), TRUE);
     ASSERT_EQ(WaitForSingleObject(waiting, 10000), WAIT_OBJECT_0);

@@ -1,0 +1,3 @@
+module jumptask.example/jumptask
+
+go 1.19
