@@ -590,6 +590,11 @@ pub const INTERFACE_VERSION: u32 = constants::VERSION;
 #[derive(Clone, Copy, PartialEq, Eq, Hash, Debug)]
 pub struct Window(pub *mut c_void);
 
+// SAFETY: a window's handle is a value any thread may hold and pass on; nothing here dereferences it.
+unsafe impl Send for Window {}
+// SAFETY: as above.
+unsafe impl Sync for Window {}
+
 /// The argument that makes the relay deliver `task_number` to `window`: "-JMPTASK:<task>$<window>".
 /// Refused (`Code::INVALID_ARGUMENT`): the task number 4294967295 and windows no relay can name.
 pub fn format_argument(task_number: u32, window: Window) -> Result<String> {

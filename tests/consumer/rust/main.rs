@@ -115,6 +115,14 @@ fn queue_receiver(checks: &mut Checks) {
     checks.check(taken == tasks, || format!("the queue gave {taken:?} of {tasks:?}"));
     println!("rust consumer: took {taken:?} from the queue");
     checks.check(receiver.take() == Ok(Next::NoneWaiting), || "a fourth task was waiting".into());
+
+    // A second start's task reaches the queue as the relay's do.
+    let here = std::env::current_exe().expect("this program's path");
+    let ended = Command::new(&here).args(["--hand-over", "--jump-task=31"]).status();
+    let waited = receiver.wait(Some(Duration::from_secs(30)));
+    checks.check(waited == Ok(Next::Task(31)) && matches!(ended, Ok(status) if status.success()), || {
+        format!("the hand-over to the queue: {waited:?}, the second start {ended:?}")
+    });
     for wait in [Duration::from_millis(20), Duration::from_micros(10)] {
         let waited = receiver.wait(Some(wait));
         checks.check(waited == Ok(Next::NoneWaiting), || format!("a wait of {wait:?} gave {waited:?}"));
