@@ -4,13 +4,16 @@
 
 #include "jumptask/inbox.h"
 
+#include <cstring>
 #include <optional>
+#include <vector>
 
 using namespace jumptask;
 using namespace jumptask::c_layer;
 
 struct jumptask_receiver {
     jumptask_task_callback callback = nullptr;
+    jumptask_publication_callback publicationCallback = nullptr;
     uintptr_t context = 0;
     int runningCallbacks = 0; // callbacks of this receiver on the stack now
     std::optional<JumpTaskReceiver> receiver;
@@ -26,6 +29,51 @@ void TaskToCallback(std::uint32_t task, void* context) noexcept {
     --receiver->runningCallbacks;
 }
 
+// The publication as the C record sees it, valid for the callback.
+void PublicationToCallback(const Publication& publication, void* context) noexcept {
+    auto* receiver = static_cast<jumptask_receiver*>(context);
+    jumptask_publication_notice notice{};
+    notice.version = JUMPTASK_PUBLICATION_NOTICE_VERSION;
+    notice.form = static_cast<std::uint32_t>(publication.form);
+    jumptask_error_init(&notice.error, JUMPTASK_ERROR_VERSION);
+    FromFailure(&notice.error, publication.result.failure);
+    notice.slots = publication.result.slots;
+    std::vector<jumptask_item_place> removed;
+    std::vector<jumptask_left_out> leftOut;
+    std::vector<jumptask_removed_item> since;
+    try {
+        for (const JumpItemPlace& place : publication.result.removedItems) {
+            removed.push_back({place.category, place.item});
+        }
+        for (const LeftOutCategory& category : publication.result.leftOutCategories) {
+            leftOut.push_back({category.category, static_cast<std::uint32_t>(category.reason), category.item});
+        }
+        for (const RemovedItem& item : publication.removedSinceLast) {
+            since.push_back({{item.place.category, item.place.item},
+                             item.taskNumber,
+                             item.filePath.empty() ? nullptr : item.filePath.c_str()});
+        }
+    } catch (const std::bad_alloc&) {
+        // Too little memory for the lists: the notice says so, without them.
+        removed.clear();
+        leftOut.clear();
+        since.clear();
+        Failure failure;
+        failure.step = Step::checkList;
+        failure.error = E_OUTOFMEMORY;
+        FromFailure(&notice.error, failure);
+    }
+    notice.removed = removed.data();
+    notice.removed_count = removed.size();
+    notice.left_out = leftOut.data();
+    notice.left_out_count = leftOut.size();
+    notice.removed_since_last = since.data();
+    notice.removed_since_last_count = since.size();
+    ++receiver->runningCallbacks;
+    receiver->publicationCallback(reinterpret_cast<uintptr_t>(&notice), receiver->context);
+    --receiver->runningCallbacks;
+}
+
 // The failure into a record of the C layer's: the error record laid out the same way.
 void Copy(const Failure& failure, jumptask_error& record) noexcept {
     FromFailure(&record, failure);
@@ -36,8 +84,17 @@ void Copy(const Failure& failure, jumptask_error& record) noexcept {
 extern "C" {
 
 jumptask_result JUMPTASK_CALL jumptask_receiver_options_init(jumptask_receiver_options* record, uint32_t version) {
-    const jumptask_receiver_options initial = JUMPTASK_RECEIVER_OPTIONS_INIT;
-    return InitRecord(record, version, JUMPTASK_RECEIVER_OPTIONS_VERSION, initial);
+    if (record == nullptr) {
+        return JUMPTASK_NULL_POINTER;
+    }
+    if (!KnownVersion(version, JUMPTASK_RECEIVER_OPTIONS_VERSION)) {
+        return JUMPTASK_BAD_VERSION;
+    }
+    // A version-1 record is shorter: written as far as it goes.
+    jumptask_receiver_options initial = JUMPTASK_RECEIVER_OPTIONS_INIT;
+    initial.version = version;
+    std::memcpy(record, &initial, version == 1 ? JUMPTASK_RECEIVER_OPTIONS_V1_SIZE : sizeof initial);
+    return JUMPTASK_OK;
 }
 
 jumptask_result JUMPTASK_CALL jumptask_status_init(jumptask_status* record, uint32_t version) {
@@ -77,12 +134,15 @@ jumptask_result JUMPTASK_CALL jumptask_receiver_create(const jumptask_receiver_o
         auto made = std::make_unique<jumptask_receiver>();
         made->callback = options->callback;
         made->context = options->context;
+        // Read only from version 2 on: a version-1 record ends before it.
+        made->publicationCallback = options->version >= 2 ? options->publication_callback : nullptr;
         ReceiverOptions cpp;
         cpp.appUserModelId = options->app_user_model_id;
         cpp.list = options->list != nullptr ? &view.list : nullptr;
         cpp.callback = TaskToCallback;
         cpp.context = made.get();
         cpp.handOverMilliseconds = options->hand_over_milliseconds;
+        cpp.published = made->publicationCallback != nullptr ? PublicationToCallback : nullptr;
         if (options->callback == nullptr) {
             InboxOptions queue;
             queue.receiver = cpp;
@@ -142,6 +202,43 @@ jumptask_result JUMPTASK_CALL jumptask_receiver_last_publication(const jumptask_
                                  publication,
                                  error);
     });
+}
+
+jumptask_result JUMPTASK_CALL jumptask_receiver_update(jumptask_receiver* receiver,
+                                                       const jumptask_list* list,
+                                                       jumptask_error* error) {
+    if (receiver == nullptr || list == nullptr) {
+        return Refuse(error, JUMPTASK_NULL_POINTER);
+    }
+    return Guarded(error, [&] {
+        ListView view;
+        const jumptask_result viewed = ViewOf(*list, view, error);
+        if (viewed != JUMPTASK_OK) {
+            return viewed;
+        }
+        if (!receiver->receiver) {
+            Failure failure;
+            failure.step = Step::checkOptions;
+            failure.error = HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+            return FromFailure(error, failure);
+        }
+        return FromFailure(error, receiver->receiver->Update(view.list));
+    });
+}
+
+jumptask_result JUMPTASK_CALL jumptask_receiver_wait_for_publications(const jumptask_receiver* receiver,
+                                                                      uint32_t milliseconds,
+                                                                      jumptask_error* error) {
+    if (receiver == nullptr) {
+        return Refuse(error, JUMPTASK_NULL_POINTER);
+    }
+    if (!receiver->receiver || receiver->receiver->WaitForPublications(milliseconds)) {
+        return Report(error, JUMPTASK_OK, {});
+    }
+    Failure failure;
+    failure.step = Step::waitForPublication;
+    failure.error = HRESULT_FROM_WIN32(ERROR_TIMEOUT);
+    return Report(error, JUMPTASK_FAILED, failure);
 }
 
 jumptask_result JUMPTASK_CALL jumptask_receiver_close(jumptask_receiver* receiver,

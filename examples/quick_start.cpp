@@ -7,13 +7,15 @@
 constexpr wchar_t appId[] = L"JumpTaskRelay.QuickStart";
 constexpr jumptask::JumpItem tasks[] = {{.title = L"Say hello", .taskNumber = 1}, {.title = L"Quit", .taskNumber = 2}};
 
-// On the application's thread, from its message loop; the relay that brought the task is long gone.
+// On the application's thread, from its message loop, in order: each task, each publication of the list.
 void OnTask(std::uint32_t task, void*) noexcept {
     std::printf("task %u\n", static_cast<unsigned>(task));
-    std::fflush(stdout);
     if (task == 2) {
         PostQuitMessage(0);
     }
+}
+void OnPublished(const jumptask::Publication& published, void*) noexcept {
+    std::printf("published: %s\n", jumptask::StepName(published.result.failure.step)); // Wine's is a stub
 }
 
 int wmain() {
@@ -24,10 +26,8 @@ int wmain() {
     }
     SetCurrentProcessExplicitAppUserModelID(appId); // the taskbar shows the list of this ID
     const jumptask::JumpList list{.tasks = tasks};
-    const jumptask::JumpTaskReceiver receiver{{.appUserModelId = appId, .list = &list, .callback = OnTask}};
-    if (const jumptask::ReceiverStatus status = receiver.Status(); !Succeeded(status.publication)) {
-        std::printf("no Jump List: %s\n", jumptask::StepName(status.publication.step)); // Wine's is a stub
-    }
+    const jumptask::JumpTaskReceiver receiver{
+        {.appUserModelId = appId, .list = &list, .callback = OnTask, .published = OnPublished}};
     if (startup.action == jumptask::StartupAction::runTask) {
         OnTask(startup.taskNumber, nullptr); // a click while it was closed
     }

@@ -2,9 +2,11 @@
 
 #include "decode/command_line.h"
 #include "explanation.h"
+#include "file_type_check.h"
 #include "report.h"
 #include "text_encoding.h"
 
+#include <algorithm>
 #include <istream>
 #include <optional>
 #include <ostream>
@@ -21,7 +23,8 @@ template <typename... Pieces> std::string Join(const Pieces&... pieces) {
     return out;
 }
 
-constexpr char usage[] = "usage: jumptask-explain [--json] [--units] [--command-line] (ARGUMENT... | --stdin)";
+constexpr char usage[] = "usage: jumptask-explain [--json] [--units] [--command-line] (ARGUMENT... | --stdin)\n"
+                         "       jumptask-explain [--json] --file-type .EXT --app-id ID [--application PATH]";
 
 // The help, with the limits the relay works within.
 std::string Help() {
@@ -40,6 +43,13 @@ std::string Help() {
                 "                  1-based positions where the conversion stopped, 0 when it took the whole text\n"
                 "  --              what follows is an ARGUMENT, even if it begins with --\n"
                 "  --help          this text\n"
+                "\n"
+                "  --file-type .EXT --app-id ID [--application PATH]\n"
+                "                  instead: whether files of type .EXT can show in the Recent, Frequent and file\n"
+                "                  items of the application with that AppUserModelID, and if not which piece of\n"
+                "                  the registration is missing: the extension's ProgID, the ProgID's\n"
+                "                  AppUserModelID, its open command, which must start PATH (when given) with the\n"
+                "                  file's path (\"%1\"). Exit status 0 when it can, 1 when not.\n"
                 "\n"
                 "For a text that sends to one window, the Windows build also looks at that window now: whether it\n"
                 "exists, its process and class, whether its thread answers within ",
@@ -64,6 +74,9 @@ struct Options {
     bool fromInput = false;   // one text per line of standard input
     bool help = false;
     std::vector<std::u16string> texts;
+    std::optional<std::u16string> fileType; // a file type's check instead of texts
+    std::optional<std::u16string> appId;
+    std::u16string application;
 };
 
 struct ParsedOptions {
@@ -71,10 +84,34 @@ struct ParsedOptions {
     std::string error; // what was wrong, when there are no options
 };
 
+// An extension as a registry key can name it: a dot, then at most 64 characters, none of them a
+// backslash, a space or a control.
+bool ValidExtension(const std::u16string& extension) {
+    if (extension.size() < 2 || extension.size() > 65 || extension[0] != u'.') {
+        return false;
+    }
+    return std::all_of(extension.begin(), extension.end(), [](char16_t unit) { return unit > u' ' && unit != u'\\'; });
+}
+
 ParsedOptions ParseOptions(const std::vector<std::u16string>& arguments) {
     Options options;
     bool optionsEnded = false;
-    for (const std::u16string& argument : arguments) {
+    for (std::size_t index = 0; index < arguments.size(); ++index) {
+        const std::u16string& argument = arguments[index];
+        if (!optionsEnded && (argument == u"--file-type" || argument == u"--app-id" || argument == u"--application")) {
+            if (index + 1 == arguments.size()) {
+                return {std::nullopt, Visible(argument) + " takes a value"};
+            }
+            const std::u16string& value = arguments[++index];
+            if (argument == u"--file-type") {
+                options.fileType = value;
+            } else if (argument == u"--app-id") {
+                options.appId = value;
+            } else {
+                options.application = value;
+            }
+            continue;
+        }
         if (optionsEnded || argument.size() < 2 || argument[0] != u'-' || argument[1] != u'-') {
             options.texts.push_back(argument);
         } else if (argument == u"--json") {
@@ -94,6 +131,21 @@ ParsedOptions ParseOptions(const std::vector<std::u16string>& arguments) {
         }
     }
     if (options.help) {
+        return {options, ""};
+    }
+    if (options.fileType || options.appId || !options.application.empty()) {
+        if (!options.fileType || !options.appId) {
+            return {std::nullopt, "--file-type and --app-id go together"};
+        }
+        if (!ValidExtension(*options.fileType)) {
+            return {std::nullopt, "--file-type takes an extension with its dot, such as .txt"};
+        }
+        if (options.appId->empty() || options.appId->size() > 128) {
+            return {std::nullopt, "--app-id takes an AppUserModelID of 1 to 128 characters"};
+        }
+        if (options.fromInput || !options.texts.empty() || options.units || options.commandLine) {
+            return {std::nullopt, "--file-type explains no ARGUMENT: give it alone, with --json if wanted"};
+        }
         return {options, ""};
     }
     if (options.fromInput && !options.texts.empty()) {
@@ -206,7 +258,8 @@ int RunExplain(const std::vector<std::u16string>& arguments,
                std::ostream& output,
                std::ostream& errors,
                UpperCaseFunction upperCase,
-               WindowInspector inspect) {
+               WindowInspector inspect,
+               FileTypeReader readFileType) {
     const Platform platform{upperCase, inspect};
     const ParsedOptions parsed = ParseOptions(arguments);
     if (!parsed.options) {
@@ -216,6 +269,13 @@ int RunExplain(const std::vector<std::u16string>& arguments,
     if (options.help) {
         output << usage << "\n\n" << Help();
         return explainDelivers;
+    }
+    if (options.fileType) {
+        const FileTypeCheck check = readFileType(*options.fileType);
+        output << (options.json ? FileTypeJson(check, *options.fileType, *options.appId, options.application) + "\n"
+                                : FileTypeReadable(check, *options.fileType, *options.appId, options.application));
+        return FindingOf(check, *options.appId, options.application) == FileTypeFinding::complete ? explainDelivers
+                                                                                                  : explainSendsNothing;
     }
 
     bool allDeliver = true;

@@ -14,3 +14,12 @@ namespace jumptask {
 WindowCheck InspectWindow(std::uint32_t window);
 
 } // namespace jumptask
+
+#include "file_type_check.h"
+
+namespace jumptask {
+
+// The registration of `extension` in HKEY_CLASSES_ROOT, now (file_type_windows.cpp).
+FileTypeCheck ReadFileType(const std::u16string& extension);
+
+} // namespace jumptask

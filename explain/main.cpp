@@ -18,10 +18,13 @@
 namespace {
 
 // The reports go out in blocks, wherever standard output goes.
-int Explain(const std::vector<std::u16string>& texts, jumptask::WindowInspector inspect) {
+int Explain(const std::vector<std::u16string>& texts,
+            jumptask::WindowInspector inspect,
+            jumptask::FileTypeReader readFileType) {
     jumptask::BlockOutput block{stdout};
     std::ostream output{&block};
-    const int status = jumptask::RunExplain(texts, std::cin, output, std::cerr, jumptask::PlatformUpperCase, inspect);
+    const int status =
+        jumptask::RunExplain(texts, std::cin, output, std::cerr, jumptask::PlatformUpperCase, inspect, readFileType);
     output.flush();
     return status;
 }
@@ -39,7 +42,7 @@ int wmain(int count, wchar_t** arguments) {
         const std::wstring argument = arguments[i];
         texts.emplace_back(argument.begin(), argument.end());
     }
-    return Explain(texts, jumptask::InspectWindow);
+    return Explain(texts, jumptask::InspectWindow, jumptask::ReadFileType);
 }
 #else
 int main(int count, char** arguments) {
@@ -47,6 +50,6 @@ int main(int count, char** arguments) {
     for (int i = 1; i < count; ++i) {
         texts.push_back(jumptask::Utf16FromUtf8(arguments[i]));
     }
-    return Explain(texts, jumptask::NoWindowInspection);
+    return Explain(texts, jumptask::NoWindowInspection, jumptask::NoFileTypeReading);
 }
 #endif

@@ -14,6 +14,7 @@
 #include "jumptask/startup.h"
 #include "jumptask/sys/shell.h"
 #include "list_copy.h"
+#include "publisher.h"
 
 #include <algorithm>
 #include <atomic>
@@ -26,11 +27,15 @@
 
 namespace jumptask {
 
-// A task taken from a relay, with the moment it was taken and its place in the order of arrival.
+// What waits for the creating thread: a task taken from a relay, or a publication's notice; with the
+// moment it was queued and its place in the order of arrival.
+enum class WaitingKind { task, publication };
 struct WaitingTask {
     std::uint32_t task = 0;
     ULONGLONG takenAt = 0; // GetTickCount64
     std::uint64_t number = 0;
+    WaitingKind kind = WaitingKind::task;
+    std::shared_ptr<const Publication> publication = {}; // a notice's
 };
 
 struct ReceiverState {
@@ -39,7 +44,10 @@ struct ReceiverState {
     void* context = nullptr;
     std::uint32_t handOverMilliseconds = 0;
     ShellServices services;
-    std::unique_ptr<JumpListCopy> list; // none: nothing to publish
+    PublicationCallback published = nullptr;
+    // The publishing thread, with the latest list (none: nothing to publish) and the last relay form's
+    // publication.
+    Publisher publisher;
 
     Failure status;
     bool ownsProcessSlot = false;
@@ -61,7 +69,6 @@ struct ReceiverState {
     std::uint64_t taken = 0;
 
     // Set by one thread, read by the other.
-    std::atomic<bool> republishOwed{false};     // the receiver's thread posted a republish request
     std::atomic<bool> sessionEnding{false};     // between WM_ENDSESSION(TRUE) and WM_ENDSESSION(FALSE)
     std::atomic<bool> destroyingWindows{false}; // the receiver destroys its own windows
     std::atomic<bool> destroyHandedOver{false}; // destroyed on another thread: the creating one frees
@@ -70,7 +77,6 @@ struct ReceiverState {
     // The creating thread's alone.
     bool inCallback = false;
     bool ownerGone = false; // destroyed inside a callback: the frame that runs the callback frees this
-    JumpListResult lastPublication;
     std::optional<CloseResult> closed;
 };
 
@@ -81,9 +87,9 @@ using State = ReceiverState;
 constexpr wchar_t sessionClass[] = L"jumptask.session";
 // Posted to the session window, which is this library's own, so that private message numbers do.
 // A forged one does nothing the receiver did not ask for (see above).
-constexpr UINT wakeMessage = WM_APP + 1;      // tasks wait in the queue
-constexpr UINT republishMessage = WM_APP + 2; // another instance closed and asked for this list
-constexpr UINT destroyMessage = WM_APP + 3;   // the receiver was destroyed on another thread
+constexpr UINT wakeMessage = WM_APP + 1; // tasks wait in the queue
+// WM_APP + 2 was the republish request, which now goes to the publishing thread.
+constexpr UINT destroyMessage = WM_APP + 3; // the receiver was destroyed on another thread
 // When a wake cannot be posted (the thread's queue is full), a timer, which takes no room there.
 constexpr UINT_PTR wakeTimer = 1;
 constexpr UINT wakeTimerMilliseconds = 10;
@@ -108,12 +114,33 @@ UINT QueryMessage() noexcept {
 CloseResult CloseReceiver(State& state) noexcept;
 void DestroyOnCreatingThread(State* state) noexcept;
 
-JumpListResult Publish(State& state, JumpListForm form) noexcept {
-    JumpListResult result = PublishJumpList(state.list->List(), form, state.window, state.services);
-    if (form == JumpListForm::relay) {
-        state.lastPublication = result;
+// A publication's notice, on the publishing thread: queued with the tasks, for the creating thread.
+// When no wake can be posted, it waits for the next one.
+void QueueNotice(void* context, Publication&& publication) noexcept {
+    State& state = *static_cast<State*>(context);
+    if (state.published == nullptr) {
+        return;
     }
-    return result;
+    bool post = false;
+    try {
+        auto notice = std::make_shared<const Publication>(std::move(publication));
+        const std::lock_guard lock{state.queueMutex};
+        if (state.queue.size() >= maximumWaitingTasks) {
+            return;
+        }
+        state.queue.push_back({.takenAt = GetTickCount64(),
+                               .number = ++state.taken,
+                               .kind = WaitingKind::publication,
+                               .publication = notice});
+        post = !state.wakeOwed;
+        state.wakeOwed = true;
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    if (post && PostMessageW(state.sessionWindow, wakeMessage, 0, 0) == FALSE) {
+        const std::lock_guard lock{state.queueMutex};
+        state.wakeOwed = false; // the next task taken posts a wake
+    }
 }
 
 // --- The receiver's own thread -------------------------------------------------------------------
@@ -172,8 +199,7 @@ LRESULT Answer(State& state, WPARAM question) noexcept {
 }
 
 // Another instance closes and asks this one to republish its list: yes only when there is a list,
-// the receiver is not closing and the session is not ending, and the request reached the session
-// window.
+// the receiver is not closing and the session is not ending; the publishing thread publishes it.
 LRESULT AnswerRepublish(State& state) noexcept {
     {
         const std::lock_guard lock{state.queueMutex};
@@ -181,14 +207,10 @@ LRESULT AnswerRepublish(State& state) noexcept {
             return 0;
         }
     }
-    if (!state.list || state.sessionEnding) {
+    if (state.sessionEnding) {
         return 0;
     }
-    if (!state.republishOwed.exchange(true) && PostMessageW(state.sessionWindow, republishMessage, 0, 0) == FALSE) {
-        state.republishOwed = false;
-        return 0;
-    }
-    return 1;
+    return state.publisher.Republish(JumpListForm::relay) ? 1 : 0;
 }
 
 // Only the receiver destroys its windows; a WM_CLOSE, WM_DESTROY or WM_NCDESTROY from anyone else
@@ -288,6 +310,7 @@ void PostWake(State& state) noexcept {
 
 // Windows, handles, the process's slot: what remains once the receiver has closed and run its tasks.
 void Release(State& state) noexcept {
+    state.publisher.Stop(publicationWaitMilliseconds);
     state.destroyingWindows = true;
     if (state.stop != nullptr) {
         SetEvent(state.stop);
@@ -326,6 +349,14 @@ std::optional<WaitingTask> NextTask(State& state) noexcept {
 
 enum class Ran { nothing, one, stateFreed };
 
+void Deliver(const State& state, const WaitingTask& waiting) noexcept {
+    if (waiting.kind == WaitingKind::publication) {
+        state.published(*waiting.publication, state.context);
+    } else {
+        state.callback(waiting.task, state.context);
+    }
+}
+
 // The next task's callback, when no callback runs. A callback that destroyed the receiver left the
 // state to this frame: the tasks still queued run here, in order, and the state is freed.
 Ran RunOne(State& state) noexcept {
@@ -337,14 +368,14 @@ Ran RunOne(State& state) noexcept {
         return Ran::nothing;
     }
     state.inCallback = true;
-    state.callback(next->task, state.context);
+    Deliver(state, *next);
     state.inCallback = false;
     if (!state.ownerGone) {
         return Ran::one;
     }
     for (std::optional<WaitingTask> left = NextTask(state); left; left = NextTask(state)) {
         state.inCallback = true;
-        state.callback(left->task, state.context);
+        Deliver(state, *left);
         state.inCallback = false;
     }
     Release(state);
@@ -399,11 +430,6 @@ LRESULT CALLBACK SessionProcedure(HWND window, UINT message, WPARAM wParam, LPAR
             OnWake(*state);
         }
         return 0;
-    case republishMessage:
-        if (state->republishOwed.exchange(false) && !state->closed && !state->sessionEnding && state->list) {
-            Publish(*state, JumpListForm::relay);
-        }
-        return 0;
     case destroyMessage:
         if (state->destroyHandedOver.exchange(false)) {
             DestroyOnCreatingThread(state);
@@ -417,11 +443,12 @@ LRESULT CALLBACK SessionProcedure(HWND window, UINT message, WPARAM wParam, LPAR
         // application, which hands its task to this instance). The end was cancelled (FALSE): the
         // relay form again. A forged message costs no task, only the speed of the items.
         if (wParam != FALSE) {
-            if (!state->sessionEnding.exchange(true) && state->list && !state->closed) {
-                Publish(*state, JumpListForm::application);
+            if (!state->sessionEnding.exchange(true) && !state->closed &&
+                state->publisher.Republish(JumpListForm::application)) {
+                state->publisher.WaitUntilIdle(publicationWaitMilliseconds);
             }
-        } else if (state->sessionEnding.exchange(false) && state->list && !state->closed) {
-            Publish(*state, JumpListForm::relay);
+        } else if (state->sessionEnding.exchange(false) && !state->closed) {
+            state->publisher.Republish(JumpListForm::relay);
         }
         return 0;
     default:
@@ -440,7 +467,8 @@ Failure CheckOptions(const ReceiverOptions& options) noexcept {
     return {};
 }
 
-Failure CopyList(State& state, const JumpList& list, const wchar_t* appUserModelId) noexcept {
+Failure
+CopyList(const JumpList& list, const wchar_t* appUserModelId, std::shared_ptr<const JumpListCopy>& copy) noexcept {
     try {
         // The receiver's ID names the list.
         JumpList named = list;
@@ -449,7 +477,7 @@ Failure CopyList(State& state, const JumpList& list, const wchar_t* appUserModel
         if (!Succeeded(plan.failure)) {
             return std::move(plan.failure); // the refusal whole: its step, category, item and path
         }
-        state.list = std::make_unique<JumpListCopy>(named);
+        copy = std::make_shared<JumpListCopy>(named);
         return {};
     } catch (const std::bad_alloc&) {
         return Fail(Step::checkList, E_OUTOFMEMORY);
@@ -462,6 +490,7 @@ Failure Start(State& state, const ReceiverOptions& options, const ShellServices&
     state.handOverMilliseconds =
         options.handOverMilliseconds != 0 ? options.handOverMilliseconds : defaultHandOverMilliseconds;
     state.services = services;
+    state.published = options.published;
     std::wstring title;
     try {
         state.appUserModelId = options.appUserModelId;
@@ -469,8 +498,9 @@ Failure Start(State& state, const ReceiverOptions& options, const ShellServices&
     } catch (const std::bad_alloc&) {
         return Fail(Step::checkOptions, E_OUTOFMEMORY);
     }
+    std::shared_ptr<const JumpListCopy> list;
     if (options.list != nullptr) {
-        if (Failure copied = CopyList(state, *options.list, options.appUserModelId); !Succeeded(copied)) {
+        if (Failure copied = CopyList(*options.list, options.appUserModelId, list); !Succeeded(copied)) {
             return copied;
         }
     }
@@ -511,8 +541,12 @@ Failure Start(State& state, const ReceiverOptions& options, const ShellServices&
         WaitForSingleObject(state.thread, INFINITE);
         return Fail(Step::startThread, state.threadError);
     }
-    if (state.list) {
-        Publish(state, JumpListForm::relay);
+    if (Failure started = state.publisher.Start(state.window, state.services, QueueNotice, &state);
+        !Succeeded(started)) {
+        return started;
+    }
+    if (list) {
+        state.publisher.Publish(std::move(list), JumpListForm::relay);
     }
     return {};
 }
@@ -566,11 +600,19 @@ CloseResult CloseReceiver(State& state) noexcept {
         const std::lock_guard lock{state.queueMutex};
         state.closing = true;
     }
+    // What waits is dropped; the publication in progress ends, within the bound, before the list is
+    // handed on, so that no relay form goes up after it.
+    const bool publisherEnded = state.publisher.Stop(publicationWaitMilliseconds);
     result.otherProcess = HandListToAnotherInstance(state);
+    const std::shared_ptr<const JumpListCopy> list = state.publisher.Latest();
     if (result.otherProcess != 0) {
         result.handOver = ListHandOver::toAnotherInstance;
-    } else if (state.list) {
-        result.published = Publish(state, JumpListForm::application);
+    } else if (list && !publisherEnded) {
+        result.published.failure.step = Step::waitForPublication;
+        result.published.failure.error = HRESULT_FROM_WIN32(ERROR_TIMEOUT);
+        result.handOver = ListHandOver::applicationForm;
+    } else if (list) {
+        result.published = PublishJumpList(list->List(), JumpListForm::application, state.window, state.services);
         result.handOver = ListHandOver::applicationForm;
     } else {
         result.handOver = ListHandOver::nothingToPublish;
@@ -664,11 +706,7 @@ ReceiverStatus JumpTaskReceiver::Status() const noexcept {
                 std::min<ULONGLONG>(GetTickCount64() - state->queue.front().takenAt, 0xFFFF'FFFFu));
         }
     }
-    try {
-        status.publication = state->lastPublication.failure;
-    } catch (const std::bad_alloc&) {
-        status.publication = Fail(state->lastPublication.failure.step, state->lastPublication.failure.error);
-    }
+    status.publication = state->publisher.LastRelayFailure();
     if (!Succeeded(state->status)) {
         status.failure = state->status;
     } else if (state->misused) {
@@ -688,13 +726,43 @@ HWND JumpTaskReceiver::Window() const noexcept {
 }
 
 JumpListResult JumpTaskReceiver::LastPublication() const noexcept {
+    return state ? state->publisher.LastRelayPublication() : JumpListResult{};
+}
+
+Failure JumpTaskReceiver::Update(const JumpList& list) noexcept {
     try {
-        return state ? state->lastPublication : JumpListResult{};
+        if (!state) {
+            return Fail(Step::checkOptions, E_OUTOFMEMORY);
+        }
+        if (!Succeeded(state->status)) {
+            return state->status;
+        }
+        if (GetCurrentThreadId() != state->creatingThread) {
+            return Fail(Step::wrongThread, RPC_E_WRONG_THREAD);
+        }
+        {
+            const std::lock_guard lock{state->queueMutex};
+            if (state->closing) {
+                return Fail(Step::checkOptions, HRESULT_FROM_WIN32(ERROR_INVALID_STATE));
+            }
+        }
+        std::shared_ptr<const JumpListCopy> copy;
+        if (Failure copied = CopyList(list, state->appUserModelId.c_str(), copy); !Succeeded(copied)) {
+            return copied;
+        }
+        // While the session ends, the list goes up in the form that works once it is gone.
+        const JumpListForm form = state->sessionEnding ? JumpListForm::application : JumpListForm::relay;
+        if (!state->publisher.Publish(std::move(copy), form)) {
+            return Fail(Step::checkOptions, HRESULT_FROM_WIN32(ERROR_INVALID_STATE));
+        }
+        return {};
     } catch (const std::bad_alloc&) {
-        JumpListResult unknown; // too little memory to copy it: say so rather than end the process
-        unknown.failure = Fail(Step::checkList, E_OUTOFMEMORY);
-        return unknown;
+        return Fail(Step::checkList, E_OUTOFMEMORY);
     }
+}
+
+bool JumpTaskReceiver::WaitForPublications(std::uint32_t milliseconds) const noexcept {
+    return !state || state->publisher.WaitUntilIdle(milliseconds != 0 ? milliseconds : publicationWaitMilliseconds);
 }
 
 CloseResult JumpTaskReceiver::Close() noexcept {

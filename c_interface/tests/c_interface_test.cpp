@@ -348,6 +348,7 @@ TEST(CInterface, TheReceiversStatusCarriesItsListsFailureWhole) {
     options.callback = Callback;
     jumptask_receiver* receiver = nullptr;
     ASSERT_EQ(jumptask_receiver_create(&options, &receiver, nullptr), JUMPTASK_OK);
+    ASSERT_EQ(jumptask_receiver_wait_for_publications(receiver, 0, nullptr), JUMPTASK_OK);
     jumptask_status status = JUMPTASK_STATUS_INIT;
     jumptask_error error = JUMPTASK_ERROR_INIT;
     EXPECT_EQ(jumptask_receiver_status(receiver, &status, &error), JUMPTASK_OK) << "it receives";
@@ -357,6 +358,90 @@ TEST(CInterface, TheReceiversStatusCarriesItsListsFailureWhole) {
     EXPECT_EQ(jumptask_receiver_last_publication(receiver, nullptr, &error), JUMPTASK_FAILED)
         << "a failed publication is no success";
     EXPECT_EQ(error.step, JUMPTASK_STEP_CHECK_RELAY_PATH);
+    jumptask_receiver_destroy(receiver);
+}
+
+// What the publication notices said, in order.
+struct Notices {
+    std::vector<uint32_t> forms;
+    std::vector<uint32_t> steps;
+    std::vector<std::size_t> removedSinceLast;
+};
+Notices notices;
+
+uintptr_t JUMPTASK_CALL Noticed(uintptr_t notice, uintptr_t) {
+    const auto* publication = reinterpret_cast<const jumptask_publication_notice*>(notice);
+    notices.forms.push_back(publication->form);
+    notices.steps.push_back(publication->error.step);
+    notices.removedSinceLast.push_back(publication->removed_since_last_count);
+    return 0;
+}
+
+// Updated through the DLL, the list goes up on the publishing thread and each publication's notice
+// reaches the creating thread's loop; a version-1 options record, which ends before the notice's
+// callback, makes a receiver all the same and is not read past its end.
+TEST(CInterface, AnUpdatedListIsPublishedAndNoticed) {
+    const std::wstring relay = BesideThisProgram(L"jumptask-relay.exe");
+    jumptask_item tasks[1] = {};
+    tasks[0].title = L"Open";
+    tasks[0].task_number = 3;
+    jumptask_list list = JUMPTASK_LIST_INIT;
+    list.tasks = tasks;
+    list.task_count = 1;
+    list.relay_path = relay.c_str();
+    jumptask_receiver_options options = JUMPTASK_RECEIVER_OPTIONS_INIT;
+    options.app_user_model_id = L"JumpTaskRelay.Test.CUpdate";
+    options.list = &list;
+    options.callback = Callback;
+    options.publication_callback = Noticed;
+    notices = {};
+    jumptask_receiver* receiver = nullptr;
+    ASSERT_EQ(jumptask_receiver_create(&options, &receiver, nullptr), JUMPTASK_OK);
+    jumptask_error error = JUMPTASK_ERROR_INIT;
+    EXPECT_EQ(jumptask_receiver_update(receiver, &list, &error), JUMPTASK_OK) << error.step;
+    tasks[0].title = nullptr;
+    EXPECT_EQ(jumptask_receiver_update(receiver, &list, &error), JUMPTASK_FAILED);
+    EXPECT_EQ(error.step, JUMPTASK_STEP_SET_TITLE) << "checked as at creation";
+    EXPECT_EQ(jumptask_receiver_update(receiver, nullptr, &error), JUMPTASK_NULL_POINTER);
+    ASSERT_EQ(jumptask_receiver_wait_for_publications(receiver, 0, &error), JUMPTASK_OK);
+    for (int turn = 0; turn < 500 && notices.forms.empty(); ++turn) {
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) != FALSE) {
+            DispatchMessageW(&message);
+        }
+        Sleep(10);
+    }
+    ASSERT_FALSE(notices.forms.empty()) << "no notice reached the loop";
+    ASSERT_LE(notices.forms.size(), 2u) << "more notices than publications";
+    EXPECT_EQ(notices.forms.back(), static_cast<uint32_t>(JUMPTASK_FORM_RELAY));
+    EXPECT_EQ(jumptask_receiver_last_publication(receiver, nullptr, &error) == JUMPTASK_OK,
+              notices.steps.back() == JUMPTASK_STEP_NONE)
+        << "the notice and the last publication disagree";
+    jumptask_receiver_destroy(receiver);
+
+    // A version-1 record, followed by bytes that a version 2 would read as its callback.
+    std::vector<unsigned char> bytes(sizeof options, 0xA5);
+    jumptask_receiver_options old = options;
+    old.version = 1;
+    tasks[0].title = L"Open";
+    std::memcpy(bytes.data(), &old, JUMPTASK_RECEIVER_OPTIONS_V1_SIZE);
+    ASSERT_EQ(jumptask_receiver_options_init(reinterpret_cast<jumptask_receiver_options*>(bytes.data()), 1),
+              JUMPTASK_OK);
+    EXPECT_EQ(bytes.back(), 0xA5) << "the init of a version-1 record wrote past its end";
+    std::memcpy(bytes.data(), &old, JUMPTASK_RECEIVER_OPTIONS_V1_SIZE);
+    // Past its end, where a version-2 record's callback is: one that would be noticed if it were read.
+    const jumptask_publication_callback past = Noticed;
+    std::memcpy(bytes.data() + JUMPTASK_RECEIVER_OPTIONS_V1_SIZE, &past, sizeof past);
+    notices = {};
+    ASSERT_EQ(
+        jumptask_receiver_create(reinterpret_cast<const jumptask_receiver_options*>(bytes.data()), &receiver, nullptr),
+        JUMPTASK_OK);
+    ASSERT_EQ(jumptask_receiver_wait_for_publications(receiver, 0, nullptr), JUMPTASK_OK);
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) != FALSE) {
+        DispatchMessageW(&message);
+    }
+    EXPECT_TRUE(notices.forms.empty()) << "a version-1 record's callback was read past its end";
     jumptask_receiver_destroy(receiver);
 }
 

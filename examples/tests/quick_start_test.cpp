@@ -54,8 +54,8 @@ TEST(QuickStart, TasksReachTheRunningApplicationAndQuitEndsIt) {
     EXPECT_EQ(second.Exit(), 0u) << "the second start did not hand its task over and end";
     Click(2, window);
     EXPECT_EQ(application.Exit(), 0u) << "the Quit task did not end it";
-    // Wine's Jump List is a stub: the status the example checks says where it failed.
-    EXPECT_EQ(Contents(output), "no Jump List: SetAppID\ntask 1\ntask 1\ntask 2\n");
+    // Wine's Jump List is a stub: the notice of the publication says where it failed.
+    EXPECT_EQ(Contents(output), "published: SetAppID\ntask 1\ntask 1\ntask 2\n");
     EXPECT_EQ(Contents(secondOutput), "");
 }
 

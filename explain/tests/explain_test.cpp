@@ -1,5 +1,6 @@
 #include "explain/explain_command.h"
 #include "explain/explanation.h"
+#include "explain/file_type_check.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <istream>
+#include <optional>
 #include <sstream>
 #include <streambuf>
 #include <string>
@@ -871,6 +873,154 @@ TEST(ExplainJumpTask, AgreesWithDecodeJumpTask) {
             EXPECT_EQ(explanation.request->taskNumber, request->taskNumber);
             EXPECT_EQ(explanation.request->windowHandle, request->windowHandle);
         }
+    }
+}
+
+// The registration a file-type check reads, set by each row.
+FileTypeCheck registration;
+FileTypeCheck Registered(const std::u16string&) {
+    return registration;
+}
+
+const std::u16string application = u"C:\\Apps\\Notes\\notes.exe";
+FileTypeCheck Registration(std::optional<std::u16string> progId,
+                           bool progIdExists,
+                           std::optional<std::u16string> appId,
+                           std::optional<std::u16string> command) {
+    return {.looked = true,
+            .progId = std::move(progId),
+            .progIdExists = progIdExists,
+            .appUserModelId = std::move(appId),
+            .openCommand = std::move(command)};
+}
+
+// Registrations against findings: each missing piece is named, in the readable report and the JSON
+// one alike, and only a complete registration gives 0.
+TEST(Explain, AFileTypesRegistrationAgainstItsFindings) {
+    const std::u16string complete = u"\"C:\\Apps\\Notes\\notes.exe\" \"%1\"";
+    const struct {
+        const char* what;
+        FileTypeCheck registration;
+        std::u16string application;
+        const char* finding;
+        const char* readable;
+    } rows[] = {
+        {"none",
+         Registration(std::nullopt, false, std::nullopt, std::nullopt),
+         application,
+         "no ProgID",
+         "the extension names no ProgID"},
+        {"a ProgID that is not there",
+         Registration(u"Notes.note", false, std::nullopt, std::nullopt),
+         application,
+         "no ProgID",
+         "the extension names the ProgID 'Notes.note', which is not registered"},
+        {"no AppUserModelID",
+         Registration(u"Notes.note", true, std::nullopt, complete),
+         application,
+         "no AppUserModelID",
+         "has no AppUserModelID value"},
+        {"another application's ID",
+         Registration(u"Notes.note", true, u"Other.App", complete),
+         application,
+         "another AppUserModelID",
+         "belongs to the AppUserModelID 'Other.App', not 'Company.Notes'"},
+        {"no open command",
+         Registration(u"Notes.note", true, u"Company.Notes", std::nullopt),
+         application,
+         "no open command",
+         "has no shell\\open\\command"},
+        {"another program",
+         Registration(u"Notes.note", true, u"Company.Notes", u"\"C:\\Other\\other.exe\" \"%1\""),
+         application,
+         "another program",
+         "the open command starts 'C:\\Other\\other.exe', another program"},
+        {"no %1",
+         Registration(u"Notes.note", true, u"Company.Notes", u"\"C:\\Apps\\Notes\\notes.exe\""),
+         application,
+         "drops the path",
+         "does not pass the file's path"},
+        {"complete",
+         Registration(u"Notes.note", true, u"company.notes", complete),
+         application,
+         "complete",
+         "files of type '.note' can show in the Recent, Frequent and file items of 'Company.Notes'"},
+        {"complete, unquoted, the program not given",
+         Registration(u"Notes.note", true, u"Company.Notes", u"C:\\Elsewhere\\notes.exe %L"),
+         u"",
+         "complete",
+         "can show"},
+    };
+    for (const auto& row : rows) {
+        registration = row.registration;
+        std::vector<std::u16string> arguments = {u"--file-type", u".note", u"--app-id", u"Company.Notes"};
+        if (!row.application.empty()) {
+            arguments.insert(arguments.end(), {u"--application", row.application});
+        }
+        const int expected = std::string{row.finding} == "complete" ? 0 : 1;
+        std::istringstream in;
+        std::ostringstream readable;
+        std::ostringstream json;
+        std::ostringstream errors;
+        EXPECT_EQ(RunExplain(arguments, in, readable, errors, UpperCaseAscii, NoWindowInspection, Registered), expected)
+            << row.what;
+        arguments.insert(arguments.begin(), u"--json");
+        EXPECT_EQ(RunExplain(arguments, in, json, errors, UpperCaseAscii, NoWindowInspection, Registered), expected)
+            << row.what;
+        EXPECT_NE(readable.str().find(row.readable), std::string::npos) << row.what << ":\n" << readable.str();
+        EXPECT_NE(json.str().find(std::string{"\"finding\":\""} + row.finding + "\""), std::string::npos)
+            << row.what << ": " << json.str();
+        EXPECT_NE(json.str().find(expected == 0 ? "\"can_show\":true}" : "\"can_show\":false}"), std::string::npos)
+            << row.what;
+        EXPECT_EQ(errors.str(), "") << row.what;
+    }
+}
+
+// What the JSON report holds, field by field, and what a build that cannot read the registry says.
+TEST(Explain, AFileTypesJsonReportAndABuildThatCannotLook) {
+    registration = Registration(u"Notes.note", true, u"Company.Notes", u"\"C:\\Apps\\Notes\\notes.exe\" \"%1\"");
+    std::istringstream in;
+    std::ostringstream out;
+    std::ostringstream errors;
+    EXPECT_EQ(RunExplain({u"--json", u"--file-type", u".note", u"--app-id", u"Company.Notes"},
+                         in,
+                         out,
+                         errors,
+                         UpperCaseAscii,
+                         NoWindowInspection,
+                         Registered),
+              0);
+    EXPECT_EQ(out.str(),
+              R"({"file_type":".note","app_id":"Company.Notes","application":null,"registry_read":true,)"
+              R"("prog_id":"Notes.note","prog_id_registered":true,"prog_id_app_id":"Company.Notes",)"
+              R"("open_command":"\"C:\\Apps\\Notes\\notes.exe\" \"%1\"","finding":"complete","can_show":true})"
+              "\n");
+    const ExplainRun host = Explain({u"--file-type", u".note", u"--app-id", u"Company.Notes"});
+    EXPECT_EQ(host.status, 1) << "a build that cannot look says nothing can show";
+    EXPECT_NE(host.output.find("cannot read the registry"), std::string::npos) << host.output;
+}
+
+// The file-type check's usage errors: each is refused with status 2 and a line saying why.
+TEST(Explain, AFileTypeCheckRefusesWhatItCannotCheck) {
+    const struct {
+        std::vector<std::u16string> arguments;
+        const char* error;
+    } rows[] = {
+        {{u"--file-type", u".note"}, "--file-type and --app-id go together"},
+        {{u"--app-id", u"Company.Notes"}, "--file-type and --app-id go together"},
+        {{u"--file-type", u"note", u"--app-id", u"A"}, "an extension with its dot"},
+        {{u"--file-type", u".no\\te", u"--app-id", u"A"}, "an extension with its dot"},
+        {{u"--file-type", u".no te", u"--app-id", u"A"}, "an extension with its dot"},
+        {{u"--file-type", u".note", u"--app-id", u""}, "1 to 128 characters"},
+        {{u"--file-type", u".note", u"--app-id", std::u16string(129, u'x')}, "1 to 128 characters"},
+        {{u"--file-type", u".note", u"--app-id", u"A", u"-JMPTASK:7$1A4"}, "explains no ARGUMENT"},
+        {{u"--file-type"}, "--file-type takes a value"},
+    };
+    for (const auto& row : rows) {
+        const ExplainRun run = Explain(row.arguments);
+        EXPECT_EQ(run.status, 2) << row.error;
+        EXPECT_NE(run.errors.find(row.error), std::string::npos) << run.errors;
+        EXPECT_EQ(run.output, "") << row.error;
     }
 }
 

@@ -54,6 +54,7 @@
     X(wrongThread, WRONG_THREAD, 44, "the thread that made the receiver")                                              \
     X(windowLost, WINDOW_LOST, 45, "the receiver's windows")                                                           \
     X(applicationStalled, APPLICATION_STALLED, 46, "the application's message loop")                                   \
+    X(waitForPublication, WAIT_FOR_PUBLICATION, 49, "the publication in progress")                                     \
     /* a start of the application */                                                                                   \
     X(readCommandLine, READ_COMMAND_LINE, 60, "CommandLineToArgvW")                                                    \
     X(readStartupTask, READ_STARTUP_TASK, 61, "the start's --jump-task")                                               \

@@ -336,7 +336,36 @@ typedef uintptr_t(JUMPTASK_CALL* jumptask_task_callback)(uintptr_t task_number, 
 
 typedef struct jumptask_receiver jumptask_receiver;
 
-#define JUMPTASK_RECEIVER_OPTIONS_VERSION 1u
+/* An item of a published list that the user removed (RemovedItem). */
+typedef struct jumptask_removed_item {
+    jumptask_item_place place; /* in the list that was published */
+    uint32_t task_number;
+    const wchar_t* file_path; /* a file item's path; null for a link */
+} jumptask_removed_item;
+
+#define JUMPTASK_PUBLICATION_NOTICE_VERSION 1u
+
+/* One publication of the receiver's list (Publication), as its notice gives it: read during the
+ * callback only. */
+typedef struct jumptask_publication_notice {
+    uint32_t version;     /* JUMPTASK_PUBLICATION_NOTICE_VERSION */
+    uint32_t form;        /* JUMPTASK_FORM_* */
+    jumptask_error error; /* its result (JUMPTASK_OK or JUMPTASK_FAILED) and failure */
+    uint32_t slots;
+    const jumptask_item_place* removed; /* every item of this list the user removed */
+    size_t removed_count;
+    const jumptask_left_out* left_out;
+    size_t left_out_count;
+    const jumptask_removed_item* removed_since_last; /* those no publication reported before */
+    size_t removed_since_last_count;
+} jumptask_publication_notice;
+
+/* The notice of each publication but the one at closing: on the thread that made the receiver, from
+ * its message loop, in order with the tasks. `notice` is a const jumptask_publication_notice*; the
+ * return value is ignored. */
+typedef uintptr_t(JUMPTASK_CALL* jumptask_publication_callback)(uintptr_t notice, uintptr_t context);
+
+#define JUMPTASK_RECEIVER_OPTIONS_VERSION 2u /* 2: publication_callback */
 
 typedef struct jumptask_receiver_options {
     uint32_t version;                 /* JUMPTASK_RECEIVER_OPTIONS_VERSION */
@@ -345,10 +374,15 @@ typedef struct jumptask_receiver_options {
     jumptask_task_callback callback;  /* optional: none makes a queue receiver (below) */
     uintptr_t context;                /* handed to the callback; never dereferenced */
     uint32_t hand_over_milliseconds;  /* how long closing waits for another instance; 0: 5000 */
+    /* version 2 on, optional: each publication's notice, with `context` */
+    jumptask_publication_callback publication_callback;
 } jumptask_receiver_options;
 
+/* The size of a version-1 record: every field before publication_callback. */
+#define JUMPTASK_RECEIVER_OPTIONS_V1_SIZE offsetof(jumptask_receiver_options, publication_callback)
+
 #define JUMPTASK_RECEIVER_OPTIONS_INIT                                                                                 \
-    { JUMPTASK_RECEIVER_OPTIONS_VERSION, NULL, NULL, NULL, 0, 0 }
+    { JUMPTASK_RECEIVER_OPTIONS_VERSION, NULL, NULL, NULL, 0, 0, NULL }
 
 JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_receiver_options_init(jumptask_receiver_options* record,
                                                                           uint32_t version);
@@ -396,6 +430,19 @@ JUMPTASK_API jumptask_result JUMPTASK_CALL
 jumptask_receiver_last_publication(const jumptask_receiver* receiver,
                                    jumptask_publication* publication /* optional */,
                                    jumptask_error* error /* optional */);
+
+/* Gives the receiver a new list (JumpTaskReceiver::Update), checked and copied whole as at creation,
+ * and returns at once: the receiver's publishing thread publishes it, and closing publishes it in the
+ * application form. JUMPTASK_FAILED: the list's refusal (its step, category and item), the wrong
+ * thread (JUMPTASK_STEP_WRONG_THREAD), a receiver that is closing (JUMPTASK_STEP_CHECK_OPTIONS). */
+JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_receiver_update(jumptask_receiver* receiver,
+                                                                    const jumptask_list* list,
+                                                                    jumptask_error* error /* optional */);
+
+/* Waits up to `milliseconds` (0: 10000) until no publication waits or runs, running no callback:
+ * JUMPTASK_OK when so, JUMPTASK_FAILED (JUMPTASK_STEP_WAIT_FOR_PUBLICATION, ERROR_TIMEOUT) when not. */
+JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_receiver_wait_for_publications(
+    const jumptask_receiver* receiver, uint32_t milliseconds, jumptask_error* error /* optional */);
 
 /* What closing did with the list: JUMPTASK_HAND_OVER_NOT_CLOSED, _TO_ANOTHER_INSTANCE, _APPLICATION_FORM,
  * _NOTHING_TO_PUBLISH. */
@@ -662,13 +709,29 @@ JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_unregister_file_type(const j
     FIELD(jumptask_publication, left_out, 20, 32)                                                                      \
     FIELD(jumptask_publication, left_out_capacity, 24, 40)                                                             \
     FIELD(jumptask_publication, left_out_count, 28, 48)                                                                \
-    RECORD(jumptask_receiver_options, 24, 48)                                                                          \
+    RECORD(jumptask_removed_item, 16, 32)                                                                              \
+    FIELD(jumptask_removed_item, place, 0, 0)                                                                          \
+    FIELD(jumptask_removed_item, task_number, 8, 16)                                                                   \
+    FIELD(jumptask_removed_item, file_path, 12, 24)                                                                    \
+    RECORD(jumptask_publication_notice, 584, 624)                                                                      \
+    FIELD(jumptask_publication_notice, version, 0, 0)                                                                  \
+    FIELD(jumptask_publication_notice, form, 4, 4)                                                                     \
+    FIELD(jumptask_publication_notice, error, 8, 8)                                                                    \
+    FIELD(jumptask_publication_notice, slots, 556, 568)                                                                \
+    FIELD(jumptask_publication_notice, removed, 560, 576)                                                              \
+    FIELD(jumptask_publication_notice, removed_count, 564, 584)                                                        \
+    FIELD(jumptask_publication_notice, left_out, 568, 592)                                                             \
+    FIELD(jumptask_publication_notice, left_out_count, 572, 600)                                                       \
+    FIELD(jumptask_publication_notice, removed_since_last, 576, 608)                                                   \
+    FIELD(jumptask_publication_notice, removed_since_last_count, 580, 616)                                             \
+    RECORD(jumptask_receiver_options, 28, 56)                                                                          \
     FIELD(jumptask_receiver_options, version, 0, 0)                                                                    \
     FIELD(jumptask_receiver_options, app_user_model_id, 4, 8)                                                          \
     FIELD(jumptask_receiver_options, list, 8, 16)                                                                      \
     FIELD(jumptask_receiver_options, callback, 12, 24)                                                                 \
     FIELD(jumptask_receiver_options, context, 16, 32)                                                                  \
     FIELD(jumptask_receiver_options, hand_over_milliseconds, 20, 40)                                                   \
+    FIELD(jumptask_receiver_options, publication_callback, 24, 48)                                                     \
     RECORD(jumptask_status, 560, 576)                                                                                  \
     FIELD(jumptask_status, version, 0, 0)                                                                              \
     FIELD(jumptask_status, publication, 4, 8)                                                                          \

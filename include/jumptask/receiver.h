@@ -14,6 +14,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace jumptask {
 
@@ -30,6 +32,34 @@ inline constexpr std::uint32_t defaultHandOverMilliseconds = 5000;
 // without limit under a flood. Also the most callbacks closing runs.
 inline constexpr std::size_t maximumWaitingTasks = 4096;
 
+// How long closing, and the end of the session, wait for a publication in progress (a slow shell's
+// commit): past it, closing goes on without it (CloseResult::published then fails at
+// waitForPublication with HRESULT_FROM_WIN32(ERROR_TIMEOUT), and publishes no application form).
+inline constexpr std::uint32_t publicationWaitMilliseconds = 10000;
+
+// An item of a published list that the user removed, as the application described it.
+struct RemovedItem {
+    JumpItemPlace place;          // in the list that was published (Update's, which may be an older one)
+    std::uint32_t taskNumber = 0; // the item's
+    std::wstring filePath = {};   // a file item's path; empty for a link
+    friend bool operator==(const RemovedItem&, const RemovedItem&) = default;
+};
+
+// One publication of the list, as the publishing thread made it.
+struct Publication {
+    JumpListForm form = JumpListForm::relay;
+    // What was published (slots), what was left out and why (leftOutCategories), or the failure; and
+    // every item of this list the user removed (removedItems: left out, as they will be each time).
+    JumpListResult result;
+    // Of those, the ones no publication reported before (since the last successful one): what the
+    // application should drop from its own model now.
+    std::vector<RemovedItem> removedSinceLast;
+};
+
+// The notice of a publication: on the thread that created the receiver, from its message loop, in
+// order with the tasks (after the tasks taken before the publication ended), like a task's callback.
+using PublicationCallback = void (*)(const Publication& publication, void* context) noexcept;
+
 struct ReceiverOptions {
     // Required: the application's AppUserModelID, at most 128 characters. It names the Jump List
     // (SetAppID) and the application's instances, which find each other by it.
@@ -43,6 +73,10 @@ struct ReceiverOptions {
     // How long closing waits for another instance to answer, in milliseconds; 0: the default,
     // defaultHandOverMilliseconds. (0 means the default in every wait of this library.)
     std::uint32_t handOverMilliseconds = 0;
+    // Optional: the notice of each publication but the one at closing (whose result CloseResult
+    // gives), with `context`. A notice that finds maximumWaitingTasks waiting is dropped
+    // (LastPublication() still says).
+    PublicationCallback published = nullptr;
 };
 
 // How a receiver is doing.
@@ -59,8 +93,8 @@ struct ReceiverStatus {
     // for the creating thread: that thread runs no message loop, or a callback runs that long.
     Failure failure;
     // The last publication of the list's relay form: none when it was published or there is nothing
-    // to publish, otherwise its failure whole (a relay that is not there: checkRelayPath, with the
-    // path checked).
+    // to publish (or none has ended yet: publications run on the publishing thread), otherwise its
+    // failure whole (a relay that is not there: checkRelayPath, with the path checked).
     Failure publication;
     // The tasks taken and not yet handed to the application, and how long the oldest has waited.
     std::uint32_t waitingTasks = 0;
@@ -103,15 +137,25 @@ struct ReceiverState; // the receiver's inner workings, shared with its threads
 //   window answers with counts. Any program of the user may send these, and any other message:
 //   WM_CLOSE, WM_DESTROY, a WM_QUIT posted to its thread, a WM_COPYDATA of any size end nothing; only
 //   the receiver destroys its windows and ends its thread.
-// - Made with a list, it publishes the list's relay form for Window() (LastPublication()). When it
-//   closes (Close() or destruction), it asks another running instance of the same executable (same
-//   AppUserModelID, same path) to republish its own list for its own receiver, and publishes the
-//   application form only when none takes it. A receiver with no list, or one that is closing,
-//   declines such requests, so two instances closing at once both publish the application form.
+// - Every publication runs on a publishing thread of the receiver's, in a single-threaded apartment of
+//   that thread's own: never on the creating thread, never on the thread whose window answers the
+//   relays (which answers at once while a commit takes its time). Made with a list, the receiver asks
+//   that thread for the list's relay form for Window() and returns; Update gives it a new list at any
+//   time. Orders coalesce: a publication in progress finishes, then only the latest list waiting is
+//   published, in the form last asked for (the relay form; the application form while the session
+//   ends). LastPublication() and Status().publication say what the last relay form's publication gave;
+//   the notice (ReceiverOptions::published) tells the application of each.
+// - When it closes (Close() or destruction), it drops what waits and waits for a publication in
+//   progress, up to publicationWaitMilliseconds; it then asks another running instance of the same
+//   executable (same AppUserModelID, same path) to republish its own list for its own receiver, and
+//   publishes the application form of the latest list only when none takes it (on the closing thread,
+//   whose CloseResult gives its result). A receiver with no list, or one that is closing, declines
+//   such requests, so two instances closing at once both publish the application form.
 // - The end of the session reaches the hidden top-level window (not a message-only one): ending
-//   (WM_ENDSESSION with TRUE) it publishes the application form, so that the list works once the
-//   session is gone, and goes on receiving, declining other instances' requests meanwhile; cancelled
-//   (FALSE) it publishes the relay form again. Tasks taken after the process is ended are lost with it.
+//   (WM_ENDSESSION with TRUE) it has the application form published, waiting for it up to
+//   publicationWaitMilliseconds, so that the list works once the session is gone, and goes on
+//   receiving, declining other instances' requests meanwhile; cancelled (FALSE) it has the relay form
+//   published again. Tasks taken after the process is ended are lost with it.
 // - Closing declines tasks from its first moment and runs those taken before it: Close() and the
 //   destructor, outside a callback, run them (up to maximumWaitingTasks callbacks) before they
 //   return, after the hand-over (up to handOverMilliseconds for each other instance). Inside a
@@ -136,8 +180,20 @@ public:
     ReceiverStatus Status() const noexcept;
     // The window the list names; null when the receiver did not start.
     HWND Window() const noexcept;
-    // The last publication of the relay form (none made: success, no slots).
+    // The last publication of the relay form (none made: success, no slots). Publications run on the
+    // publishing thread: right after creation or Update, this is still the one before.
     JumpListResult LastPublication() const noexcept;
+    // Gives the receiver a new list, checked and copied whole as at creation (the receiver's
+    // AppUserModelID names it), and returns at once: the publishing thread publishes it (see above),
+    // and the application form at closing is this list. Failure: the list's refusal whole (its step,
+    // category, item and path), as at creation, and nothing changes; wrongThread (RPC_E_WRONG_THREAD)
+    // on another thread than the creating one; checkOptions with HRESULT_FROM_WIN32(ERROR_INVALID_STATE) once closing
+    // began; the receiver's own failure when it did not start.
+    Failure Update(const JumpList& list) noexcept;
+    // Waits up to `milliseconds` (0: publicationWaitMilliseconds) until no publication waits or runs,
+    // running nothing of the application's (no callback, no notice); true when so. For a program
+    // that wants LastPublication() of the list it just gave, and for tests.
+    bool WaitForPublications(std::uint32_t milliseconds = 0) const noexcept;
     // Declines tasks from now on, hands the list on (see above), stops receiving (from now on a relay
     // finds no window) and runs the tasks taken before (see above). Closing again gives the first
     // close's result. On another thread: nothing (notClosed).

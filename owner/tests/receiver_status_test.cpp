@@ -32,6 +32,7 @@ TEST(ReceiverStatus, AListThatCouldNotBePublishedIsInTheStatusWhole) {
         const JumpList list{.tasks = tasks, .relayPath = row.relayPath};
         const ReceiverWithServices receiver{
             {.appUserModelId = L"JumpTaskRelay.Test.Status", .list = &list, .callback = Ignore}, StandInServices()};
+        ASSERT_TRUE(receiver.WaitForPublications()) << row.what;
         const ReceiverStatus status = receiver.Status();
         EXPECT_TRUE(Succeeded(status)) << row.what << ": it receives all the same";
         EXPECT_NE(receiver.Window(), nullptr) << row.what;

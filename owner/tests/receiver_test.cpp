@@ -183,6 +183,7 @@ TEST_F(ReceiverTest, PublishesTheRelayFormAndOnClosingTheApplicationForm) {
     EXPECT_EQ(FindWindowExW(HWND_MESSAGE, nullptr, L"jumptask.receiver", (L"jumptask.instance." + id).c_str()), window)
         << "a message-only window, found as other instances look for it";
 
+    ASSERT_TRUE(receiver.WaitForPublications()) << "the first publication runs on the publishing thread";
     const JumpListResult published = receiver.LastPublication();
     EXPECT_TRUE(Succeeded(published)) << StepName(published.failure.step);
     EXPECT_EQ(Recorded().calls.at(1), "SetAppID " + Narrow(id)) << "the receiver's ID names the list";
@@ -325,6 +326,7 @@ TEST_F(ReceiverTest, TheEndOfTheSessionPublishesTheApplicationFormAndKeepsReceiv
 
     EXPECT_EQ(SendMessageW(session, WM_QUERYENDSESSION, 0, 0), TRUE);
     const HWND window = receiver.Window();
+    ASSERT_TRUE(receiver.WaitForPublications());
     SendMessageW(session, WM_ENDSESSION, TRUE, static_cast<LPARAM>(ENDSESSION_LOGOFF));
     EXPECT_EQ(Recorded().categories.at(0).links.at(0).arguments, L"--jump-task=1");
     EXPECT_TRUE(IsWindow(window));
@@ -334,6 +336,7 @@ TEST_F(ReceiverTest, TheEndOfTheSessionPublishesTheApplicationFormAndKeepsReceiv
     EXPECT_EQ(SendMessageW(window, republish, 0, 0), 0) << "an ending session took a closing instance's list";
 
     SendMessageW(session, WM_ENDSESSION, FALSE, 0);
+    ASSERT_TRUE(receiver.WaitForPublications());
     EXPECT_EQ(Recorded().categories.at(0).links.at(0).arguments, WideText(*FormatJumpTaskArgument(1, window)));
     EXPECT_EQ(SendMessageW(window, republish, 0, 0), 1);
 }
@@ -589,13 +592,14 @@ TEST_F(ReceiverTest, OnlyAReceiverWithAListTakesAClosingInstancesList) {
         Calls calls;
         const ReceiverWithServices receiver{Options(calls, published), StandInServices()};
         ASSERT_TRUE(Succeeded(receiver.Status()));
+        ASSERT_TRUE(receiver.WaitForPublications()) << "a request while it publishes joins that publication";
         LRESULT reply = -1;
         std::thread sender{[&] {
             reply = SendMessageW(receiver.Window(), republish, 1234, 0);
         }};
         sender.join();
         EXPECT_EQ(reply, published != nullptr ? 1 : 0) << (published != nullptr ? "with a list" : "without a list");
-        PumpUntil([] { return false; }, 0.1);
+        ASSERT_TRUE(receiver.WaitForPublications());
         EXPECT_EQ(ListCalls().size(), published != nullptr ? ListCalls().size() : 0u);
         if (published != nullptr) {
             EXPECT_EQ(std::count(Recorded().calls.begin(), Recorded().calls.end(), "CommitList"), 2)
@@ -805,6 +809,7 @@ TEST_F(ReceiverTest, TheListIsCopiedWhole) {
     taskItems.assign(taskItems.size(), JumpItem{});
     pinned.assign(pinned.size(), JumpItem{});
     categoryList.assign(categoryList.size(), JumpCategory{});
+    ASSERT_TRUE(receiver.WaitForPublications());
 
     const auto expectPublishedAsPlanned = [&](JumpListForm form, const JumpList& described) {
         JumpList named = described;

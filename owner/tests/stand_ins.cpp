@@ -6,10 +6,14 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <new>
 
 namespace jumptask::testing {
 namespace {
+
+// The calls may be read while a publishing thread makes more.
+std::mutex callsMutex;
 
 struct State {
     Recording recording;
@@ -21,9 +25,12 @@ struct State {
     std::map<IShellLinkW*, std::wstring> titles;
     std::map<IShellLinkW*, bool> separators;
     std::map<IShellLinkW*, bool> commits;
+    DWORD commitMilliseconds = 0;
 
     HRESULT Call(const std::string& call) {
+        const std::lock_guard lock{callsMutex};
         recording.calls.push_back(call);
+        recording.threads.push_back(GetCurrentThreadId());
         if (!failed && !failure.call.empty() && call.rfind(failure.call, 0) == 0) {
             failed = true;
             return failure.error;
@@ -204,6 +211,7 @@ public:
     }
     HRESULT STDMETHODCALLTYPE AddUserTasks(IObjectArray* tasks) override { return Recorded("AddUserTasks", tasks); }
     HRESULT STDMETHODCALLTYPE CommitList() override {
+        Sleep(state.commitMilliseconds);
         const HRESULT result = state.Call("CommitList");
         if (SUCCEEDED(result) && state.committed != nullptr) {
             state.committed(state.recording);
@@ -350,7 +358,26 @@ std::string Narrow(const std::wstring& text) {
 }
 
 void ResetStandIns() {
+    const std::lock_guard lock{callsMutex};
     state = State{};
+}
+
+void SetCommitMilliseconds(DWORD milliseconds) {
+    state.commitMilliseconds = milliseconds;
+}
+
+std::size_t CallsSoFar(const std::string& call) {
+    const std::lock_guard lock{callsMutex};
+    std::size_t count = 0;
+    for (const std::string& made : state.recording.calls) {
+        count += made.rfind(call, 0) == 0 ? 1u : 0u;
+    }
+    return count;
+}
+
+std::vector<DWORD> ThreadsSoFar() {
+    const std::lock_guard lock{callsMutex};
+    return state.recording.threads;
 }
 
 const Recording& Recorded() {

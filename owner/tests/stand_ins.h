@@ -50,6 +50,7 @@ struct RecordedCategory {
 
 struct Recording {
     std::vector<std::string> calls;           // every stand-in call in order: "CreateList", "SetAppID App.Id", ...
+    std::vector<DWORD> threads;               // the thread each call ran on (GetCurrentThreadId), in the same order
     std::vector<RecordedCategory> categories; // what the list took, in order, up to the last BeginList
     UINT slots = 10;                          // what BeginList reports
 };
@@ -64,6 +65,12 @@ void SetRemovedDestinations(const std::vector<std::wstring>& arguments);
 void SetRemovedFiles(const std::vector<std::wstring>& paths);
 // Called at each CommitList with what the list holds then (for a recording across processes).
 void OnCommit(void (*committed)(const Recording& recording));
+// How long each CommitList sleeps first (a slow shell); 0 by default.
+void SetCommitMilliseconds(DWORD milliseconds);
+// Read while publications may run on another thread: how many calls so far begin with `call`, and
+// a copy of the calls' threads.
+std::size_t CallsSoFar(const std::string& call);
+std::vector<DWORD> ThreadsSoFar();
 
 // The application destinations' calls are recorded too: "CreateDestinations", "Destinations SetAppID
 // <id>", "RemoveAllDestinations".
