@@ -110,6 +110,29 @@ mod ffi {
         pub left_out_count: usize,
     }
 
+    #[repr(C)]
+    pub struct jumptask_removed_item {
+        pub place: jumptask_item_place,
+        pub task_number: u32,
+        pub file_path: *const u16,
+    }
+
+    #[repr(C)]
+    pub struct jumptask_publication_notice {
+        pub version: u32,
+        pub form: u32,
+        pub error: jumptask_error,
+        pub slots: u32,
+        pub removed: *const jumptask_item_place,
+        pub removed_count: usize,
+        pub left_out: *const jumptask_left_out,
+        pub left_out_count: usize,
+        pub removed_since_last: *const jumptask_removed_item,
+        pub removed_since_last_count: usize,
+    }
+
+    pub type jumptask_publication_callback = Option<unsafe extern "system" fn(usize, usize) -> usize>;
+
     pub enum jumptask_receiver {}
     pub enum jumptask_instance {}
 
@@ -121,6 +144,7 @@ mod ffi {
         pub callback: jumptask_task_callback,
         pub context: usize,
         pub hand_over_milliseconds: u32,
+        pub publication_callback: jumptask_publication_callback,
     }
 
     #[repr(C)]
@@ -217,6 +241,16 @@ mod ffi {
         pub fn jumptask_receiver_status(
             receiver: *const jumptask_receiver,
             status: *mut jumptask_status,
+            error: *mut jumptask_error,
+        ) -> jumptask_result;
+        pub fn jumptask_receiver_update(
+            receiver: *mut jumptask_receiver,
+            list: *const jumptask_list,
+            error: *mut jumptask_error,
+        ) -> jumptask_result;
+        pub fn jumptask_receiver_wait_for_publications(
+            receiver: *const jumptask_receiver,
+            milliseconds: u32,
             error: *mut jumptask_error,
         ) -> jumptask_result;
         pub fn jumptask_receiver_close(
@@ -1052,6 +1086,7 @@ impl Receiver {
             callback: Some(deliver_task),
             context: delivery as usize,
             hand_over_milliseconds: options.hand_over_wait.map_or(0, |wait| milliseconds(wait).max(1)),
+            publication_callback: None,
         };
         let mut raw = ptr::null_mut();
         // SAFETY: the options and what they point to outlive the call (the DLL copies the list).
@@ -1074,6 +1109,24 @@ impl Receiver {
     /// window, a stalled application thread), with the last publication and the waiting tasks.
     pub fn status(&self) -> (Result<()>, Status) {
         receiver_status(self.raw)
+    }
+
+    /// Gives the receiver a new list, checked and copied whole, and returns at once: the receiver's
+    /// publishing thread publishes it for the window, and closing publishes it in the application form.
+    /// An error for a list the checks refuse (its step, category and item) or a receiver that is
+    /// closing.
+    pub fn update(&self, list: &List) -> Result<()> {
+        let lowered = LoweredList::new(list)?;
+        // SAFETY: the receiver is alive; the DLL copies the list during the call.
+        checked(|error| unsafe { ffi::jumptask_receiver_update(self.raw, &lowered.record, error) })
+    }
+
+    /// Waits up to `wait` (`None`: 10 seconds) until no publication waits or runs: an error
+    /// (`Step::WAIT_FOR_PUBLICATION`) when one still does.
+    pub fn wait_for_publications(&self, wait: Option<Duration>) -> Result<()> {
+        let wait = wait.map_or(0, |wait| milliseconds(wait).max(1));
+        // SAFETY: the receiver is alive.
+        checked(|error| unsafe { ffi::jumptask_receiver_wait_for_publications(self.raw, wait, error) })
     }
 
     /// Hands the list to another running instance, or publishes the application form, and stops
@@ -1171,6 +1224,7 @@ impl QueueReceiver {
             callback: None,
             context: 0,
             hand_over_milliseconds: options.hand_over_wait.map_or(0, |wait| milliseconds(wait).max(1)),
+            publication_callback: None,
         };
         let mut raw = ptr::null_mut();
         // SAFETY: the options and what they point to outlive the call (the DLL copies the list).

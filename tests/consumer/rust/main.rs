@@ -328,9 +328,25 @@ fn main() -> ExitCode {
         format!("an ID of {} code units gave {too_long:?}", long_id.len())
     });
 
-    // Closing: no list to hand over or publish.
+    // A list given to the running receiver: refused at once when a check fails, otherwise published
+    // on the receiver's own thread, where Wine's stub refuses it at SetAppID as above.
+    let refused = receiver.update(&List::new(vec![Item::task("No task", NO_TASK)]).relay_path(relay_path()));
+    checks.check(matches!(&refused, Err(error) if error.step() == Step::FORMAT_ARGUMENT), || {
+        format!("an update with no task number gave {refused:?}")
+    });
+    let updated = receiver.update(&List::new(vec![Item::task("Updated", 8)]).relay_path(relay_path()));
+    let waited = receiver.wait_for_publications(Some(Duration::from_secs(30)));
+    let (_, status) = receiver.status();
+    checks.check(
+        updated.is_ok()
+            && waited.is_ok()
+            && matches!(&status.publication, Some(error) if error.step() == Step::SET_APP_ID && error.hresult() == E_NOTIMPL),
+        || format!("the update gave {updated:?}, its wait {waited:?}, the status {status:?}"),
+    );
+
+    // Closing: the updated list's application form, which Wine refuses as it refused the relay form.
     let closed = receiver.close();
-    checks.check(matches!(&closed, Ok(closed) if closed.hand_over == HandOver::NOTHING_TO_PUBLISH), || {
+    checks.check(matches!(&closed, Err(error) if error.step() == Step::SET_APP_ID), || {
         format!("closing gave {closed:?}")
     });
     drop(receiver);
