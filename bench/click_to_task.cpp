@@ -3,12 +3,17 @@
 // which is what a framework's Jump List does (the application's own executable, with its C and C++
 // runtime and the DLLs a desktop application links, started again to forward the task to its first
 // instance). And how long relays wait under a burst, with the receiver object and with a window that
-// does the work inside WM_COPYDATA. It measures and reports; it asserts nothing.
-//   click_to_task compare ROUNDS           alternate the relay and the relaunch, ROUNDS of each
+// does the work inside WM_COPYDATA. And, beside them, a second start of a single-instance application
+// (a file opened while it runs): the same executable started with a file, handing its command line
+// over (HandOverStartup) to the running application's callback. It measures and reports; it asserts
+// nothing.
+//   click_to_task compare ROUNDS           alternate the relay, the relaunch and the second start, ROUNDS
+//                                          of each
 //   click_to_task burst COUNT WORK-MS      COUNT relays at once, a callback of WORK-MS, for the receiver
 //                                          object and for a window of the application's thread
 //   click_to_task serve WORK-MS [inline]   the running application (started by the two above)
 //   click_to_task --jump-task=N            the relaunch: forwards task N to the running application
+//   click_to_task open FILE                the second start: hands its command line to the running one
 // Before <windows.h>, which would bring the old <winsock.h> along.
 #include <winsock2.h>
 
@@ -102,6 +107,11 @@ void Handle(std::uint32_t, void* context) noexcept {
     Sleep(serving.workMilliseconds);
 }
 
+bool HandleStart(const jumptask::SecondStart&, void* context) noexcept {
+    Handle(0, context);
+    return true;
+}
+
 // The application's own window doing the work inside WM_COPYDATA, as applications did by hand.
 LRESULT CALLBACK InlineProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (jumptask::ReadJumpTask(message, wParam, lParam)) {
@@ -127,8 +137,8 @@ int Serve(DWORD workMilliseconds, bool inlineWork) {
             CreateWindowExW(0, windowClass.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
         SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&serving));
     } else {
-        receiver.emplace(
-            jumptask::ReceiverOptions{.appUserModelId = applicationId, .callback = Handle, .context = &serving});
+        receiver.emplace(jumptask::ReceiverOptions{
+            .appUserModelId = applicationId, .callback = Handle, .context = &serving, .secondStart = HandleStart});
         window = receiver->Window();
     }
     std::printf("window %08X\n", static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(window)));
@@ -145,6 +155,13 @@ int Serve(DWORD workMilliseconds, bool inlineWork) {
 int Relaunch() {
     TouchTheDesktopLibraries();
     const jumptask::StartupResult startup = jumptask::HandOverStartupTask(applicationId);
+    return startup.action == jumptask::StartupAction::handedOver ? 0 : 1;
+}
+
+// A file opened while the application runs: the whole command line to the running instance.
+int OpenAgain() {
+    TouchTheDesktopLibraries();
+    const jumptask::StartupResult startup = jumptask::HandOverStartup(applicationId);
     return startup.action == jumptask::StartupAction::handedOver ? 0 : 1;
 }
 
@@ -234,28 +251,31 @@ int Compare(int rounds) {
     const std::wstring relaunch = BesideThisProgram(L"click_to_task.exe");
     std::vector<double> relayTimes;
     std::vector<double> relaunchTimes;
+    std::vector<double> secondStartTimes;
     std::vector<double> ratios;
-    for (int round = -1; round < rounds; ++round) { // round -1 warms both up
-        double measured[2] = {0, 0};
-        for (int turn = 0; turn < 2; ++turn) {
-            // The order turns with the round, so that a slow stretch of the machine falls on both alike.
-            const bool viaRelay = (turn + round) % 2 == 0;
+    const char* ways[] = {"through the relay", "by relaunch", "by a second start"};
+    for (int round = -1; round < rounds; ++round) { // round -1 warms all three up
+        double measured[3] = {0, 0, 0};
+        for (int turn = 0; turn < 3; ++turn) {
+            // The order turns with the round, so that a slow stretch of the machine falls on all alike.
+            const int way = (turn + round + 3) % 3;
             const std::uint32_t task = static_cast<std::uint32_t>(round + 2);
             const Process process =
-                viaRelay ? Start(relay, jumptask::WideText(*jumptask::FormatJumpTaskArgument(task, server.window)))
-                         : Start(relaunch, jumptask::WideText(*jumptask::FormatStartupArgument(task)));
+                way == 0   ? Start(relay, jumptask::WideText(*jumptask::FormatJumpTaskArgument(task, server.window)))
+                : way == 1 ? Start(relaunch, jumptask::WideText(*jumptask::FormatStartupArgument(task)))
+                           : Start(relaunch, L"open \"C:\\Documents\\notes " + std::to_wstring(task) + L".txt\"");
             if (WaitForSingleObject(handled, 30000) != WAIT_OBJECT_0) {
-                std::printf(
-                    "round %d: the task did not arrive %s\n", round, viaRelay ? "through the relay" : "by relaunch");
+                std::printf("round %d: the task did not arrive %s\n", round, ways[way]);
                 return 1;
             }
-            measured[viaRelay ? 0 : 1] = Milliseconds(record->time - process.started);
+            measured[way] = Milliseconds(record->time - process.started);
             WaitForSingleObject(process.handle, 30000);
             CloseHandle(process.handle);
         }
         if (round >= 0) {
             relayTimes.push_back(measured[0]);
             relaunchTimes.push_back(measured[1]);
+            secondStartTimes.push_back(measured[2]);
             ratios.push_back(measured[1] / measured[0]);
         }
     }
@@ -267,6 +287,9 @@ int Compare(int rounds) {
     std::printf("  relaunch   median %7.2f ms   best %7.2f ms\n",
                 Median(relaunchTimes),
                 *std::min_element(relaunchTimes.begin(), relaunchTimes.end()));
+    std::printf("  second start median %7.2f ms   best %7.2f ms   (a file's command line to the callback)\n",
+                Median(secondStartTimes),
+                *std::min_element(secondStartTimes.begin(), secondStartTimes.end()));
     std::printf("  relaunch / relay: %.2f by median; median of the rounds' own ratios %.2f\n",
                 Median(relaunchTimes) / Median(relayTimes),
                 Median(ratios));
@@ -333,6 +356,9 @@ int wmain(int count, wchar_t** arguments) {
     }
     if (count >= 3 && std::wcscmp(arguments[1], L"serve") == 0) {
         return Serve(std::wcstoul(arguments[2], nullptr, 10), count > 3);
+    }
+    if (count == 3 && std::wcscmp(arguments[1], L"open") == 0) {
+        return OpenAgain();
     }
     if (count == 3 && std::wcscmp(arguments[1], L"compare") == 0) {
         return Compare(static_cast<int>(std::wcstoul(arguments[2], nullptr, 10)));

@@ -6,6 +6,7 @@
 #include "jumptask/jumptask.h"
 #include "jumptask/owner.h"
 
+#include <cstring>
 #include <new>
 #include <stdexcept>
 #include <string_view>
@@ -65,6 +66,21 @@ InitRecord(Record* record, std::uint32_t version, std::uint32_t newest, const Re
         return JUMPTASK_BAD_VERSION;
     }
     *record = initial;
+    record->version = version;
+    return JUMPTASK_OK;
+}
+
+// The same for a record that grew: only the first `size` bytes, the record of `version` (older
+// callers' records are shorter), are written.
+template <typename Record> jumptask_result InitRecordPrefix(
+    Record* record, std::uint32_t version, std::uint32_t newest, const Record& initial, std::size_t size) noexcept {
+    if (record == nullptr) {
+        return JUMPTASK_NULL_POINTER;
+    }
+    if (!KnownVersion(version, newest)) {
+        return JUMPTASK_BAD_VERSION;
+    }
+    std::memcpy(static_cast<void*>(record), &initial, size);
     record->version = version;
     return JUMPTASK_OK;
 }

@@ -4,6 +4,7 @@
 
 #include "jumptask/inbox.h"
 
+#include <cstddef>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -14,6 +15,7 @@ using namespace jumptask::c_layer;
 struct jumptask_receiver {
     jumptask_task_callback callback = nullptr;
     jumptask_publication_callback publicationCallback = nullptr;
+    jumptask_second_start_callback secondStart = nullptr;
     uintptr_t context = 0;
     int runningCallbacks = 0; // callbacks of this receiver on the stack now
     std::optional<JumpTaskReceiver> receiver;
@@ -74,6 +76,21 @@ void PublicationToCallback(const Publication& publication, void* context) noexce
     --receiver->runningCallbacks;
 }
 
+bool SecondStartToCallback(const SecondStart& start, void* context) noexcept {
+    auto* receiver = static_cast<jumptask_receiver*>(context);
+    jumptask_second_start record{};
+    record.arguments = start.arguments.data();
+    record.argument_count = start.arguments.size();
+    record.working_directory = start.workingDirectory;
+    record.data = start.data.empty() ? nullptr : start.data.data();
+    record.data_size = start.data.size();
+    record.process = start.process;
+    ++receiver->runningCallbacks;
+    const uintptr_t taken = receiver->secondStart(reinterpret_cast<uintptr_t>(&record), receiver->context);
+    --receiver->runningCallbacks;
+    return taken != 0;
+}
+
 // The failure into a record of the C layer's: the error record laid out the same way.
 void Copy(const Failure& failure, jumptask_error& record) noexcept {
     FromFailure(&record, failure);
@@ -90,10 +107,14 @@ jumptask_result JUMPTASK_CALL jumptask_receiver_options_init(jumptask_receiver_o
     if (!KnownVersion(version, JUMPTASK_RECEIVER_OPTIONS_VERSION)) {
         return JUMPTASK_BAD_VERSION;
     }
-    // A version-1 record is shorter: written as far as it goes.
+    // An older record is shorter: written as far as it goes.
     jumptask_receiver_options initial = JUMPTASK_RECEIVER_OPTIONS_INIT;
     initial.version = version;
-    std::memcpy(record, &initial, version == 1 ? JUMPTASK_RECEIVER_OPTIONS_V1_SIZE : sizeof initial);
+    std::memcpy(record,
+                &initial,
+                version == 1   ? JUMPTASK_RECEIVER_OPTIONS_V1_SIZE
+                : version == 2 ? JUMPTASK_RECEIVER_OPTIONS_V2_SIZE
+                               : sizeof initial);
     return JUMPTASK_OK;
 }
 
@@ -123,6 +144,11 @@ jumptask_result JUMPTASK_CALL jumptask_receiver_create(const jumptask_receiver_o
     if (!Readable(options->app_user_model_id)) {
         return Refuse(error, JUMPTASK_TEXT_TOO_LONG);
     }
+    // A queue receiver's callbacks would run on the DLL's own thread: it takes none.
+    if (options->callback == nullptr && ((options->version >= 2 && options->publication_callback != nullptr) ||
+                                         (options->version >= 3 && options->second_start != nullptr))) {
+        return Refuse(error, JUMPTASK_INVALID_ARGUMENT);
+    }
     return Guarded(error, [&] {
         ListView view;
         if (options->list != nullptr) {
@@ -143,6 +169,11 @@ jumptask_result JUMPTASK_CALL jumptask_receiver_create(const jumptask_receiver_o
         cpp.context = made.get();
         cpp.handOverMilliseconds = options->hand_over_milliseconds;
         cpp.published = made->publicationCallback != nullptr ? PublicationToCallback : nullptr;
+        // Read only from version 3 on: an older record ends before it.
+        if (options->version >= 3 && options->second_start != nullptr) {
+            made->secondStart = options->second_start;
+            cpp.secondStart = SecondStartToCallback;
+        }
         if (options->callback == nullptr) {
             InboxOptions queue;
             queue.receiver = cpp;

@@ -1,6 +1,8 @@
 // A start of the application in C: its task, the hand-over to a running instance, the instance mark.
 #include "c_layer.h"
 
+#include <cstddef>
+
 using namespace jumptask;
 using namespace jumptask::c_layer;
 
@@ -31,9 +33,77 @@ jumptask_result JUMPTASK_CALL jumptask_read_startup_task(
     });
 }
 
+} // extern "C"
+
+namespace {
+
+// The bytes of a startup record of `version`: version 1 ends before second_start.
+std::size_t StartupSize(std::uint32_t version) noexcept {
+    return version >= 2 ? sizeof(jumptask_startup) : offsetof(jumptask_startup, second_start);
+}
+
+// The result into the caller's record, as far as its version goes; the mark handed out.
+void Give(StartupResult& result, jumptask_startup& startup) {
+    auto mark = std::make_unique<jumptask_instance>();
+    mark->mark = std::move(result.mark);
+    startup.action = static_cast<std::uint32_t>(result.action);
+    startup.task_number = result.taskNumber;
+    startup.fault = static_cast<std::uint32_t>(result.fault);
+    startup.other_instance_running = result.otherInstanceRunning ? 1u : 0u;
+    startup.other_process = result.otherProcess;
+    startup.mark = mark.release();
+    if (startup.version >= 2) {
+        startup.second_start = static_cast<std::uint32_t>(result.secondStart);
+    }
+}
+
+} // namespace
+
+extern "C" {
+
 jumptask_result JUMPTASK_CALL jumptask_startup_init(jumptask_startup* record, uint32_t version) {
     const jumptask_startup initial = JUMPTASK_STARTUP_INIT;
-    return InitRecord(record, version, JUMPTASK_STARTUP_VERSION, initial);
+    return InitRecordPrefix(record, version, JUMPTASK_STARTUP_VERSION, initial, StartupSize(version));
+}
+
+jumptask_result JUMPTASK_CALL jumptask_startup_options_init(jumptask_startup_options* record, uint32_t version) {
+    const jumptask_startup_options initial = JUMPTASK_STARTUP_OPTIONS_INIT;
+    return InitRecord(record, version, JUMPTASK_STARTUP_OPTIONS_VERSION, initial);
+}
+
+jumptask_result JUMPTASK_CALL jumptask_hand_over_startup(const wchar_t* app_user_model_id,
+                                                         const jumptask_startup_options* options,
+                                                         jumptask_startup* startup,
+                                                         jumptask_error* error) {
+    if (app_user_model_id == nullptr || startup == nullptr) {
+        return Refuse(error, JUMPTASK_NULL_POINTER);
+    }
+    if (!KnownVersion(startup->version, JUMPTASK_STARTUP_VERSION) ||
+        (options != nullptr && !KnownVersion(options->version, JUMPTASK_STARTUP_OPTIONS_VERSION))) {
+        return Refuse(error, JUMPTASK_BAD_VERSION);
+    }
+    StartupOptions cpp;
+    if (options != nullptr) {
+        if (!Readable(options->command_line) || !Readable(options->working_directory)) {
+            return Refuse(error, JUMPTASK_TEXT_TOO_LONG);
+        }
+        if (options->data_size > longestSecondStartData || (options->data == nullptr && options->data_size != 0)) {
+            return Refuse(error, JUMPTASK_INVALID_ARGUMENT);
+        }
+        cpp.commandLine = options->command_line;
+        cpp.workingDirectory = options->working_directory;
+        cpp.data = options->data;
+        cpp.dataSize = options->data_size;
+        cpp.waitMilliseconds = options->wait_milliseconds;
+    }
+    if (!Readable(app_user_model_id)) {
+        return Refuse(error, JUMPTASK_TEXT_TOO_LONG);
+    }
+    return Guarded(error, [&] {
+        StartupResult result = HandOverStartup(app_user_model_id, cpp);
+        Give(result, *startup);
+        return Report(error, JUMPTASK_OK, result.failure);
+    });
 }
 
 jumptask_result JUMPTASK_CALL jumptask_hand_over_startup_task(const wchar_t* app_user_model_id,
@@ -51,15 +121,8 @@ jumptask_result JUMPTASK_CALL jumptask_hand_over_startup_task(const wchar_t* app
         return Refuse(error, JUMPTASK_TEXT_TOO_LONG);
     }
     return Guarded(error, [&] {
-        auto mark = std::make_unique<jumptask_instance>();
         StartupResult result = HandOverStartupTask(app_user_model_id, command_line, wait_milliseconds);
-        mark->mark = std::move(result.mark);
-        startup->action = static_cast<std::uint32_t>(result.action);
-        startup->task_number = result.taskNumber;
-        startup->fault = static_cast<std::uint32_t>(result.fault);
-        startup->other_instance_running = result.otherInstanceRunning ? 1u : 0u;
-        startup->other_process = result.otherProcess;
-        startup->mark = mark.release();
+        Give(result, *startup);
         // What went wrong on the way is told; the action still says what to do.
         return Report(error, JUMPTASK_OK, result.failure);
     });

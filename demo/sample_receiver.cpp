@@ -1,22 +1,28 @@
 // A stand-in for the owning application, on the receiver object: it prints its window's handle and the
 // argument that reaches it, then a line for each task that arrives, and ends after the tasks it waits
 // for. The callback may take its time (--work-ms), as a slow application's would: the relays that
-// bring the tasks do not wait for it.
-// Usage: jumptask-sample-receiver [--count N] [--work-ms D]
+// bring the tasks do not wait for it. It is single-instance: started while another runs (same
+// AppUserModelID), it hands that one its command line and exits 0; the one that runs prints a line
+// for each such start, `second start: ` with the arguments, each in double quotes, then the working
+// directory. Its other arguments are files, printed as `file ` lines when it runs.
+// Usage: jumptask-sample-receiver [--count N] [--work-ms D] [--app-id ID] [FILE]...
 //   --count N    wait for N tasks, then exit 0 (default 1)
 //   --work-ms D  each task takes D milliseconds to handle (default 0)
-// Exit status: 0 when the tasks arrived, 1 when none came for 60 seconds, 2 for a usage error or
-// a receiver that could not start.
+//   --app-id ID  the AppUserModelID, which its instances share (default JumpTaskRelay.SampleReceiver)
+// Exit status: 0 when the tasks arrived or the start was handed over, 1 when no task came for 60
+// seconds, 2 for a usage error or a receiver that could not start.
 #include "jumptask/owner.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cwchar>
+#include <new>
 #include <optional>
+#include <string>
 
 namespace {
 
-constexpr wchar_t applicationId[] = L"JumpTaskRelay.SampleReceiver";
+constexpr wchar_t defaultApplicationId[] = L"JumpTaskRelay.SampleReceiver";
 constexpr UINT giveUpMilliseconds = 60000;
 
 struct Counting {
@@ -39,6 +45,34 @@ void ReceiveTask(std::uint32_t task, void* context) noexcept {
     }
 }
 
+// A text as UTF-8, which a console or a file shows whatever its code page.
+std::string Utf8(const wchar_t* text) {
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    std::string converted(size > 0 ? static_cast<std::size_t>(size) : 1, '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text, -1, converted.data(), size, nullptr, nullptr);
+    converted.pop_back();
+    return converted;
+}
+
+bool ReceiveSecondStart(const jumptask::SecondStart& start, void*) noexcept {
+    try {
+        std::string line = "second start:";
+        for (const wchar_t* argument : start.arguments) {
+            line += " \"";
+            line += Utf8(argument);
+            line += '"';
+        }
+        line += ' ';
+        line += Utf8(start.workingDirectory);
+        line += '\n';
+        std::fwrite(line.data(), 1, line.size(), stdout);
+        std::fflush(stdout);
+    } catch (const std::bad_alloc&) {
+        return false; // not shown: the start runs by itself
+    }
+    return true;
+}
+
 // A whole positive number of at most nine digits; nothing otherwise.
 std::optional<unsigned long> Number(const wchar_t* text, bool zeroAllowed) {
     const std::size_t length = std::wcslen(text);
@@ -53,8 +87,10 @@ std::optional<unsigned long> Number(const wchar_t* text, bool zeroAllowed) {
 }
 
 int Usage(const wchar_t* what) {
-    std::fprintf(
-        stderr, "jumptask-sample-receiver: %ls\nusage: jumptask-sample-receiver [--count N] [--work-ms D]\n", what);
+    std::fprintf(stderr,
+                 "jumptask-sample-receiver: %ls\nusage: jumptask-sample-receiver [--count N] [--work-ms D] [--app-id "
+                 "ID] [FILE]...\n",
+                 what);
     return 2;
 }
 
@@ -62,14 +98,23 @@ int Usage(const wchar_t* what) {
 
 int wmain(int count, wchar_t** arguments) {
     Counting counting;
+    const wchar_t* applicationId = defaultApplicationId;
     for (int index = 1; index < count; ++index) {
+        if (std::wcsncmp(arguments[index], L"--", 2) != 0) {
+            continue; // a file
+        }
         const bool valued =
             std::wcscmp(arguments[index], L"--count") == 0 || std::wcscmp(arguments[index], L"--work-ms") == 0;
-        if (!valued) {
-            return Usage(L"unknown option (--count N and --work-ms D are known)");
+        const bool named = std::wcscmp(arguments[index], L"--app-id") == 0;
+        if (!valued && !named) {
+            return Usage(L"unknown option (--count N, --work-ms D and --app-id ID are known)");
         }
         if (index + 1 == count) {
-            return Usage(L"an option without its number");
+            return Usage(named ? L"--app-id without its ID" : L"an option without its number");
+        }
+        if (named) {
+            applicationId = arguments[++index];
+            continue;
         }
         const bool isCount = std::wcscmp(arguments[index], L"--count") == 0;
         const std::optional<unsigned long> number = Number(arguments[++index], !isCount);
@@ -83,8 +128,16 @@ int wmain(int count, wchar_t** arguments) {
         }
     }
 
-    const jumptask::JumpTaskReceiver receiver{
-        {.appUserModelId = applicationId, .callback = ReceiveTask, .context = &counting}};
+    // Single-instance: the command line goes to the instance that runs, if one does.
+    const jumptask::StartupResult startup = jumptask::HandOverStartup(applicationId);
+    if (startup.action == jumptask::StartupAction::handedOver) {
+        std::printf("handed over to process %lu\n", static_cast<unsigned long>(startup.otherProcess));
+        return 0;
+    }
+    const jumptask::JumpTaskReceiver receiver{{.appUserModelId = applicationId,
+                                               .callback = ReceiveTask,
+                                               .context = &counting,
+                                               .secondStart = ReceiveSecondStart}};
     if (!Succeeded(receiver.Status())) {
         std::fprintf(stderr,
                      "jumptask-sample-receiver: the receiver did not start (%s, 0x%08lX)\n",
@@ -99,6 +152,13 @@ int wmain(int count, wchar_t** arguments) {
     std::printf("window 0x%08X\n", static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(counting.window)));
     std::printf("argument %ls (task 7; any other task number may take the place of 7)\n",
                 argument ? jumptask::WideText(*argument) : L"(none)");
+    for (int index = 1; index < count; ++index) {
+        if (std::wcsncmp(arguments[index], L"--", 2) == 0) {
+            ++index; // an option and its value
+        } else {
+            std::printf("file %s\n", Utf8(arguments[index]).c_str());
+        }
+    }
     std::fflush(stdout);
 
     // Gives up when no task has come for a while, so that a forgotten receiver ends by itself.

@@ -1,14 +1,11 @@
-// A whole application whose Jump List tasks reach its running instance, on the receiver alone.
+// A whole single-instance application: its Jump List tasks and files opened again reach the instance.
 #include <jumptask/owner.h>
 #include <shobjidl.h>
 
 #include <cstdio>
-
 constexpr wchar_t appId[] = L"JumpTaskRelay.QuickStart";
 constexpr jumptask::JumpItem tasks[] = {{.title = L"Say hello", .taskNumber = 1}, {.title = L"Quit", .taskNumber = 2}};
-
-// On the application's thread, from its message loop, in order: each task, each publication of the list.
-void OnTask(std::uint32_t task, void*) noexcept {
+void OnTask(std::uint32_t task, void*) noexcept { // these three: on its thread, from its message loop, in order
     std::printf("task %u\n", static_cast<unsigned>(task));
     if (task == 2) {
         PostQuitMessage(0);
@@ -17,22 +14,25 @@ void OnTask(std::uint32_t task, void*) noexcept {
 void OnPublished(const jumptask::Publication& published, void*) noexcept {
     std::printf("published: %s\n", jumptask::StepName(published.result.failure.step)); // Wine's is a stub
 }
-
-int wmain() {
-    // A click while an instance runs: hand it the task, and end.
-    const jumptask::StartupResult startup = jumptask::HandOverStartupTask(appId);
+bool OnSecondStart(const jumptask::SecondStart& start, void*) noexcept { // a file opened while it runs
+    std::printf("open %ls\n", start.arguments.size() > 1 ? start.arguments[1] : L"(nothing)");
+    return true;
+}
+int wmain() { // a click or another start while an instance runs: hand it over, and end
+    const jumptask::StartupResult startup = jumptask::HandOverStartup(appId);
     if (startup.action == jumptask::StartupAction::handedOver) {
         return 0;
     }
     SetCurrentProcessExplicitAppUserModelID(appId); // the taskbar shows the list of this ID
     const jumptask::JumpList list{.tasks = tasks};
-    const jumptask::JumpTaskReceiver receiver{
-        {.appUserModelId = appId, .list = &list, .callback = OnTask, .published = OnPublished}};
+    jumptask::ReceiverOptions options{.appUserModelId = appId, .list = &list, .callback = OnTask};
+    options.published = OnPublished;
+    options.secondStart = OnSecondStart;
+    const jumptask::JumpTaskReceiver receiver{options};
     if (startup.action == jumptask::StartupAction::runTask) {
         OnTask(startup.taskNumber, nullptr); // a click while it was closed
     }
-    MSG message;
-    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+    for (MSG message{}; GetMessageW(&message, nullptr, 0, 0) > 0;) {
         DispatchMessageW(&message);
     }
     return 0;

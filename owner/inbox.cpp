@@ -140,6 +140,8 @@ DWORD WINAPI Run(void* context) noexcept {
     ReceiverOptions options = *state.options;
     options.callback = Push;
     options.context = &state;
+    options.published = nullptr;
+    options.secondStart = nullptr;
     state.receiver.emplace(options);
     state.window = state.receiver->Window();
     SetEvent(state.started);

@@ -1,4 +1,5 @@
 #include "instances.h"
+#include "jumptask/protocol.h"
 
 #include <new>
 
@@ -62,6 +63,16 @@ std::wstring InstanceMarkName(const wchar_t* appUserModelId) {
 
 UINT RepublishMessage() noexcept {
     static const UINT message = RegisterWindowMessageW(L"jumptask.instance.republish");
+    return message;
+}
+
+UINT SecondStartMessage() noexcept {
+    static const UINT message = RegisterWindowMessageW(reinterpret_cast<const wchar_t*>(secondStartMessageName));
+    return message;
+}
+
+UINT SecondStartReplyMessage() noexcept {
+    static const UINT message = RegisterWindowMessageW(reinterpret_cast<const wchar_t*>(secondStartReplyMessageName));
     return message;
 }
 
@@ -148,7 +159,7 @@ bool EarlierProcesses::Look() {
         }
         FILETIME created{};
         const bool earlier = GetProcessTimes(process, &created, &unused[0], &unused[1], &unused[2]) != FALSE &&
-                             CameBefore(created, entry.th32ProcessID, ownCreated) &&
+                             (laterToo || CameBefore(created, entry.th32ProcessID, ownCreated)) &&
                              SameExecutablePath(ExecutableOf(process), own) &&
                              WaitForSingleObject(process, 0) == WAIT_TIMEOUT; // not one that has ended
         if (earlier && held < MAXIMUM_WAIT_OBJECTS) {

@@ -26,6 +26,13 @@ std::wstring InstanceMarkName(const wchar_t* appUserModelId);
 // the sender's process id. The answer is 1 when the instance takes the list, 0 when it declines.
 UINT RepublishMessage() noexcept;
 
+// A second start's messages (<jumptask/protocol.h>): the record's dwData, and the one the receiving
+// application's thread sends the start's reply window, a message-only window of this class. 0 when
+// registration failed.
+inline constexpr wchar_t secondStartReplyClass[] = L"jumptask.second-start.reply";
+UINT SecondStartMessage() noexcept;
+UINT SecondStartReplyMessage() noexcept;
+
 // Whether two full paths of images name one executable, as the file system compares them: letter case
 // aside (the same program started as C:\App\app.exe and c:\app\APP.EXE). An empty path names none.
 bool SameExecutablePath(const std::wstring& first, const std::wstring& second) noexcept;
@@ -47,9 +54,14 @@ HWND NextInstanceWindow(const wchar_t* appUserModelId, HWND previous) noexcept;
 // wait for. A start never waits for a later one, so two starts never wait for each other. `count` is
 // how many there are; the first `held` of them (at most MAXIMUM_WAIT_OBJECTS) are open in `processes`
 // for SYNCHRONIZE, to be waited for. Found again by each Find.
+//
+// With `laterToo`, every other process running this executable, whenever it was created: what a start
+// that did not make the instance mark waits for, since the process that made it may have been created
+// after it.
 class EarlierProcesses {
 public:
     EarlierProcesses() noexcept = default;
+    explicit EarlierProcesses(bool anyOrder) noexcept : laterToo{anyOrder} {}
     ~EarlierProcesses() { Close(); }
     EarlierProcesses(const EarlierProcesses&) = delete;
     EarlierProcesses& operator=(const EarlierProcesses&) = delete;
@@ -67,6 +79,7 @@ private:
     HANDLE processes[MAXIMUM_WAIT_OBJECTS] = {};
     DWORD held = 0;
     DWORD count = 0;
+    bool laterToo = false;
 };
 
 } // namespace jumptask

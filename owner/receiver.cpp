@@ -15,6 +15,7 @@
 #include "jumptask/sys/shell.h"
 #include "list_copy.h"
 #include "publisher.h"
+#include "second_start.h"
 
 #include <algorithm>
 #include <atomic>
@@ -24,23 +25,33 @@
 #include <mutex>
 #include <new>
 #include <optional>
+#include <vector>
 
 namespace jumptask {
 
-// What waits for the creating thread: a task taken from a relay, or a publication's notice; with the
-// moment it was queued and its place in the order of arrival.
-enum class WaitingKind { task, publication };
+// Another start's command line, and the window of that start's that hears the application's answer.
+struct WaitingSecondStart {
+    SecondStartRecord record;
+    HWND reply = nullptr;
+    DWORD process = 0;
+};
+
+// What waits for the creating thread: a task taken from a relay, a publication's notice, or another
+// start's command line; with the moment it was queued and its place in the order of arrival.
+enum class WaitingKind { task, publication, secondStart };
 struct WaitingTask {
     std::uint32_t task = 0;
     ULONGLONG takenAt = 0; // GetTickCount64
     std::uint64_t number = 0;
     WaitingKind kind = WaitingKind::task;
-    std::shared_ptr<const Publication> publication = {}; // a notice's
+    std::shared_ptr<const Publication> publication = {};        // a notice's
+    std::shared_ptr<const WaitingSecondStart> secondStart = {}; // a second start's
 };
 
 struct ReceiverState {
     std::wstring appUserModelId;
     TaskCallback callback = nullptr;
+    SecondStartCallback secondStartCallback = nullptr;
     void* context = nullptr;
     std::uint32_t handOverMilliseconds = 0;
     ShellServices services;
@@ -145,8 +156,16 @@ void QueueNotice(void* context, Publication&& publication) noexcept {
 
 // --- The receiver's own thread -------------------------------------------------------------------
 
+bool Queue(State& state, WaitingTask item) noexcept;
+
 // Queues a relay's task; false declines it (closing, the queue full, or no wake could be posted).
 bool Take(State& state, std::uint32_t task) noexcept {
+    WaitingTask item;
+    item.task = task;
+    return Queue(state, std::move(item));
+}
+
+bool Queue(State& state, WaitingTask item) noexcept {
     std::uint64_t number = 0;
     bool post = false;
     {
@@ -155,8 +174,10 @@ bool Take(State& state, std::uint32_t task) noexcept {
             return false;
         }
         number = ++state.taken;
+        item.takenAt = GetTickCount64();
+        item.number = number;
         try {
-            state.queue.push_back({task, GetTickCount64(), number});
+            state.queue.push_back(std::move(item));
         } catch (const std::bad_alloc&) {
             return false;
         }
@@ -213,6 +234,60 @@ LRESULT AnswerRepublish(State& state) noexcept {
     return state.publisher.Republish(JumpListForm::relay) ? 1 : 0;
 }
 
+// Whether the message is a second start's record (its wParam and data not yet looked at).
+bool IsSecondStart(UINT message, LPARAM lParam) noexcept {
+    const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+    return message == WM_COPYDATA && data != nullptr && SecondStartMessage() != 0 &&
+           data->dwData == SecondStartMessage();
+}
+
+// Whether `window` is a waiting start's reply window: of its class, in another process running this
+// executable.
+bool IsReplyWindow(HWND window) noexcept {
+    wchar_t name[std::size(secondStartReplyClass) + 1] = {};
+    return GetClassNameW(window, name, static_cast<int>(std::size(name))) != 0 &&
+           std::wcscmp(name, secondStartReplyClass) == 0 && IsOtherInstance(window);
+}
+
+// Queues another start's command line: secondStartQueued, secondStartClosing, or 0 for a record that
+// is malformed, a start that is not another instance's, a receiver that takes no second starts or holds
+// maximumWaitingSecondStarts already.
+LRESULT TakeSecondStart(State& state, WPARAM replyWindow, LPARAM lParam) noexcept {
+    const auto& data = *reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+    std::optional<SecondStartRecord> record = ReadSecondStartRecord(data.lpData, data.cbData);
+    const auto reply = reinterpret_cast<HWND>(replyWindow);
+    if (!record || state.secondStartCallback == nullptr || !IsReplyWindow(reply)) {
+        return 0;
+    }
+    {
+        const std::lock_guard lock{state.queueMutex};
+        if (state.closing) {
+            return secondStartClosing;
+        }
+        // Only this thread queues, so the count cannot grow before the record is queued.
+        if (std::count_if(state.queue.begin(), state.queue.end(), [](const WaitingTask& waiting) {
+                return waiting.kind == WaitingKind::secondStart;
+            }) >= static_cast<std::ptrdiff_t>(maximumWaitingSecondStarts)) {
+            return 0;
+        }
+    }
+    WaitingTask item;
+    item.kind = WaitingKind::secondStart;
+    try {
+        DWORD process = 0;
+        GetWindowThreadProcessId(reply, &process);
+        item.secondStart =
+            std::make_shared<const WaitingSecondStart>(WaitingSecondStart{std::move(*record), reply, process});
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    if (Queue(state, std::move(item))) {
+        return secondStartQueued;
+    }
+    const std::lock_guard lock{state.queueMutex};
+    return state.closing ? secondStartClosing : 0;
+}
+
 // Only the receiver destroys its windows; a WM_CLOSE, WM_DESTROY or WM_NCDESTROY from anyone else
 // does nothing.
 bool ForeignDestruction(const State& state, UINT message) noexcept {
@@ -227,6 +302,9 @@ LRESULT CALLBACK ReceiverProcedure(HWND window, UINT message, WPARAM wParam, LPA
     }
     if (const std::optional<std::uint32_t> task = ReadJumpTask(message, wParam, lParam)) {
         return Take(*state, *task) ? TRUE : FALSE;
+    }
+    if (IsSecondStart(message, lParam)) {
+        return TakeSecondStart(*state, wParam, lParam);
     }
     if (message == RepublishMessage()) {
         return AnswerRepublish(*state);
@@ -347,11 +425,58 @@ std::optional<WaitingTask> NextTask(State& state) noexcept {
     return next;
 }
 
+// The longest the application's thread waits for a start's reply window, which the start's own thread
+// answers while it waits: a start that hangs meanwhile delays the application by this much at most.
+constexpr UINT replyMilliseconds = 1000;
+
+// Another start's command line: claimed from the start (which may have given up and run by itself
+// meanwhile: then nothing runs), handed to the callback, and its answer sent back.
+void DeliverSecondStart(const State& state, const WaitingSecondStart& start) noexcept {
+    const UINT message = SecondStartReplyMessage();
+    DWORD_PTR claimed = 0;
+    if (SendMessageTimeoutW(start.reply,
+                            message,
+                            static_cast<WPARAM>(SecondStartReply::claim),
+                            0,
+                            SMTO_BLOCK | SMTO_ABORTIFHUNG,
+                            replyMilliseconds,
+                            &claimed) == 0 ||
+        claimed != 1) {
+        return;
+    }
+    bool accepted = false;
+    try {
+        std::vector<const wchar_t*> arguments;
+        arguments.reserve(start.record.arguments.size());
+        for (const std::u16string& argument : start.record.arguments) {
+            arguments.push_back(reinterpret_cast<const wchar_t*>(argument.c_str()));
+        }
+        SecondStart handed;
+        handed.arguments = arguments;
+        handed.workingDirectory = reinterpret_cast<const wchar_t*>(start.record.workingDirectory.c_str());
+        handed.data = start.record.data;
+        handed.process = start.process;
+        accepted = state.secondStartCallback(handed, state.context);
+    } catch (const std::bad_alloc&) {
+        accepted = false; // no memory to hand it over: the start runs by itself
+    }
+    DWORD_PTR answered = 0;
+    SendMessageTimeoutW(start.reply,
+                        message,
+                        static_cast<WPARAM>(accepted ? SecondStartReply::accepted : SecondStartReply::declined),
+                        0,
+                        SMTO_BLOCK | SMTO_ABORTIFHUNG,
+                        replyMilliseconds,
+                        &answered);
+}
+
 enum class Ran { nothing, one, stateFreed };
 
 void Deliver(const State& state, const WaitingTask& waiting) noexcept {
     if (waiting.kind == WaitingKind::publication) {
         state.published(*waiting.publication, state.context);
+    } else if (waiting.kind == WaitingKind::secondStart) {
+        DeliverSecondStart(state, *waiting.secondStart);
     } else {
         state.callback(waiting.task, state.context);
     }
@@ -486,6 +611,7 @@ CopyList(const JumpList& list, const wchar_t* appUserModelId, std::shared_ptr<co
 
 Failure Start(State& state, const ReceiverOptions& options, const ShellServices& services) noexcept {
     state.callback = options.callback;
+    state.secondStartCallback = options.secondStart;
     state.context = options.context;
     state.handOverMilliseconds =
         options.handOverMilliseconds != 0 ? options.handOverMilliseconds : defaultHandOverMilliseconds;

@@ -4,12 +4,15 @@
 #include "failure.h"
 #include "instances.h"
 #include "jumptask/sys/send.h"
+#include "second_start.h"
 
 #include <shellapi.h>
 
 #include <algorithm>
 #include <cwchar>
 #include <new>
+#include <string>
+#include <vector>
 
 namespace jumptask {
 namespace {
@@ -242,6 +245,246 @@ StartupResult HandOverStartupTask(const wchar_t* appUserModelId,
         }
         const ULONGLONG now = GetTickCount64();
         if (now >= deadline) {
+            if (Succeeded(result.failure)) {
+                result.failure = Fail(Step::handOver, HRESULT_FROM_WIN32(ERROR_TIMEOUT));
+            }
+            return result;
+        }
+        earlier.WaitForEnd(static_cast<DWORD>(std::min<ULONGLONG>(lookAgainMilliseconds, deadline - now)));
+    }
+}
+
+namespace {
+
+// What the start's reply window has heard from the receiving application's thread.
+struct Reply {
+    bool waiting = true;  // the start still waits: a claim is answered yes
+    bool claimed = false; // the application's thread has the command line
+    ULONGLONG claimedAt = 0;
+    bool answered = false;
+    SecondStartReply answer = SecondStartReply::declined;
+};
+
+// The reply window: the claim is answered yes once, and only while the start waits, so that a start
+// that gave up is never also taken; the callback's answer only after the claim.
+LRESULT CALLBACK ReplyProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* reply = reinterpret_cast<Reply*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (reply == nullptr || message != SecondStartReplyMessage() || message == 0) {
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+    switch (static_cast<SecondStartReply>(wParam)) {
+    case SecondStartReply::claim:
+        if (!reply->waiting || reply->claimed) {
+            return 0;
+        }
+        reply->claimed = true;
+        reply->claimedAt = GetTickCount64();
+        return 1;
+    case SecondStartReply::accepted:
+    case SecondStartReply::declined:
+        if (!reply->claimed || reply->answered) {
+            return 0;
+        }
+        reply->answered = true;
+        reply->answer = static_cast<SecondStartReply>(wParam);
+        return 1;
+    }
+    return 0;
+}
+
+HWND MakeReplyWindow() noexcept {
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = ReplyProcedure;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = secondStartReplyClass;
+    if (RegisterClassExW(&windowClass) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+        return nullptr;
+    }
+    const HWND window = CreateWindowExW(
+        0, secondStartReplyClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr), nullptr);
+    if (window != nullptr) {
+        // An elevated instance's answers reach a start that is not, and the other way round.
+        ChangeWindowMessageFilterEx(window, SecondStartReplyMessage(), MSGFLT_ALLOW, nullptr);
+    }
+    return window;
+}
+
+// Waits on this thread's messages for the application's answer: up to `wait` for the claim, then up
+// to `wait` from the claim for the callback's answer, or until `process` ends.
+SecondStartOutcome AwaitAnswer(const Reply& reply, HANDLE process, DWORD wait) noexcept {
+    const ULONGLONG started = GetTickCount64();
+    for (;;) {
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) != FALSE) {
+            DispatchMessageW(&message);
+        }
+        if (reply.answered) {
+            return reply.answer == SecondStartReply::accepted ? SecondStartOutcome::handedOver
+                                                              : SecondStartOutcome::declined;
+        }
+        const ULONGLONG deadline = (reply.claimed ? reply.claimedAt : started) + wait;
+        const ULONGLONG now = GetTickCount64();
+        if (now >= deadline) {
+            // Claimed: the callback has the command line, and running it here too would do it twice.
+            return reply.claimed ? SecondStartOutcome::handedOver : SecondStartOutcome::notAnswering;
+        }
+        const DWORD left = static_cast<DWORD>(deadline - now);
+        const DWORD woken = process != nullptr ? MsgWaitForMultipleObjects(1, &process, FALSE, left, QS_ALLINPUT)
+                                               : MsgWaitForMultipleObjects(0, nullptr, FALSE, left, QS_ALLINPUT);
+        if (process != nullptr && woken == WAIT_OBJECT_0) {
+            return SecondStartOutcome::notAnswering; // the instance ended with the command line
+        }
+    }
+}
+
+// Hands the record to one receiver window; `process` gets the window's process.
+SecondStartOutcome
+SendSecondStart(HWND window, const std::vector<std::byte>& record, DWORD wait, DWORD& process) noexcept {
+    process = 0;
+    if (GetWindowThreadProcessId(window, &process) == 0) {
+        return SecondStartOutcome::notTried; // gone meanwhile
+    }
+    AllowSetForegroundWindow(process);
+    Reply reply;
+    const HWND replyWindow = MakeReplyWindow();
+    if (replyWindow == nullptr) {
+        return SecondStartOutcome::notAnswering; // no answer could reach this start
+    }
+    SetWindowLongPtrW(replyWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&reply));
+    COPYDATASTRUCT data{};
+    data.dwData = SecondStartMessage();
+    data.cbData = static_cast<DWORD>(record.size());
+    data.lpData = const_cast<std::byte*>(record.data());
+    DWORD_PTR answer = 0;
+    const LRESULT sent = SendMessageTimeoutW(window,
+                                             WM_COPYDATA,
+                                             reinterpret_cast<WPARAM>(replyWindow),
+                                             reinterpret_cast<LPARAM>(&data),
+                                             SMTO_BLOCK | SMTO_ABORTIFHUNG,
+                                             std::max(wait, shortestSendMilliseconds),
+                                             &answer);
+    SecondStartOutcome outcome = SecondStartOutcome::declined;
+    if (sent == 0) {
+        outcome = SecondStartOutcome::notAnswering;
+    } else if (answer == secondStartClosing) {
+        outcome = SecondStartOutcome::closing;
+    } else if (answer == secondStartQueued) {
+        const HANDLE instance = OpenProcess(SYNCHRONIZE, FALSE, process);
+        outcome = AwaitAnswer(reply, instance, wait);
+        if (instance != nullptr) {
+            CloseHandle(instance);
+        }
+    }
+    // From here on a claim is answered no: the application's thread then skips the command line.
+    reply.waiting = false;
+    SetWindowLongPtrW(replyWindow, GWLP_USERDATA, 0);
+    DestroyWindow(replyWindow);
+    return outcome;
+}
+
+// The record of this start: its command line split, its working directory, the bytes.
+std::optional<std::vector<std::byte>> RecordOf(const StartupOptions& options) {
+    int count = 0;
+    LPWSTR* split =
+        CommandLineToArgvW(options.commandLine != nullptr ? options.commandLine : GetCommandLineW(), &count);
+    if (split == nullptr) {
+        return std::nullopt;
+    }
+    std::vector<TextView> arguments;
+    try {
+        for (int index = 0; index < count; ++index) {
+            arguments.push_back(ViewOf(split[index]));
+        }
+    } catch (const std::bad_alloc&) {
+        LocalFree(split);
+        throw;
+    }
+    std::wstring directory;
+    if (options.workingDirectory != nullptr) {
+        directory = options.workingDirectory;
+    } else {
+        directory.resize(MAX_PATH);
+        DWORD length = GetCurrentDirectoryW(static_cast<DWORD>(directory.size()), directory.data());
+        if (length >= directory.size()) {
+            directory.resize(length);
+            length = GetCurrentDirectoryW(static_cast<DWORD>(directory.size()), directory.data());
+        }
+        directory.resize(length < directory.size() ? length : 0);
+    }
+    std::optional<std::vector<std::byte>> record = WriteSecondStartRecord(
+        arguments, ViewOf(directory.c_str()), {static_cast<const std::byte*>(options.data), options.dataSize});
+    LocalFree(split);
+    return record;
+}
+
+} // namespace
+
+StartupResult HandOverStartup(const wchar_t* appUserModelId, const StartupOptions& options) noexcept {
+    const DWORD wait = options.waitMilliseconds != 0 ? options.waitMilliseconds : defaultStartupWaitMilliseconds;
+    // A task, or a malformed one, goes as it always has; so does a start that cannot be read.
+    StartupResult result = HandOverStartupTask(appUserModelId, options.commandLine, wait);
+    if (result.action != StartupAction::run ||
+        (!Succeeded(result.failure) && result.failure.step != Step::markInstance)) {
+        return result;
+    }
+    if ((options.data == nullptr && options.dataSize != 0) || options.dataSize > longestSecondStartData) {
+        result.failure = Fail(Step::handOver, E_INVALIDARG);
+        return result;
+    }
+    std::optional<std::vector<std::byte>> record;
+    try {
+        record = RecordOf(options);
+    } catch (const std::bad_alloc&) {
+        result.failure = Fail(Step::handOver, E_OUTOFMEMORY);
+        return result;
+    }
+    if (!record) {
+        result.failure = Fail(Step::handOver, E_INVALIDARG);
+        return result;
+    }
+    const bool hinted = !result.mark.Held() || result.mark.OthersRunning();
+    result.secondStart = SecondStartOutcome::noneRunning;
+    if (!hinted) {
+        return result;
+    }
+    const ULONGLONG deadline = GetTickCount64() + wait;
+    // Another process made the mark: the instance, whether it was created before this one or after (of
+    // two quick starts, the later may make the mark first). That one waits for nobody, so two starts
+    // never wait for each other.
+    EarlierProcesses earlier{true};
+    for (;;) {
+        SecondStartOutcome answered = SecondStartOutcome::notTried;
+        for (HWND window = NextInstanceWindow(appUserModelId, nullptr); window != nullptr;
+             window = NextInstanceWindow(appUserModelId, window)) {
+            DWORD process = 0;
+            const SecondStartOutcome outcome = SendSecondStart(window, *record, wait, process);
+            if (outcome == SecondStartOutcome::handedOver) {
+                result.action = StartupAction::handedOver;
+                result.secondStart = outcome;
+                result.otherInstanceRunning = true;
+                result.otherProcess = process;
+                return result;
+            }
+            if (answered == SecondStartOutcome::notTried) {
+                answered = outcome;
+            }
+        }
+        // An instance that answered and did not take it: this process runs, at once.
+        if (answered != SecondStartOutcome::notTried) {
+            result.secondStart = answered;
+            result.otherInstanceRunning = true;
+            return result;
+        }
+        // Otherwise an instance that is still starting, if any.
+        result.otherInstanceRunning = earlier.Find() && earlier.Count() != 0;
+        if (!result.otherInstanceRunning) {
+            result.secondStart = SecondStartOutcome::noneRunning;
+            return result;
+        }
+        const ULONGLONG now = GetTickCount64();
+        if (now >= deadline) {
+            result.secondStart = SecondStartOutcome::notAnswering;
             if (Succeeded(result.failure)) {
                 result.failure = Fail(Step::handOver, HRESULT_FROM_WIN32(ERROR_TIMEOUT));
             }

@@ -60,6 +60,7 @@ const (
 	StepWrongThread          Step = 44  // the thread that made the receiver
 	StepWindowLost           Step = 45  // the receiver's windows
 	StepApplicationStalled   Step = 46  // the application's message loop
+	StepWaitForPublication   Step = 49  // the publication in progress
 	StepReadCommandLine      Step = 60  // CommandLineToArgvW
 	StepReadStartupTask      Step = 61  // the start's --jump-task
 	StepHandOver             Step = 62  // the hand-over to the running instance
@@ -119,6 +120,7 @@ var stepNames = map[Step]string{
 	StepWrongThread:          "the thread that made the receiver",
 	StepWindowLost:           "the receiver's windows",
 	StepApplicationStalled:   "the application's message loop",
+	StepWaitForPublication:   "the publication in progress",
 	StepReadCommandLine:      "CommandLineToArgvW",
 	StepReadStartupTask:      "the start's --jump-task",
 	StepHandOver:             "the hand-over to the running instance",

@@ -55,7 +55,7 @@ type receivedRecord struct {
 }
 
 const (
-	receivedTask = 1          // JUMPTASK_RECEIVED_TASK
+	receivedTask = 0          // JUMPTASK_RECEIVED_TASK
 	infinite     = 0xFFFFFFFF // JUMPTASK_INFINITE
 )
 

@@ -52,6 +52,7 @@ TEST_F(QueueReceiver, TasksOfTheRealRelayArriveInOrderThroughWait) {
     }
     for (const uint32_t task : tasks) {
         jumptask_received received = JUMPTASK_RECEIVED_INIT;
+        received.kind = 99;
         jumptask_error error = JUMPTASK_ERROR_INIT;
         ASSERT_EQ(jumptask_receiver_wait(receiver, 10000, &received, &error), JUMPTASK_OK) << task;
         EXPECT_EQ(error.result, JUMPTASK_OK);

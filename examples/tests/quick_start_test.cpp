@@ -1,5 +1,6 @@
 // The README's whole application, run: its Jump List's tasks reach it through the relay, a second
-// start hands its task over and ends, and the "Quit" task ends it.
+// start hands its task over and ends, so does one that opens a file, whose path reaches the running
+// one, and the "Quit" task ends it.
 #include "jumptask/owner.h"
 #include "tests/support/launch.h"
 
@@ -52,10 +53,13 @@ TEST(QuickStart, TasksReachTheRunningApplicationAndQuitEndsIt) {
     // A click while it runs that starts the program again (the list's application form).
     const Started second{example, L"\"" + example + L"\" --jump-task=1", secondOutput};
     EXPECT_EQ(second.Exit(), 0u) << "the second start did not hand its task over and end";
+    // A file opened while it runs: its path reaches the running one, and the start ends.
+    const Started opening{example, L"\"" + example + L"\" \"C:\\My Files\\notes.txt\"", secondOutput};
+    EXPECT_EQ(opening.Exit(), 0u) << "the start with a file did not hand it over and end";
     Click(2, window);
     EXPECT_EQ(application.Exit(), 0u) << "the Quit task did not end it";
     // Wine's Jump List is a stub: the notice of the publication says where it failed.
-    EXPECT_EQ(Contents(output), "published: SetAppID\ntask 1\ntask 1\ntask 2\n");
+    EXPECT_EQ(Contents(output), "published: SetAppID\ntask 1\ntask 1\nopen C:\\My Files\\notes.txt\ntask 2\n");
     EXPECT_EQ(Contents(secondOutput), "");
 }
 

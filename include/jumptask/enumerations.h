@@ -120,7 +120,18 @@
     X(handedOver, HANDED_OVER, 2, "handed over: end this process")                                                     \
     X(malformedTask, MALFORMED_TASK, 3, "the task is malformed")
 
-/* What an item a receiver without a callback gives is (later kinds come with fields of their own). */
-#define JUMPTASK_RECEIVED_KINDS(X) X(task, TASK, 1, "a task")
+/* How a start's command line fared with the running instance (a start without a task). */
+#define JUMPTASK_SECOND_STARTS(X)                                                                                      \
+    X(notTried, NOT_TRIED, 0, "not tried (a task start, or a malformed one)")                                          \
+    X(handedOver, HANDED_OVER, 1, "handed over: end this process")                                                     \
+    X(noneRunning, NONE_RUNNING, 2, "no instance runs")                                                                \
+    X(closing, CLOSING, 3, "the running instance is closing")                                                          \
+    X(declined, DECLINED, 4, "the running instance refused or declined it")                                            \
+    X(notAnswering, NOT_ANSWERING, 5, "the running instance did not answer in time")
+
+/* What the receiver hands the application: a task, or another start's command line. */
+#define JUMPTASK_RECEIVED_KINDS(X)                                                                                     \
+    X(task, TASK, 0, "a task")                                                                                         \
+    X(secondStart, SECOND_START, 1, "a second start")
 
 #endif /* JUMPTASK_ENUMERATIONS_H */

@@ -17,11 +17,8 @@
 
 namespace jumptask {
 
-#define JUMPTASK_ENUMERATOR(name, NAME, value, text) name = (value),
-// What an item of the inbox is. Later kinds (a second start's hand-over) come with fields of their own.
-enum class ReceivedKind : std::uint32_t { JUMPTASK_RECEIVED_KINDS(JUMPTASK_ENUMERATOR) };
-#undef JUMPTASK_ENUMERATOR
-
+// An item of the inbox: today a task only (ReceivedKind, <jumptask/receiver.h>); later kinds (a second
+// start) come with fields of their own.
 struct Received {
     ReceivedKind kind = ReceivedKind::task;
     std::uint32_t taskNumber = 0; // for a task
@@ -41,8 +38,10 @@ inline constexpr std::uint32_t waitForever = INFINITE;
 inline constexpr std::size_t defaultInboxCapacity = maximumWaitingTasks;
 
 struct InboxOptions {
-    // The receiver's: appUserModelId, list and handOverMilliseconds as in ReceiverOptions; its callback
-    // and context are the inbox's own and ignored here.
+    // The receiver's: appUserModelId, list and handOverMilliseconds as in ReceiverOptions. Its callback
+    // and context are the inbox's own, and published and secondStart are ignored (a queue receiver
+    // gives no publication notices and refuses second starts, each of which runs as an instance of its
+    // own).
     ReceiverOptions receiver;
     // The most items the inbox holds (0: defaultInboxCapacity). While it is full its thread takes
     // nothing more from the receiver, whose own queue then fills (maximumWaitingTasks) and which then

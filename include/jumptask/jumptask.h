@@ -365,7 +365,29 @@ typedef struct jumptask_publication_notice {
  * return value is ignored. */
 typedef uintptr_t(JUMPTASK_CALL* jumptask_publication_callback)(uintptr_t notice, uintptr_t context);
 
-#define JUMPTASK_RECEIVER_OPTIONS_VERSION 2u /* 2: publication_callback */
+/* What a receiver's queue holds: JUMPTASK_RECEIVED_TASK, JUMPTASK_RECEIVED_SECOND_START. */
+#define JUMPTASK_RECEIVED_CONSTANT(name, NAME, value, text) JUMPTASK_RECEIVED_##NAME = (value),
+enum { JUMPTASK_RECEIVED_KINDS(JUMPTASK_RECEIVED_CONSTANT) };
+#undef JUMPTASK_RECEIVED_CONSTANT
+
+/* Another start of the application, handed over by jumptask_hand_over_startup (SecondStart,
+ * <jumptask/receiver.h>): its arguments as CommandLineToArgvW split them (argument 0 the program), its
+ * working directory, its bytes, its process. The DLL's, valid while the callback runs. */
+typedef struct jumptask_second_start {
+    const wchar_t* const* arguments;
+    size_t argument_count;
+    const wchar_t* working_directory;
+    const void* data; /* null when data_size is 0 */
+    size_t data_size;
+    uint32_t process;
+} jumptask_second_start;
+
+/* What the application does with another start, as a task's callback runs: `start` is a
+ * `const jumptask_second_start*`. Nonzero takes the start over; 0 declines it, and the new process
+ * then runs as an instance of its own. */
+typedef uintptr_t(JUMPTASK_CALL* jumptask_second_start_callback)(uintptr_t start, uintptr_t context);
+
+#define JUMPTASK_RECEIVER_OPTIONS_VERSION 3u /* 2: publication_callback; 3: second_start */
 
 typedef struct jumptask_receiver_options {
     uint32_t version;                 /* JUMPTASK_RECEIVER_OPTIONS_VERSION */
@@ -376,13 +398,18 @@ typedef struct jumptask_receiver_options {
     uint32_t hand_over_milliseconds;  /* how long closing waits for another instance; 0: 5000 */
     /* version 2 on, optional: each publication's notice, with `context` */
     jumptask_publication_callback publication_callback;
+    /* version 3 on, optional: what runs for each start another process hands over (with `context`);
+     * none: such starts are refused, and each runs as an instance of its own. */
+    jumptask_second_start_callback second_start;
 } jumptask_receiver_options;
 
-/* The size of a version-1 record: every field before publication_callback. */
+/* The size of a version-1 record: every field before publication_callback; of a version-2 one, every
+ * field before second_start. */
 #define JUMPTASK_RECEIVER_OPTIONS_V1_SIZE offsetof(jumptask_receiver_options, publication_callback)
+#define JUMPTASK_RECEIVER_OPTIONS_V2_SIZE offsetof(jumptask_receiver_options, second_start)
 
 #define JUMPTASK_RECEIVER_OPTIONS_INIT                                                                                 \
-    { JUMPTASK_RECEIVER_OPTIONS_VERSION, NULL, NULL, NULL, 0, 0, NULL }
+    { JUMPTASK_RECEIVER_OPTIONS_VERSION, NULL, NULL, NULL, 0, 0, NULL, NULL }
 
 JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_receiver_options_init(jumptask_receiver_options* record,
                                                                           uint32_t version);
@@ -392,7 +419,10 @@ JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_receiver_options_init(jumpta
  * Without one, a queue receiver (Inbox, <jumptask/inbox.h>): the receiver runs on a thread of the
  * DLL's own, which runs its message loop, so that the calling thread need run none; its tasks are
  * taken with jumptask_receiver_wait, _take and _event, and jumptask_receiver_window, _status,
- * _last_publication, _close and _destroy work as for a callback receiver. On failure JUMPTASK_FAILED
+ * _last_publication, _close and _destroy work as for a callback receiver; it takes no publication or
+ * second-start callback (they would run on the DLL's thread: JUMPTASK_INVALID_ARGUMENT), refuses
+ * second starts (each runs as an instance of its own) and does not update its list (jumptask_receiver_update
+ * fails at JUMPTASK_STEP_CHECK_OPTIONS with ERROR_INVALID_STATE). On failure JUMPTASK_FAILED
  * (the error record names the step: a refused list's own step, category and item), and `*receiver`
  * null. One receiver per process, of either kind. */
 JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_receiver_create(const jumptask_receiver_options* options,
@@ -490,19 +520,15 @@ JUMPTASK_API void JUMPTASK_CALL jumptask_receiver_destroy(jumptask_receiver* rec
  * queue takes up to 4096 more, and past those it declines the relays (each then ends as for a window
  * that does not answer), and its status says applicationStalled. */
 
-/* jumptask_received.kind: JUMPTASK_RECEIVED_TASK, the table JUMPTASK_RECEIVED_KINDS. */
-#define JUMPTASK_RECEIVED_CONSTANT(name, NAME, value, text) JUMPTASK_RECEIVED_##NAME = (value),
-enum { JUMPTASK_RECEIVED_KINDS(JUMPTASK_RECEIVED_CONSTANT) };
-#undef JUMPTASK_RECEIVED_CONSTANT
-
 /* jumptask_receiver_wait's time-out that never ends (INFINITE). */
 #define JUMPTASK_INFINITE 0xFFFFFFFFu
 
 #define JUMPTASK_RECEIVED_VERSION 1u
 
-/* An item a queue receiver gives. The record grows with its version as kinds are added (a second
- * start's hand-over, with its arguments, is to come): a later kind's fields follow these, and a record
- * of an older version gets its kind and the fields that version has. */
+/* An item a queue receiver gives: today only JUMPTASK_RECEIVED_TASK (the table JUMPTASK_RECEIVED_KINDS,
+ * above). The record grows with its version as kinds are added (a second start, with its arguments):
+ * a later kind's fields follow these, and a record of an older version gets its kind and the fields
+ * that version has. */
 typedef struct jumptask_received {
     uint32_t version;     /* JUMPTASK_RECEIVED_VERSION */
     uint32_t kind;        /* JUMPTASK_RECEIVED_* */
@@ -560,6 +586,11 @@ enum { JUMPTASK_STARTUP_TASK_FAULTS(JUMPTASK_STARTUP_FAULT_CONSTANT) };
 #define JUMPTASK_STARTUP_ACTION_CONSTANT(name, NAME, value, text) JUMPTASK_STARTUP_##NAME = (value),
 enum { JUMPTASK_STARTUP_ACTIONS(JUMPTASK_STARTUP_ACTION_CONSTANT) };
 #undef JUMPTASK_STARTUP_ACTION_CONSTANT
+/* How a start's command line fared (SecondStartOutcome): JUMPTASK_SECOND_START_NOT_TRIED, _HANDED_OVER
+ * (end this process), _NONE_RUNNING, _CLOSING, _DECLINED, _NOT_ANSWERING. */
+#define JUMPTASK_SECOND_START_CONSTANT(name, NAME, value, text) JUMPTASK_SECOND_START_##NAME = (value),
+enum { JUMPTASK_SECOND_STARTS(JUMPTASK_SECOND_START_CONSTANT) };
+#undef JUMPTASK_SECOND_START_CONSTANT
 
 /* The task of `command_line` (optional: the process's own) in the application form's "--jump-task=N":
  * `kind` a JUMPTASK_STARTUP_TASK_*, `task_number` (optional) the task for _GIVEN, `fault` (optional)
@@ -572,7 +603,7 @@ JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_read_startup_task(const wcha
 
 typedef struct jumptask_instance jumptask_instance; /* this instance's mark */
 
-#define JUMPTASK_STARTUP_VERSION 1u
+#define JUMPTASK_STARTUP_VERSION 2u /* 2: second_start */
 
 typedef struct jumptask_startup {
     uint32_t version; /* JUMPTASK_STARTUP_VERSION */
@@ -582,10 +613,11 @@ typedef struct jumptask_startup {
     uint32_t other_instance_running;
     uint32_t other_process;
     jumptask_instance* mark; /* keep it for the life of the process; free it with jumptask_instance_release */
+    uint32_t second_start;   /* version 2: JUMPTASK_SECOND_START_*, for jumptask_hand_over_startup */
 } jumptask_startup;
 
 #define JUMPTASK_STARTUP_INIT                                                                                          \
-    { JUMPTASK_STARTUP_VERSION, 0, 0, 0, 0, 0, NULL }
+    { JUMPTASK_STARTUP_VERSION, 0, 0, 0, 0, 0, NULL, 0 }
 
 JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_startup_init(jumptask_startup* record, uint32_t version);
 
@@ -599,6 +631,37 @@ JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_hand_over_startup_task(const
                                                                            uint32_t wait_milliseconds,
                                                                            jumptask_startup* startup,
                                                                            jumptask_error* error /* optional */);
+
+#define JUMPTASK_STARTUP_OPTIONS_VERSION 1u
+
+/* What jumptask_hand_over_startup hands over besides the command line, and how long it waits. */
+typedef struct jumptask_startup_options {
+    uint32_t version;                 /* JUMPTASK_STARTUP_OPTIONS_VERSION */
+    const wchar_t* command_line;      /* optional: the process's own */
+    const wchar_t* working_directory; /* optional: the process's current directory */
+    const void* data;                 /* optional: bytes of the application's own */
+    size_t data_size;                 /* at most 65536 */
+    uint32_t wait_milliseconds;       /* 0: 10000 */
+} jumptask_startup_options;
+
+#define JUMPTASK_STARTUP_OPTIONS_INIT                                                                                  \
+    { JUMPTASK_STARTUP_OPTIONS_VERSION, NULL, NULL, NULL, 0, 0 }
+
+JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_startup_options_init(jumptask_startup_options* record,
+                                                                         uint32_t version);
+
+/* The one call at the very start of a single-instance application (HandOverStartup,
+ * <jumptask/startup.h>): a start with a task does what jumptask_hand_over_startup_task does; any other
+ * hands the running instance its whole command line, working directory and data, and
+ * `startup->action` is JUMPTASK_STARTUP_HANDED_OVER (end this process) or JUMPTASK_STARTUP_RUN, with
+ * `startup->second_start` (version 2) saying why. JUMPTASK_OK whatever the action; JUMPTASK_FAILED
+ * when what went wrong on the way is worth telling (the error record names it; the action still says
+ * what to do), JUMPTASK_INVALID_ARGUMENT for data over 65536 bytes or null with a size. */
+JUMPTASK_API jumptask_result JUMPTASK_CALL
+jumptask_hand_over_startup(const wchar_t* app_user_model_id,
+                           const jumptask_startup_options* options /* optional */,
+                           jumptask_startup* startup,
+                           jumptask_error* error /* optional */);
 
 /* Gives up this instance's mark. A null mark is nothing to do. */
 JUMPTASK_API void JUMPTASK_CALL jumptask_instance_release(jumptask_instance* mark);
@@ -724,7 +787,7 @@ JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_unregister_file_type(const j
     FIELD(jumptask_publication_notice, left_out_count, 572, 600)                                                       \
     FIELD(jumptask_publication_notice, removed_since_last, 576, 608)                                                   \
     FIELD(jumptask_publication_notice, removed_since_last_count, 580, 616)                                             \
-    RECORD(jumptask_receiver_options, 28, 56)                                                                          \
+    RECORD(jumptask_receiver_options, 32, 64)                                                                          \
     FIELD(jumptask_receiver_options, version, 0, 0)                                                                    \
     FIELD(jumptask_receiver_options, app_user_model_id, 4, 8)                                                          \
     FIELD(jumptask_receiver_options, list, 8, 16)                                                                      \
@@ -732,6 +795,14 @@ JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_unregister_file_type(const j
     FIELD(jumptask_receiver_options, context, 16, 32)                                                                  \
     FIELD(jumptask_receiver_options, hand_over_milliseconds, 20, 40)                                                   \
     FIELD(jumptask_receiver_options, publication_callback, 24, 48)                                                     \
+    FIELD(jumptask_receiver_options, second_start, 28, 56)                                                             \
+    RECORD(jumptask_second_start, 24, 48)                                                                              \
+    FIELD(jumptask_second_start, arguments, 0, 0)                                                                      \
+    FIELD(jumptask_second_start, argument_count, 4, 8)                                                                 \
+    FIELD(jumptask_second_start, working_directory, 8, 16)                                                             \
+    FIELD(jumptask_second_start, data, 12, 24)                                                                         \
+    FIELD(jumptask_second_start, data_size, 16, 32)                                                                    \
+    FIELD(jumptask_second_start, process, 20, 40)                                                                      \
     RECORD(jumptask_status, 560, 576)                                                                                  \
     FIELD(jumptask_status, version, 0, 0)                                                                              \
     FIELD(jumptask_status, publication, 4, 8)                                                                          \
@@ -746,7 +817,7 @@ JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_unregister_file_type(const j
     FIELD(jumptask_received, version, 0, 0)                                                                            \
     FIELD(jumptask_received, kind, 4, 4)                                                                               \
     FIELD(jumptask_received, task_number, 8, 8)                                                                        \
-    RECORD(jumptask_startup, 28, 32)                                                                                   \
+    RECORD(jumptask_startup, 32, 40)                                                                                   \
     FIELD(jumptask_startup, version, 0, 0)                                                                             \
     FIELD(jumptask_startup, action, 4, 4)                                                                              \
     FIELD(jumptask_startup, task_number, 8, 8)                                                                         \
@@ -754,6 +825,14 @@ JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_unregister_file_type(const j
     FIELD(jumptask_startup, other_instance_running, 16, 16)                                                            \
     FIELD(jumptask_startup, other_process, 20, 20)                                                                     \
     FIELD(jumptask_startup, mark, 24, 24)                                                                              \
+    FIELD(jumptask_startup, second_start, 28, 32)                                                                      \
+    RECORD(jumptask_startup_options, 24, 48)                                                                           \
+    FIELD(jumptask_startup_options, version, 0, 0)                                                                     \
+    FIELD(jumptask_startup_options, command_line, 4, 8)                                                                \
+    FIELD(jumptask_startup_options, working_directory, 8, 16)                                                          \
+    FIELD(jumptask_startup_options, data, 12, 24)                                                                      \
+    FIELD(jumptask_startup_options, data_size, 16, 32)                                                                 \
+    FIELD(jumptask_startup_options, wait_milliseconds, 20, 40)                                                         \
     RECORD(jumptask_file_type, 28, 56)                                                                                 \
     FIELD(jumptask_file_type, version, 0, 0)                                                                           \
     FIELD(jumptask_file_type, extension, 4, 8)                                                                         \

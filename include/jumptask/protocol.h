@@ -87,4 +87,41 @@ inline constexpr std::uint32_t receiverQueryVersion = 1;
 // has stopped running its message loop (its status, and its answers to the explainer).
 inline constexpr std::uint32_t stalledApplicationMilliseconds = 5000;
 
+// A second start of the application hands its command line to the running instance's receiver window:
+// a WM_COPYDATA with wParam the start's reply window and dwData the registered number of this name,
+// whose data is a SecondStartHeader and then, packed, the arguments (each followed by its U+0000), the
+// working directory (no U+0000) and the application's bytes, the three lengths in bytes: cbData is
+// exactly their sum and the header's size. docs/protocol.md has the whole exchange.
+inline constexpr CodeUnit secondStartMessageName[] = u"jumptask.second-start";
+// The registered message the receiving application's thread sends the start's reply window: wParam
+// one of SecondStartReply.
+inline constexpr CodeUnit secondStartReplyMessageName[] = u"jumptask.second-start.reply";
+inline constexpr std::uint32_t secondStartVersion = 1;
+// The most bytes of the application's own a start hands over, and the most bytes of text (arguments
+// and working directory together: a command line and a path, with room for the U+0000s).
+inline constexpr std::uint32_t longestSecondStartData = 64 * 1024;
+inline constexpr std::uint32_t longestSecondStartText = 2 * (longestCommandLine + 1) * 2;
+
+struct SecondStartHeader {
+    std::uint32_t version = secondStartVersion; // a receiver refuses any other
+    std::uint32_t argumentCount = 0;            // the U+0000s in the arguments
+    std::uint32_t argumentBytes = 0;            // even
+    std::uint32_t directoryBytes = 0;           // even
+    std::uint32_t dataBytes = 0;                // at most longestSecondStartData
+};
+static_assert(sizeof(SecondStartHeader) == 20);
+
+// The receiver window's answer to the record: queued (the application's thread will claim it and
+// answer), closing (the instance is closing: run), anything else (0) refused.
+inline constexpr std::uint32_t secondStartQueued = 1;
+inline constexpr std::uint32_t secondStartClosing = 2;
+
+// What the application's thread sends the reply window: first claim (the reply window answers 1 when
+// the start still waits, and then the hand-over is the instance's), then the callback's answer.
+enum class SecondStartReply : std::uint32_t {
+    claim = 0,
+    accepted = 1,
+    declined = 2,
+};
+
 } // namespace jumptask

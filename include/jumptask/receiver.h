@@ -12,8 +12,10 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -60,6 +62,30 @@ struct Publication {
 // order with the tasks (after the tasks taken before the publication ended), like a task's callback.
 using PublicationCallback = void (*)(const Publication& publication, void* context) noexcept;
 
+#define JUMPTASK_ENUMERATOR(name, NAME, value, text) name = (value),
+// What the receiver hands the application in the order of arrival, besides publication notices: a
+// task, or another start's command line.
+enum class ReceivedKind : std::uint32_t { JUMPTASK_RECEIVED_KINDS(JUMPTASK_ENUMERATOR) };
+#undef JUMPTASK_ENUMERATOR
+
+// Another start of the application, handed over by HandOverStartup (<jumptask/startup.h>): its
+// arguments as CommandLineToArgvW split them, argument 0 the program as it was started; its working
+// directory; the bytes it passed (none: empty); the process, which ends once the callback said yes.
+// The texts and bytes are the receiver's, valid while the callback runs.
+struct SecondStart {
+    std::span<const wchar_t* const> arguments;
+    const wchar_t* workingDirectory = L"";
+    std::span<const std::byte> data;
+    DWORD process = 0;
+};
+// What the application does with another start. It runs as a task's callback does: on the thread that
+// created the receiver, from its message loop, in the order of arrival with the tasks. True takes the
+// start over; false declines it, and the new process then runs as an instance of its own.
+using SecondStartCallback = bool (*)(const SecondStart& start, void* context) noexcept;
+// The most second starts the receiver holds at once (within maximumWaitingTasks): past it, it refuses
+// them, and each such start runs as an instance of its own.
+inline constexpr std::size_t maximumWaitingSecondStarts = 64;
+
 struct ReceiverOptions {
     // Required: the application's AppUserModelID, at most 128 characters. It names the Jump List
     // (SetAppID) and the application's instances, which find each other by it.
@@ -77,6 +103,9 @@ struct ReceiverOptions {
     // gives), with `context`. A notice that finds maximumWaitingTasks waiting is dropped
     // (LastPublication() still says).
     PublicationCallback published = nullptr;
+    // What runs for each start handed over by another process of the application (with `context`).
+    // None (null): the receiver refuses every such start, which then runs as an instance of its own.
+    SecondStartCallback secondStart = nullptr;
 };
 
 // How a receiver is doing.

@@ -10,6 +10,7 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <cstdint>
 
 namespace jumptask {
@@ -30,6 +31,12 @@ enum class StartupTaskFault : std::uint32_t { JUMPTASK_STARTUP_TASK_FAULTS(JUMPT
 // it), handedOver (a running instance took the task: end this process), malformedTask (the command
 // line's --jump-task is malformed: nothing was handed over).
 enum class StartupAction : std::uint32_t { JUMPTASK_STARTUP_ACTIONS(JUMPTASK_ENUMERATOR) };
+// How a start's command line fared (HandOverStartup, a start without a task): notTried (a task start,
+// a malformed one, or nothing to hand over), handedOver (the running instance took it: end this
+// process), noneRunning, closing (the instance that runs is closing), declined (its receiver refused
+// the record, takes no second starts, or its callback said no), notAnswering (hung, too slow, or it
+// ended on the way). All but handedOver: run as an instance of its own, with the command line.
+enum class SecondStartOutcome : std::uint32_t { JUMPTASK_SECOND_STARTS(JUMPTASK_ENUMERATOR) };
 #undef JUMPTASK_ENUMERATOR
 
 struct StartupTask {
@@ -92,6 +99,9 @@ struct [[nodiscard]] StartupResult {
     // markInstance (the mark could not be made, InstanceMark::Error()).
     Failure failure;
     InstanceMark mark; // keep it for the life of the process
+    // For HandOverStartup's start without a task: how its command line fared (action handedOver when
+    // it was handed over, otherwise run).
+    SecondStartOutcome secondStart = SecondStartOutcome::notTried;
 };
 
 // The one call at the very start of the application, before its window or receiver exist: reads the
@@ -109,5 +119,41 @@ struct [[nodiscard]] StartupResult {
 [[nodiscard]] StartupResult HandOverStartupTask(const wchar_t* appUserModelId,
                                                 const wchar_t* commandLine = nullptr,
                                                 std::uint32_t waitMilliseconds = 0) noexcept;
+
+// What HandOverStartup hands over besides the command line, and how long it waits.
+struct StartupOptions {
+    const wchar_t* commandLine = nullptr;      // null: the process's own (GetCommandLineW)
+    const wchar_t* workingDirectory = nullptr; // null: the process's current directory
+    // Bytes of the application's own for the running instance, at most longestSecondStartData
+    // (<jumptask/protocol.h>, 64 KiB); none: null and 0.
+    const void* data = nullptr;
+    std::size_t dataSize = 0;
+    // How long the start waits for an instance still starting, and for a running one's answer; 0:
+    // defaultStartupWaitMilliseconds.
+    std::uint32_t waitMilliseconds = 0;
+};
+
+// The one call at the very start of the application, before its window or receiver exist, for a
+// single-instance application. A start with a task (--jump-task=N) or a malformed one does exactly
+// what HandOverStartupTask does. Any other start hands the running instance of the same executable
+// and AppUserModelID its whole command line (split as CommandLineToArgvW splits it), its working
+// directory and `data`, after passing it the right to come forward (AllowSetForegroundWindow): the
+// instance's SecondStartCallback (<jumptask/receiver.h>) gets them on its application thread, and this
+// start gets `handedOver` (end this process) or, when it should run as an instance of its own with its
+// arguments, `run` and secondStart saying why not.
+//
+// Bounded: it waits as HandOverStartupTask does for an instance that is still starting (the instance
+// mark), up to `waitMilliseconds`; each send to a receiver gives up at once on a hung thread
+// (SMTO_ABORTIFHUNG) and waits for a busy one up to the wait, and no less than a second; a receiver that
+// queued the command line then has up to the wait for its application thread to take it, and from
+// then on up to the wait again for the callback's answer (the callback has the command line by then:
+// past that time the start takes it as handed over, since running it too would do it twice). So a
+// start ends within about three times the wait for each running instance.
+//
+// Fails (and hands nothing over: secondStart notTried, action run) at handOver with E_INVALIDARG for
+// an ID as HandOverStartupTask refuses it, data over its bound or texts too long for the record; with
+// HRESULT_FROM_WIN32(ERROR_TIMEOUT) when an instance still starting had no receiver in time
+// (notAnswering); and as HandOverStartupTask does at readCommandLine and markInstance.
+[[nodiscard]] StartupResult HandOverStartup(const wchar_t* appUserModelId, const StartupOptions& options = {}) noexcept;
 
 } // namespace jumptask

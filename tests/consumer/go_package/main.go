@@ -107,6 +107,15 @@ func checks() {
 	_, err = jumptask.Publish(list, jumptask.FormRelay, window)
 	checkFailure(err, "Publish", jumptask.StepSetAppID, 0x80004001)
 
+	// Nothing yet: a take gives ErrNoTask at once, a wait at its time-out.
+	_, err = receiver.Take()
+	check(errors.Is(err, jumptask.ErrNoTask), "a take with nothing waiting: %v", err)
+	start := time.Now()
+	_, err = receiver.Wait(100 * time.Millisecond)
+	waited := time.Since(start)
+	check(errors.Is(err, jumptask.ErrNoTask) && waited >= 80*time.Millisecond && waited < time.Second,
+		"a wait of 100 ms with nothing waiting: %v after %v", err, waited)
+
 	// Three tasks by the relay, in order, through the channel.
 	tasks := receiver.Tasks()
 	sent := []uint32{3, 0, 4294967294}
@@ -147,8 +156,11 @@ func checks() {
 
 	// Closing ends the channel; the receiver says so from then on.
 	closed, err := receiver.Close()
-	check(err == nil && closed.HandOver == jumptask.HandOverApplicationForm || closed.HandOver != 0,
-		"Close: %+v %v", closed, err)
+	// No other instance takes the list: the application form is published, and fails as Wine's stub does.
+	check(closed.HandOver == jumptask.HandOverApplicationForm, "Close handed the list over as %d", closed.HandOver)
+	checkFailure(err, "Close's application form", jumptask.StepSetAppID, 0x80004001)
+	again, errAgain := receiver.Close()
+	check(again == closed && errAgain == err, "closing again gives another result: %+v %v", again, errAgain)
 	_, open := next(tasks, 10*time.Second)
 	check(!open, "the channel stays open after Close")
 	_, err = receiver.Wait(time.Second)

@@ -1,0 +1,175 @@
+// Second starts through jumptask-owner.dll: the records of either version written no further than
+// their version goes, the call's own refusals, and a start handed to a C receiver's callback by this
+// program started again (as the sender), with the arguments, directory and bytes whole.
+#include "jumptask/jumptask.h"
+#include "tests/support/launch.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace jumptask::testing {
+namespace {
+
+constexpr wchar_t applicationId[] = L"JumpTaskRelay.Test.CSecondStart";
+constexpr char senderVariable[] = "JUMPTASK_TEST_C_SECOND_START";
+
+// A record of version 1 is shorter: neither the _init function nor a call writes past it.
+TEST(CSecondStart, RecordsOfVersionOneAreWrittenNoFurther) {
+    jumptask_startup startup;
+    std::memset(&startup, 0xA5, sizeof startup);
+    ASSERT_EQ(jumptask_startup_init(&startup, 1), JUMPTASK_OK);
+    EXPECT_EQ(startup.version, 1u);
+    EXPECT_EQ(startup.mark, nullptr);
+    EXPECT_EQ(startup.second_start, 0xA5A5A5A5u) << "past a version 1 record";
+    EXPECT_EQ(jumptask_hand_over_startup(applicationId, nullptr, &startup, nullptr), JUMPTASK_OK);
+    EXPECT_EQ(startup.action, JUMPTASK_STARTUP_RUN);
+    EXPECT_EQ(startup.second_start, 0xA5A5A5A5u) << "past a version 1 record";
+    jumptask_instance_release(startup.mark);
+
+    jumptask_receiver_options options;
+    std::memset(&options, 0xA5, sizeof options);
+    ASSERT_EQ(jumptask_receiver_options_init(&options, 1), JUMPTASK_OK);
+    EXPECT_EQ(options.hand_over_milliseconds, 0u);
+    jumptask_second_start_callback untouched;
+    std::memset(&untouched, 0xA5, sizeof untouched);
+    EXPECT_EQ(std::memcmp(&options.second_start, &untouched, sizeof untouched), 0) << "past a version 1 record";
+
+    jumptask_startup_options made;
+    std::memset(&made, 0xA5, sizeof made);
+    ASSERT_EQ(jumptask_startup_options_init(&made, JUMPTASK_STARTUP_OPTIONS_VERSION), JUMPTASK_OK);
+    const jumptask_startup_options initial = JUMPTASK_STARTUP_OPTIONS_INIT;
+    EXPECT_EQ(made.command_line, initial.command_line);
+    EXPECT_EQ(made.data, nullptr);
+    EXPECT_EQ(made.data_size, 0u);
+    EXPECT_EQ(made.wait_milliseconds, 0u);
+    EXPECT_EQ(jumptask_startup_options_init(&made, 0), JUMPTASK_BAD_VERSION);
+    EXPECT_EQ(jumptask_startup_options_init(&made, JUMPTASK_STARTUP_OPTIONS_VERSION + 1), JUMPTASK_BAD_VERSION);
+    EXPECT_EQ(jumptask_startup_options_init(nullptr, 1), JUMPTASK_NULL_POINTER);
+}
+
+// What the call refuses before it does anything: each a documented result, and no mark handed out.
+TEST(CSecondStart, RefusesWhatItCannotHandOver) {
+    static const char bytes[4] = {};
+    jumptask_startup_options over = JUMPTASK_STARTUP_OPTIONS_INIT;
+    over.data = bytes;
+    over.data_size = 65537;
+    jumptask_startup_options sizeWithoutData = JUMPTASK_STARTUP_OPTIONS_INIT;
+    sizeWithoutData.data_size = 1;
+    jumptask_startup_options later = JUMPTASK_STARTUP_OPTIONS_INIT;
+    later.version = JUMPTASK_STARTUP_OPTIONS_VERSION + 1;
+    const std::wstring longText(40000, L'a');
+    jumptask_startup_options longDirectory = JUMPTASK_STARTUP_OPTIONS_INIT;
+    longDirectory.working_directory = longText.c_str();
+    jumptask_startup laterStartup = JUMPTASK_STARTUP_INIT;
+    laterStartup.version = JUMPTASK_STARTUP_VERSION + 1;
+    struct Case {
+        const char* what;
+        const wchar_t* id;
+        const jumptask_startup_options* options;
+        bool laterRecord;
+        jumptask_result result;
+    };
+    const Case cases[] = {
+        {"data over 64 KiB", applicationId, &over, false, JUMPTASK_INVALID_ARGUMENT},
+        {"a size without data", applicationId, &sizeWithoutData, false, JUMPTASK_INVALID_ARGUMENT},
+        {"options of a later version", applicationId, &later, false, JUMPTASK_BAD_VERSION},
+        {"a startup record of a later version", applicationId, nullptr, true, JUMPTASK_BAD_VERSION},
+        {"a directory too long to read", applicationId, &longDirectory, false, JUMPTASK_TEXT_TOO_LONG},
+        {"no ID", nullptr, nullptr, false, JUMPTASK_NULL_POINTER},
+    };
+    for (const Case& row : cases) {
+        jumptask_startup startup = JUMPTASK_STARTUP_INIT;
+        jumptask_error error = JUMPTASK_ERROR_INIT;
+        EXPECT_EQ(jumptask_hand_over_startup(row.id, row.options, row.laterRecord ? &laterStartup : &startup, &error),
+                  row.result)
+            << row.what;
+        EXPECT_EQ(error.step, JUMPTASK_STEP_CHECK_ARGUMENTS) << row.what;
+        EXPECT_EQ(startup.mark, nullptr) << row.what;
+    }
+    EXPECT_EQ(jumptask_hand_over_startup(applicationId, nullptr, nullptr, nullptr), JUMPTASK_NULL_POINTER);
+}
+
+struct Handed {
+    std::vector<std::wstring> arguments;
+    std::wstring directory;
+    std::string data;
+    uint32_t process = 0;
+    uintptr_t context = 0;
+    int calls = 0;
+};
+Handed handed;
+
+uintptr_t JUMPTASK_CALL IgnoreTask(uintptr_t, uintptr_t) {
+    return 0;
+}
+
+uintptr_t JUMPTASK_CALL TakeSecondStart(uintptr_t start, uintptr_t context) {
+    const auto& record = *reinterpret_cast<const jumptask_second_start*>(start);
+    handed.arguments.assign(record.arguments, record.arguments + record.argument_count);
+    handed.directory = record.working_directory;
+    handed.data.assign(static_cast<const char*>(record.data), record.data_size);
+    handed.process = record.process;
+    handed.context = context;
+    ++handed.calls;
+    return 1;
+}
+
+// The sender: this program started again by the test below, with the variable set. It hands its start
+// over and exits with the outcome.
+TEST(CSecondStartSender, HandsItsStartOver) {
+    if (std::getenv(senderVariable) == nullptr) {
+        GTEST_SKIP() << "started by CSecondStart.AReceiversCallbackGetsTheStartWhole";
+    }
+    static const char bytes[] = "b\0ytes";
+    jumptask_startup_options options = JUMPTASK_STARTUP_OPTIONS_INIT;
+    options.command_line = L"app.exe \"C:\\My Files\\r\u00E9sum\u00E9.txt\" --new-window";
+    options.working_directory = L"C:\\w\u00F6rk";
+    options.data = bytes;
+    options.data_size = sizeof bytes - 1;
+    jumptask_startup startup = JUMPTASK_STARTUP_INIT;
+    jumptask_hand_over_startup(applicationId, &options, &startup, nullptr);
+    std::exit(static_cast<int>(100 + startup.second_start));
+}
+
+TEST(CSecondStart, AReceiversCallbackGetsTheStartWhole) {
+    jumptask_receiver_options options = JUMPTASK_RECEIVER_OPTIONS_INIT;
+    options.app_user_model_id = applicationId;
+    options.callback = IgnoreTask;
+    options.second_start = TakeSecondStart;
+    options.context = 0xBEEF;
+    jumptask_receiver* receiver = nullptr;
+    ASSERT_EQ(jumptask_receiver_create(&options, &receiver, nullptr), JUMPTASK_OK);
+
+    SetEnvironmentVariableW(L"JUMPTASK_TEST_C_SECOND_START", L"1");
+    const std::wstring program = ThisProgram();
+    const Started sender{program, L"\"" + program + L"\" --gtest_filter=CSecondStartSender.*"};
+    SetEnvironmentVariableW(L"JUMPTASK_TEST_C_SECOND_START", nullptr);
+    ASSERT_TRUE(sender.Running());
+    DWORD exit = STILL_ACTIVE;
+    for (int wait = 0; wait < 3000 && exit == STILL_ACTIVE; ++wait) {
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) != FALSE) {
+            DispatchMessageW(&message);
+        }
+        exit = sender.Exit(10);
+    }
+    EXPECT_EQ(exit, 100u + JUMPTASK_SECOND_START_HANDED_OVER);
+    ASSERT_EQ(handed.calls, 1);
+    EXPECT_EQ(handed.arguments,
+              (std::vector<std::wstring>{L"app.exe", L"C:\\My Files\\r\u00E9sum\u00E9.txt", L"--new-window"}));
+    EXPECT_EQ(handed.directory, L"C:\\w\u00F6rk");
+    EXPECT_EQ(handed.data, std::string("b\0ytes", 6));
+    EXPECT_EQ(handed.process, sender.Id());
+    EXPECT_EQ(handed.context, 0xBEEFu);
+    jumptask_receiver_destroy(receiver);
+}
+
+} // namespace
+} // namespace jumptask::testing
