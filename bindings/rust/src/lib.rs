@@ -133,6 +133,28 @@ mod ffi {
 
     pub type jumptask_publication_callback = Option<unsafe extern "system" fn(usize, usize) -> usize>;
 
+    #[repr(C)]
+    pub struct jumptask_second_start {
+        pub arguments: *const *const u16,
+        pub argument_count: usize,
+        pub working_directory: *const u16,
+        pub data: *const c_void,
+        pub data_size: usize,
+        pub process: u32,
+    }
+
+    pub type jumptask_second_start_callback = Option<unsafe extern "system" fn(usize, usize) -> usize>;
+
+    #[repr(C)]
+    pub struct jumptask_startup_options {
+        pub version: u32,
+        pub command_line: *const u16,
+        pub working_directory: *const u16,
+        pub data: *const c_void,
+        pub data_size: usize,
+        pub wait_milliseconds: u32,
+    }
+
     pub enum jumptask_receiver {}
     pub enum jumptask_instance {}
 
@@ -145,6 +167,7 @@ mod ffi {
         pub context: usize,
         pub hand_over_milliseconds: u32,
         pub publication_callback: jumptask_publication_callback,
+        pub second_start: jumptask_second_start_callback,
     }
 
     #[repr(C)]
@@ -179,6 +202,7 @@ mod ffi {
         pub other_instance_running: u32,
         pub other_process: u32,
         pub mark: *mut jumptask_instance,
+        pub second_start: u32,
     }
 
     #[repr(C)]
@@ -1087,6 +1111,7 @@ impl Receiver {
             context: delivery as usize,
             hand_over_milliseconds: options.hand_over_wait.map_or(0, |wait| milliseconds(wait).max(1)),
             publication_callback: None,
+            second_start: None,
         };
         let mut raw = ptr::null_mut();
         // SAFETY: the options and what they point to outlive the call (the DLL copies the list).
@@ -1225,6 +1250,7 @@ impl QueueReceiver {
             context: 0,
             hand_over_milliseconds: options.hand_over_wait.map_or(0, |wait| milliseconds(wait).max(1)),
             publication_callback: None,
+            second_start: None,
         };
         let mut raw = ptr::null_mut();
         // SAFETY: the options and what they point to outlive the call (the DLL copies the list).
@@ -1412,6 +1438,7 @@ pub fn hand_over_startup_task(
         other_instance_running: 0,
         other_process: 0,
         mark: ptr::null_mut(),
+        second_start: 0,
     };
     let wait = wait.map_or(0, |wait| milliseconds(wait).max(1));
     // SAFETY: the texts and the record outlive the call.
