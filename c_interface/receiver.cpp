@@ -247,6 +247,9 @@ jumptask_result JUMPTASK_CALL jumptask_receiver_update(jumptask_receiver* receiv
         if (viewed != JUMPTASK_OK) {
             return viewed;
         }
+        if (receiver->inbox) {
+            return FromFailure(error, receiver->inbox->Update(view.list));
+        }
         if (!receiver->receiver) {
             Failure failure;
             failure.step = Step::checkOptions;
@@ -263,7 +266,9 @@ jumptask_result JUMPTASK_CALL jumptask_receiver_wait_for_publications(const jump
     if (receiver == nullptr) {
         return Refuse(error, JUMPTASK_NULL_POINTER);
     }
-    if (!receiver->receiver || receiver->receiver->WaitForPublications(milliseconds)) {
+    const bool waited = receiver->inbox ? receiver->inbox->WaitForPublications(milliseconds)
+                                        : !receiver->receiver || receiver->receiver->WaitForPublications(milliseconds);
+    if (waited) {
         return Report(error, JUMPTASK_OK, {});
     }
     Failure failure;

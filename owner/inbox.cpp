@@ -9,7 +9,7 @@ namespace jumptask {
 namespace {
 
 // What a caller asks of the inbox thread, which alone touches the receiver.
-enum class Request : std::uint8_t { none, status, lastPublication, close, stop };
+enum class Request : std::uint8_t { none, status, lastPublication, update, waitForPublications, close, stop };
 
 } // namespace
 
@@ -36,6 +36,10 @@ struct InboxState {
     JumpListResult publication;
     CloseResult closeResult;
     bool closeDone = false;
+    const JumpList* list = nullptr; // update's, during the request
+    Failure updated;
+    std::uint32_t waitMilliseconds = 0;
+    bool waited = false;
 
     // The thread and what it made.
     HANDLE thread = nullptr;
@@ -97,6 +101,12 @@ bool Serve(InboxState& state) noexcept {
         break;
     case Request::lastPublication:
         state.publication = state.receiver->LastPublication();
+        break;
+    case Request::update:
+        state.updated = state.receiver->Update(*state.list);
+        break;
+    case Request::waitForPublications:
+        state.waited = state.receiver->WaitForPublications(state.waitMilliseconds);
         break;
     case Request::close:
         if (!state.closeDone) {
@@ -167,16 +177,31 @@ DWORD WINAPI Run(void* context) noexcept {
     return 0;
 }
 
-// Runs `request` on the inbox thread and waits for it; false when the thread has ended.
+// One caller's exchange with the inbox thread at a time: its arguments, the request, its results.
+class Exchange {
+public:
+    explicit Exchange(InboxState& inbox) noexcept : state{inbox} { AcquireSRWLockExclusive(&state.requestLock); }
+    ~Exchange() { ReleaseSRWLockExclusive(&state.requestLock); }
+    Exchange(const Exchange&) = delete;
+    Exchange& operator=(const Exchange&) = delete;
+
+    // Runs `request` on the inbox thread and waits for it; false when the thread has ended.
+    bool Ask(Request request) noexcept {
+        state.request = request;
+        SetEvent(state.requested);
+        HANDLE handles[] = {state.served, state.thread};
+        const DWORD done = WaitForMultipleObjects(2, handles, FALSE, INFINITE);
+        state.request = Request::none;
+        return done == WAIT_OBJECT_0;
+    }
+
+private:
+    InboxState& state;
+};
+
 bool Ask(InboxState& state, Request request) noexcept {
-    AcquireSRWLockExclusive(&state.requestLock);
-    state.request = request;
-    SetEvent(state.requested);
-    HANDLE handles[] = {state.served, state.thread};
-    const DWORD done = WaitForMultipleObjects(2, handles, FALSE, INFINITE);
-    state.request = Request::none;
-    ReleaseSRWLockExclusive(&state.requestLock);
-    return done == WAIT_OBJECT_0;
+    Exchange exchange{state};
+    return exchange.Ask(request);
 }
 
 Failure InboxFailure(Step step, HRESULT error) noexcept {
@@ -237,10 +262,13 @@ ReceiverStatus Inbox::Status() const noexcept {
         status.failure = InboxFailure(Step::checkOptions, E_OUTOFMEMORY);
     } else if (state->thread == nullptr || !Succeeded(state->failure)) {
         status.failure = state->failure;
-    } else if (Ask(*state, Request::status)) {
-        status = std::move(state->status);
     } else {
-        status.failure = InboxFailure(Step::windowLost, HRESULT_FROM_WIN32(ERROR_INVALID_WINDOW_HANDLE));
+        Exchange exchange{*state};
+        if (exchange.Ask(Request::status)) {
+            status = std::move(state->status);
+        } else {
+            status.failure = InboxFailure(Step::windowLost, HRESULT_FROM_WIN32(ERROR_INVALID_WINDOW_HANDLE));
+        }
     }
     return status;
 }
@@ -250,17 +278,47 @@ HWND Inbox::Window() const noexcept {
 }
 
 JumpListResult Inbox::LastPublication() const noexcept {
-    if (state == nullptr || state->thread == nullptr || !Ask(*state, Request::lastPublication)) {
+    if (state == nullptr || state->thread == nullptr) {
+        return {};
+    }
+    Exchange exchange{*state};
+    if (!exchange.Ask(Request::lastPublication)) {
         return {};
     }
     return std::move(state->publication);
 }
 
+Failure Inbox::Update(const JumpList& list) noexcept {
+    if (state == nullptr || state->thread == nullptr || !Succeeded(state->failure)) {
+        return Status().failure;
+    }
+    Exchange exchange{*state};
+    state->list = &list; // the caller's until the request is served
+    if (!exchange.Ask(Request::update)) {
+        return InboxFailure(Step::windowLost, HRESULT_FROM_WIN32(ERROR_INVALID_WINDOW_HANDLE));
+    }
+    return std::move(state->updated);
+}
+
+bool Inbox::WaitForPublications(std::uint32_t milliseconds) const noexcept {
+    if (state == nullptr || state->thread == nullptr) {
+        return true;
+    }
+    Exchange exchange{*state};
+    state->waitMilliseconds = milliseconds;
+    return !exchange.Ask(Request::waitForPublications) || state->waited;
+}
+
 CloseResult Inbox::Close() noexcept {
-    if (state == nullptr || state->thread == nullptr || !Ask(*state, Request::close)) {
+    if (state == nullptr || state->thread == nullptr) {
         if (state != nullptr && state->event != nullptr) {
             MarkClosed(*state);
         }
+        return {};
+    }
+    Exchange exchange{*state};
+    if (!exchange.Ask(Request::close)) {
+        MarkClosed(*state);
         return {};
     }
     return state->closeResult;

@@ -268,3 +268,44 @@ func (receiver *Receiver) Close() (CloseResult, error) {
 	call("jumptask_receiver_destroy", receiver.handle)
 	return receiver.result, receiver.closeErr
 }
+
+// Update gives the receiver a new list, checked and copied whole, and returns at once: the DLL
+// publishes it on a thread of its own (WaitForPublications, then LastPublication, say how it went), and
+// closing publishes it in the application form.
+func (receiver *Receiver) Update(list *List) error {
+	record, err := list.record()
+	if err != nil {
+		return err
+	}
+	receiver.lock.Lock()
+	defer receiver.lock.Unlock()
+	if receiver.closed {
+		return ErrClosed
+	}
+	failure := newErrorRecord()
+	returned, err := call("jumptask_receiver_update", receiver.handle, uintptr(unsafe.Pointer(record)),
+		uintptr(unsafe.Pointer(&failure)))
+	keepAlive(record, list)
+	return check("Update", returned, err, &failure)
+}
+
+// WaitForPublications waits up to `timeout` (0: 10 seconds) until no publication of the list waits or
+// runs: an error at StepWaitForPublication when one still does.
+func (receiver *Receiver) WaitForPublications(timeout time.Duration) error {
+	milliseconds := uint64(0)
+	if timeout > 0 {
+		milliseconds = uint64((timeout + time.Millisecond - 1) / time.Millisecond)
+		if milliseconds >= infinite {
+			milliseconds = infinite - 1
+		}
+	}
+	receiver.lock.Lock()
+	defer receiver.lock.Unlock()
+	if receiver.closed {
+		return ErrClosed
+	}
+	failure := newErrorRecord()
+	returned, err := call("jumptask_receiver_wait_for_publications", receiver.handle, uintptr(milliseconds),
+		uintptr(unsafe.Pointer(&failure)))
+	return check("WaitForPublications", returned, err, &failure)
+}

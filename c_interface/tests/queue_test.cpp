@@ -132,7 +132,8 @@ TEST_F(QueueReceiver, TheEventIsSignalledWhileItemsWait) {
         ASSERT_EQ(jumptask_receiver_wait(receiver, 10000, &received, nullptr), JUMPTASK_OK);
         task = received.task_number;
         if (&task == &taken[0]) {
-            EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_OBJECT_0) << "one still waits";
+            // The second may still be on its way from the receiver's own queue: signalled once it is in.
+            EXPECT_EQ(WaitForSingleObject(event, 10000), WAIT_OBJECT_0) << "one still waits";
         }
     }
     EXPECT_EQ(taken[0], 1u);
@@ -170,6 +171,10 @@ TEST_F(QueueReceiver, AFloodPastTheBoundIsDeclinedAndNothingTakenIsLost) {
     EXPECT_EQ(Send(sent), TRUE) << "room again";
     EXPECT_EQ(jumptask_receiver_wait(receiver, 5000, &received, nullptr), JUMPTASK_OK);
     EXPECT_EQ(received.task_number, sent);
+}
+
+uintptr_t JUMPTASK_CALL Notice(uintptr_t, uintptr_t) {
+    return 0;
 }
 
 // What a queue receiver refuses, each with its result and, in the error record, its step and HRESULT.
@@ -221,6 +226,20 @@ TEST_F(QueueReceiver, RefusesBadArguments) {
         << "a wait of 0 would be a take";
     EXPECT_EQ(error.hresult, E_INVALIDARG);
     EXPECT_EQ(jumptask_receiver_event(nullptr), nullptr);
+
+    // A queue receiver takes no callback of any kind: they would run on the DLL's own thread.
+    jumptask_receiver_options noticed = JUMPTASK_RECEIVER_OPTIONS_INIT;
+    noticed.app_user_model_id = L"JumpTaskRelay.Test.CQueueNotice";
+    noticed.publication_callback = Notice;
+    jumptask_receiver_options started = noticed;
+    started.publication_callback = nullptr;
+    started.second_start = Notice;
+    for (const jumptask_receiver_options* options : {&noticed, &started}) {
+        jumptask_receiver* made = nullptr;
+        EXPECT_EQ(jumptask_receiver_create(options, &made, &error), JUMPTASK_INVALID_ARGUMENT);
+        EXPECT_EQ(error.step, JUMPTASK_STEP_CHECK_ARGUMENTS);
+        EXPECT_EQ(made, nullptr);
+    }
 }
 
 uintptr_t JUMPTASK_CALL Ignore(uintptr_t, uintptr_t) {

@@ -57,7 +57,8 @@ struct InboxState; // the inbox's inner workings, shared with its thread
 // arrived, into a bounded queue guarded by a lock, and an event is signalled while any item waits.
 //
 // Threads: one thread at a time waits or takes (Wait, Take; a second one at once is a misuse: both are
-// served, in no stated order). Close, Status, Window, LastPublication and Event from any thread, at
+// served, in no stated order). Close, Status, Window, LastPublication, Update, WaitForPublications
+// and Event from any thread, at
 // any time while the inbox exists; Close wakes a wait in progress, which then gives the items left
 // and then `closed`. The destructor closes (if Close was not called), ends the thread and frees
 // everything: only once no other call of this inbox runs.
@@ -80,6 +81,9 @@ public:
     // The receiver's window; null when it did not start (Status() says why).
     HWND Window() const noexcept;
     JumpListResult LastPublication() const noexcept;
+    // The receiver's Update and WaitForPublications, run on its thread (which takes no tasks meanwhile).
+    Failure Update(const JumpList& list) noexcept;
+    bool WaitForPublications(std::uint32_t milliseconds = 0) const noexcept;
     // Closes the receiver on its thread (see JumpTaskReceiver::Close: the hand-over, the tasks taken
     // before it, which go into the inbox) and wakes a wait. Closing again gives the first close's result.
     CloseResult Close() noexcept;

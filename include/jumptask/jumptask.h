@@ -420,9 +420,9 @@ JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_receiver_options_init(jumpta
  * DLL's own, which runs its message loop, so that the calling thread need run none; its tasks are
  * taken with jumptask_receiver_wait, _take and _event, and jumptask_receiver_window, _status,
  * _last_publication, _close and _destroy work as for a callback receiver; it takes no publication or
- * second-start callback (they would run on the DLL's thread: JUMPTASK_INVALID_ARGUMENT), refuses
- * second starts (each runs as an instance of its own) and does not update its list (jumptask_receiver_update
- * fails at JUMPTASK_STEP_CHECK_OPTIONS with ERROR_INVALID_STATE). On failure JUMPTASK_FAILED
+ * second-start callback (they would run on the DLL's thread: JUMPTASK_INVALID_ARGUMENT) and refuses
+ * second starts (each runs as an instance of its own); jumptask_receiver_update and
+ * _wait_for_publications work too, from any thread. On failure JUMPTASK_FAILED
  * (the error record names the step: a refused list's own step, category and item), and `*receiver`
  * null. One receiver per process, of either kind. */
 JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_receiver_create(const jumptask_receiver_options* options,

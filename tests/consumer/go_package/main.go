@@ -103,7 +103,16 @@ func checks() {
 	}
 	window := receiver.Window()
 	check(window != 0, "the receiver has no window")
+	// The list is published on the DLL's publishing thread: its result once that is done.
+	check(receiver.WaitForPublications(10*time.Second) == nil, "the publication never ended")
 	checkFailure(receiver.LastPublication(), "the receiver's publication", jumptask.StepSetAppID, 0x80004001)
+	// An update is published the same way, and fails the same way.
+	check(receiver.Update(&jumptask.List{Tasks: []jumptask.Item{{Title: "Open again", TaskNumber: 2}}}) == nil,
+		"Update refused a good list")
+	check(receiver.WaitForPublications(10*time.Second) == nil, "the update's publication never ended")
+	checkFailure(receiver.LastPublication(), "the update's publication", jumptask.StepSetAppID, 0x80004001)
+	err = receiver.Update(&jumptask.List{Tasks: []jumptask.Item{{Title: "", TaskNumber: 3}}})
+	check(err != nil, "Update took an item without a title")
 	_, err = jumptask.Publish(list, jumptask.FormRelay, window)
 	checkFailure(err, "Publish", jumptask.StepSetAppID, 0x80004001)
 
