@@ -181,10 +181,16 @@ export class Receiver extends EventEmitter {
   /** Hands the list on or publishes the application form, stops receiving, frees the receiver. */
   close(): Promise<Closed>;
   /**
-   * Gives the receiver a new list. This receiver (the DLL's queue receiver) does not update its list:
-   * it throws a JumpTaskError at 'checkOptions' (HRESULT 0x8007139F) once the list passed its checks.
+   * Gives the receiver a new list and returns at once: the DLL's publishing thread publishes it (the
+   * latest of several in a row), and closing publishes it in the application form. Throws the list's
+   * refusal, or a JumpTaskError at 'checkOptions' once the receiver is closing.
    */
   update(list: JumpList): void;
+  /**
+   * Once no publication waits or runs (up to `milliseconds`, 0: 10000): null when the last one
+   * succeeded, its JumpTaskError otherwise; rejects when publications still ran at the end.
+   */
+  publications(milliseconds?: number): Promise<JumpTaskError | null>;
   on(event: 'task', listener: (taskNumber: TaskNumber, kind: 'task') => void): this;
   on(event: 'error', listener: (error: Error) => void): this;
   on(event: 'close', listener: () => void): this;

@@ -704,9 +704,9 @@ class Receiver extends EventEmitter {
 
   /**
    * Gives the receiver a new list, checked and copied whole as at creation (its appUserModelId is the
-   * receiver's). The DLL's queue receiver, this one, does not update its list: the DLL refuses with a
-   * JumpTaskError at 'checkOptions' (HRESULT 0x8007139F, ERROR_INVALID_STATE), after its checks of the
-   * list itself; publishList publishes another list for the receiver's window.
+   * receiver's), and returns at once: the DLL's publishing thread publishes it, the latest of several
+   * updates in a row only, and closing publishes it in the application form. Throws the list's
+   * refusal, or a JumpTaskError at 'checkOptions' once the receiver is closing.
    */
   update(list) {
     if (!this.#handle) throw new Error('jumptask: the receiver is closed and freed');
@@ -715,6 +715,31 @@ class Receiver extends EventEmitter {
     const record = listOf({ ...list, appUserModelId: this.#appUserModelId });
     const error = newError();
     check(call.jumptask_receiver_update(this.#handle, record, error), error);
+  }
+
+  /**
+   * Resolves once no publication waits or runs, the wait on a worker thread (up to `milliseconds`, 0:
+   * the DLL's 10000): to null when the last publication of the relay form succeeded, to its
+   * JumpTaskError otherwise. Rejects when publications still ran at the end of the wait.
+   */
+  publications(milliseconds = 0) {
+    if (!this.#handle) return Promise.reject(new Error('jumptask: the receiver is closed and freed'));
+    if (!Number.isInteger(milliseconds) || milliseconds < 0 || milliseconds > 0xffffffff) {
+      return Promise.reject(new RangeError('jumptask: milliseconds must be a whole number from 0 to 4294967295'));
+    }
+    const error = newError();
+    return new Promise((resolve, reject) => {
+      call.jumptask_receiver_wait_for_publications.async(this.#handle, milliseconds, error, (failure, result) => {
+        if (failure) return reject(failure);
+        try {
+          check(result, error);
+          resolve(this.status().lastPublication);
+        } catch (refused) {
+          reject(refused);
+        }
+        return undefined;
+      });
+    });
   }
 
   /**

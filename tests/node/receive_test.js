@@ -174,13 +174,14 @@ test('texts and options the DLL cannot take are refused in JavaScript', () => {
   assert.throws(() => jumptask.createReceiver({ appUserModelId }), isJumpTaskError({ step: 'alreadyInProcess' }));
 });
 
-test('the queue receiver refuses an update once the list passed its checks, and the list\'s own refusal comes first', () => {
-  assert.throws(
-    () => receiver.update({ tasks: [{ title: 'Other window', taskNumber: 2 }] }),
-    isJumpTaskError({ result: 'FAILED', step: 'checkOptions', hresult: 0x8007139f }),
-  );
+test('an update is published on the DLL\'s thread, and Wine\'s stub refuses it at SetAppID; the list\'s own refusal comes first', async () => {
+  receiver.update({ tasks: [{ title: 'Other window', taskNumber: 2 }] });
+  const published = await receiver.publications(10000);
+  assert.ok(published instanceof jumptask.JumpTaskError, `the update's publication: ${published}`);
+  isJumpTaskError({ step: 'setAppId', hresult: 0x80004001 })(published);
   assert.throws(() => receiver.update({ tasks: [{ title: 'A', taskNumber: 4294967296 }] }), RangeError);
   assert.throws(() => receiver.update(null), TypeError);
+  await assert.rejects(receiver.publications(-1), RangeError);
 });
 
 test('a start-up\'s data the DLL cannot take is refused before any instance is looked for', () => {
