@@ -4,16 +4,14 @@
 // C layer's own checks, texts handed out, allocation failures kept inside. Private to the DLL.
 
 #include "jumptask/jumptask.h"
+#include "jumptask/inbox.h"
 #include "jumptask/owner.h"
 
 #include <cstring>
 #include <new>
 #include <stdexcept>
 #include <string_view>
-
-namespace jumptask {
-class Inbox; // <jumptask/inbox.h>
-} // namespace jumptask
+#include <vector>
 
 namespace jumptask::c_layer {
 
@@ -87,5 +85,16 @@ template <typename Record> jumptask_result InitRecordPrefix(
 
 // The inbox of a queue receiver; null for a callback receiver or a null one.
 Inbox* InboxOf(jumptask_receiver* receiver) noexcept;
+
+// The second start a queue receiver's wait or take gave last, as its record points to it: kept until
+// the next wait or take, or the destroy.
+struct HeldSecondStart {
+    ReceivedSecondStart start;
+    std::vector<const wchar_t*> arguments;
+    jumptask_second_start record{};
+};
+
+// The receiver's (not null for a receiver that is not null).
+HeldSecondStart* HeldOf(jumptask_receiver* receiver) noexcept;
 
 } // namespace jumptask::c_layer

@@ -20,6 +20,7 @@ struct jumptask_receiver {
     int runningCallbacks = 0; // callbacks of this receiver on the stack now
     std::optional<JumpTaskReceiver> receiver;
     std::optional<Inbox> inbox; // instead of `receiver`, for a queue receiver (no callback)
+    HeldSecondStart held;       // a queue receiver's last second start
 };
 
 namespace {
@@ -344,6 +345,10 @@ namespace jumptask::c_layer {
 
 Inbox* InboxOf(jumptask_receiver* receiver) noexcept {
     return receiver != nullptr && receiver->inbox ? &*receiver->inbox : nullptr;
+}
+
+HeldSecondStart* HeldOf(jumptask_receiver* receiver) noexcept {
+    return receiver != nullptr ? &receiver->held : nullptr;
 }
 
 } // namespace jumptask::c_layer
