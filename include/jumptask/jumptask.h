@@ -439,7 +439,7 @@ JUMPTASK_API void* JUMPTASK_CALL jumptask_receiver_window(const jumptask_receive
 typedef struct jumptask_status {
     uint32_t version;           /* JUMPTASK_STATUS_VERSION */
     jumptask_error publication; /* the list's last publication, whole: JUMPTASK_OK, or what failed */
-    uint32_t waiting_tasks;     /* taken, not yet handed to the application */
+    uint32_t waiting_tasks;     /* taken, not yet handed to the application (second starts and notices too) */
     uint32_t oldest_wait_milliseconds;
 } jumptask_status;
 

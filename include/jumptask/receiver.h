@@ -125,7 +125,9 @@ struct ReceiverStatus {
     // to publish (or none has ended yet: publications run on the publishing thread), otherwise its
     // failure whole (a relay that is not there: checkRelayPath, with the path checked).
     Failure publication;
-    // The tasks taken and not yet handed to the application, and how long the oldest has waited.
+    // What waits for the application: the tasks taken and not yet handed to it, with the second starts
+    // and publication notices queued among them (one queue, one bound: maximumWaitingTasks), and how long
+    // the oldest has waited.
     std::uint32_t waitingTasks = 0;
     std::uint32_t oldestWaitMilliseconds = 0;
 };

@@ -41,28 +41,9 @@ public:
 
     // The first line of the log that begins with `start`, once there is one, for up to `seconds`.
     std::optional<std::string> Line(const std::string& start, double seconds = 30) const {
-        const LARGE_INTEGER began = Now();
-        do {
-            std::ifstream in{log.c_str()};
-            for (std::string line; std::getline(in, line);) {
-                if (line.rfind(start, 0) == 0) {
-                    return line;
-                }
-            }
-            Sleep(20);
-        } while (SecondsSince(began) < seconds);
-        return std::nullopt;
+        return WaitForLogLine(log, start, seconds);
     }
-    std::vector<std::string> Lines(const std::string& start) const {
-        std::vector<std::string> found;
-        std::ifstream in{log.c_str()};
-        for (std::string line; std::getline(in, line);) {
-            if (line.rfind(start, 0) == 0) {
-                found.push_back(line);
-            }
-        }
-        return found;
-    }
+    std::vector<std::string> Lines(const std::string& start) const { return LogLines(log, start); }
     // The window of the instance's receiver, once it is ready.
     std::wstring Window() const {
         const std::optional<std::string> ready = Line("ready ");

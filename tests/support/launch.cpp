@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cwchar>
+#include <fstream>
 #include <vector>
 
 namespace jumptask::testing {
@@ -29,6 +30,29 @@ double SecondsSince(LARGE_INTEGER start) {
     LARGE_INTEGER frequency;
     QueryPerformanceFrequency(&frequency);
     return static_cast<double>(end.QuadPart - start.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+std::vector<std::string> LogLines(const std::wstring& log, const std::string& start) {
+    std::vector<std::string> found;
+    std::ifstream in{log.c_str()};
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind(start, 0) == 0) {
+            found.push_back(line);
+        }
+    }
+    return found;
+}
+
+std::optional<std::string> WaitForLogLine(const std::wstring& log, const std::string& start, double seconds) {
+    const LARGE_INTEGER began = Now();
+    do {
+        std::vector<std::string> found = LogLines(log, start);
+        if (!found.empty()) {
+            return found.front();
+        }
+        Sleep(20);
+    } while (SecondsSince(began) < seconds);
+    return std::nullopt;
 }
 
 Launch LaunchAndWait(const std::wstring& program,

@@ -2,7 +2,9 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace jumptask::testing {
 
@@ -20,6 +22,11 @@ std::wstring BesideThisProgram(const wchar_t* fileName);
 // A moment, and the seconds that have passed since it.
 LARGE_INTEGER Now();
 double SecondsSince(LARGE_INTEGER start);
+
+// The lines of the file `log` (a helper program's) that begin with `start`, in order; and the first
+// of them, looked for again every 20 ms until there is one, for up to `seconds`.
+std::vector<std::string> LogLines(const std::wstring& log, const std::string& start);
+std::optional<std::string> WaitForLogLine(const std::wstring& log, const std::string& start, double seconds);
 
 // Starts `program` with exactly `commandLine` as its command line, waits for it to end.
 // `whileRunning` is called once, right after the start, with the new process's id.
