@@ -3,8 +3,8 @@
 // What every function of the C layer shares: the error record written the same way everywhere, the
 // C layer's own checks, texts handed out, allocation failures kept inside. Private to the DLL.
 
-#include "jumptask/jumptask.h"
 #include "jumptask/inbox.h"
+#include "jumptask/jumptask.h"
 #include "jumptask/owner.h"
 
 #include <cstring>

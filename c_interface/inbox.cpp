@@ -13,11 +13,8 @@ namespace {
 
 // The item into the caller's record, written no further than its version goes. A second start's texts
 // stay in `held` until the next wait or take (or the receiver's destroy).
-jumptask_result Give(InboxResult result,
-                     Received& item,
-                     HeldSecondStart& held,
-                     jumptask_received& received,
-                     jumptask_error* error) {
+jumptask_result
+Give(InboxResult result, Received& item, HeldSecondStart& held, jumptask_received& received, jumptask_error* error) {
     switch (result) {
     case InboxResult::received: {
         jumptask_received given = JUMPTASK_RECEIVED_INIT;
@@ -40,9 +37,8 @@ jumptask_result Give(InboxResult result,
             held.record.process = held.start.process;
             given.second_start = &held.record;
         }
-        std::memcpy(static_cast<void*>(&received),
-                    &given,
-                    received.version == 1 ? JUMPTASK_RECEIVED_V1_SIZE : sizeof given);
+        std::memcpy(
+            static_cast<void*>(&received), &given, received.version == 1 ? JUMPTASK_RECEIVED_V1_SIZE : sizeof given);
         return Report(error, JUMPTASK_OK, {});
     }
     case InboxResult::noneWaiting:

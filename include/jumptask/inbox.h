@@ -31,7 +31,7 @@ struct ReceivedSecondStart {
 // application, each with its own field.
 struct Received {
     ReceivedKind kind = ReceivedKind::task;
-    std::uint32_t taskNumber = 0;     // for a task
+    std::uint32_t taskNumber = 0;    // for a task
     ReceivedSecondStart secondStart; // for a second start
 };
 
