@@ -1215,6 +1215,7 @@ impl Drop for Receiver {
 pub struct SecondStart {
     /// The command line as `CommandLineToArgvW` split it: argument 0 the program.
     pub arguments: Vec<OsString>,
+    /// The directory it was started in.
     pub working_directory: OsString,
     /// The bytes the start handed over (none: empty).
     pub data: Vec<u8>,
@@ -1231,12 +1232,12 @@ unsafe fn owned_text(text: *const u16) -> OsString {
         return OsString::new();
     }
     let mut length = 0;
-    // SAFETY: the text ends in 0, so every unit up to it is readable.
-    while unsafe { *text.add(length) } != 0 {
+    // The text ends in 0, so every unit up to it is readable.
+    while *text.add(length) != 0 {
         length += 1;
     }
-    // SAFETY: the `length` units before the 0.
-    OsString::from_wide(unsafe { std::slice::from_raw_parts(text, length) })
+    // The `length` units before the 0.
+    OsString::from_wide(std::slice::from_raw_parts(text, length))
 }
 
 impl SecondStart {
@@ -1246,22 +1247,21 @@ impl SecondStart {
         let arguments = if record.arguments.is_null() {
             Vec::new()
         } else {
-            // SAFETY: `argument_count` texts, as the header says.
-            unsafe { std::slice::from_raw_parts(record.arguments, record.argument_count) }
+            // `argument_count` texts, as the header says.
+            std::slice::from_raw_parts(record.arguments, record.argument_count)
                 .iter()
-                .map(|&argument| unsafe { owned_text(argument) })
+                .map(|&argument| owned_text(argument))
                 .collect()
         };
         let data = if record.data.is_null() || record.data_size == 0 {
             Vec::new()
         } else {
-            // SAFETY: `data_size` bytes at `data`.
-            unsafe { std::slice::from_raw_parts(record.data.cast::<u8>(), record.data_size) }.to_vec()
+            // `data_size` bytes at `data`.
+            std::slice::from_raw_parts(record.data.cast::<u8>(), record.data_size).to_vec()
         };
         SecondStart {
             arguments,
-            // SAFETY: the record's text, ending in 0.
-            working_directory: unsafe { owned_text(record.working_directory) },
+            working_directory: owned_text(record.working_directory),
             data,
             process: record.process,
         }
