@@ -178,6 +178,9 @@ jumptask_result JUMPTASK_CALL jumptask_receiver_create(const jumptask_receiver_o
         if (options->callback == nullptr) {
             InboxOptions queue;
             queue.receiver = cpp;
+            // A caller of an older record knows no second starts: it would take them and skip them,
+            // and each such start would end as handed over. Declined, each runs as an instance of its own.
+            queue.secondStarts = options->version >= 3;
             made->inbox.emplace(queue);
         } else {
             made->receiver.emplace(cpp);

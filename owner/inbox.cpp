@@ -47,6 +47,7 @@ struct InboxState {
     HANDLE thread = nullptr;
     HANDLE started = nullptr;
     const ReceiverOptions* options = nullptr; // during the start only
+    bool secondStarts = true;
     HWND window = nullptr;
     Failure failure; // the inbox's own, when it did not start
     std::optional<JumpTaskReceiver> receiver;
@@ -190,7 +191,7 @@ DWORD WINAPI Run(void* context) noexcept {
     options.callback = Push;
     options.context = &state;
     options.published = nullptr;
-    options.secondStart = PushSecondStart;
+    options.secondStart = state.secondStarts ? PushSecondStart : nullptr;
     state.receiver.emplace(options);
     state.window = state.receiver->Window();
     SetEvent(state.started);
@@ -274,6 +275,7 @@ Inbox::Inbox(const InboxOptions& options) noexcept : state{new (std::nothrow) In
         return;
     }
     state->options = &options.receiver;
+    state->secondStarts = options.secondStarts;
     state->thread = CreateThread(nullptr, 0, Run, state.get(), 0, nullptr);
     if (state->thread == nullptr) {
         state->failure = InboxFailure(Step::startThread, HRESULT_FROM_WIN32(GetLastError()));

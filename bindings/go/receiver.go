@@ -55,9 +55,9 @@ type receivedRecord struct {
 }
 
 // An item the queue gave that is not a task: skipped by Wait and Take. The package reads the queue
-// with a version-1 record, which holds a task only: a second start another process hands over
-// (JUMPTASK_RECEIVED_SECOND_START), which the DLL's queue receiver takes over, is skipped and so lost to
-// a Go application; such a start ends as handed over.
+// with a version-1 record, which holds a task only. It makes the receiver with a version-1 options
+// record too, so the DLL declines every second start (each runs as an instance of its own): none is
+// taken over only to be skipped here.
 var errNotTask = errors.New("jumptask: not a task")
 
 const (

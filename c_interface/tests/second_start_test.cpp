@@ -307,5 +307,27 @@ TEST_F(QueueSecondStart, AFullReceiverDeclinesTheStart) {
     EXPECT_EQ(jumptask_receiver_take(receiver, &last, nullptr), JUMPTASK_CLOSED) << "the declined start came too";
 }
 
+// A queue receiver made with an options record older than version 3 was made by a caller that knows no
+// second starts, and reads none: each is declined and runs by itself, rather than end as handed over
+// to be skipped.
+TEST(QueueSecondStartOlderOptions, DeclinesEveryStart) {
+    for (const uint32_t version : {1u, 2u}) {
+        const std::wstring id = L"JumpTaskRelay.Test.CQueue.OlderOptions." + std::to_wstring(version);
+        jumptask_receiver_options options;
+        ASSERT_EQ(jumptask_receiver_options_init(&options, version), JUMPTASK_OK);
+        options.app_user_model_id = id.c_str();
+        jumptask_receiver* receiver = nullptr;
+        ASSERT_EQ(jumptask_receiver_create(&options, &receiver, nullptr), JUMPTASK_OK) << version;
+        {
+            const std::unique_ptr<Started> sender = StartSender(id.c_str());
+            ASSERT_TRUE(sender->Running());
+            EXPECT_EQ(sender->Exit(30000), 100u + JUMPTASK_SECOND_START_DECLINED) << "options of version " << version;
+        }
+        jumptask_received received = JUMPTASK_RECEIVED_INIT;
+        EXPECT_EQ(jumptask_receiver_take(receiver, &received, nullptr), JUMPTASK_NONE_WAITING) << version;
+        jumptask_receiver_destroy(receiver);
+    }
+}
+
 } // namespace
 } // namespace jumptask::testing

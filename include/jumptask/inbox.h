@@ -61,6 +61,9 @@ struct InboxOptions {
     // declines the relays; what closing runs is kept all the same, so the inbox holds at most
     // capacity + maximumWaitingTasks items.
     std::size_t capacity = 0;
+    // false: the caller reads no second starts, so the inbox declines every one, and each runs as an
+    // instance of its own (rather than be taken over and never read).
+    bool secondStarts = true;
 };
 
 struct InboxState; // the inbox's inner workings, shared with its thread

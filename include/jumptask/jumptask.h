@@ -530,10 +530,11 @@ JUMPTASK_API void JUMPTASK_CALL jumptask_receiver_destroy(jumptask_receiver* rec
  * the application handed over by jumptask_hand_over_startup. A queue receiver cannot ask the application
  * in time whether it takes a start over: it accepts every one it can hold, in arrival order with the
  * tasks, and declines one that comes while it holds 4096 items or is closing, which then runs as an
- * instance of its own. The record grows with its version as kinds are added: a later kind's fields
- * follow these, and a record of an older version gets its kind and the fields that version has, written
- * no further (a version-1 record gets JUMPTASK_RECEIVED_SECOND_START without the start, which is then
- * lost to it: skip it). */
+ * instance of its own. A queue receiver made with an options record older than version 3 (which knows
+ * no second starts) declines every one. The record grows with its version as kinds are added: a later
+ * kind's fields follow these, and a record of an older version gets its kind and the fields that
+ * version has, written no further (a version-1 record gets JUMPTASK_RECEIVED_SECOND_START without the
+ * start, which is then lost to it: skip it). */
 typedef struct jumptask_received {
     uint32_t version;     /* JUMPTASK_RECEIVED_VERSION */
     uint32_t kind;        /* JUMPTASK_RECEIVED_* */
