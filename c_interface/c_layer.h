@@ -3,6 +3,7 @@
 // What every function of the C layer shares: the error record written the same way everywhere, the
 // C layer's own checks, texts handed out, allocation failures kept inside. Private to the DLL.
 
+#include "jumptask/inbox.h"
 #include "jumptask/jumptask.h"
 #include "jumptask/owner.h"
 
@@ -10,10 +11,7 @@
 #include <new>
 #include <stdexcept>
 #include <string_view>
-
-namespace jumptask {
-class Inbox; // <jumptask/inbox.h>
-} // namespace jumptask
+#include <vector>
 
 namespace jumptask::c_layer {
 
@@ -87,5 +85,16 @@ template <typename Record> jumptask_result InitRecordPrefix(
 
 // The inbox of a queue receiver; null for a callback receiver or a null one.
 Inbox* InboxOf(jumptask_receiver* receiver) noexcept;
+
+// The second start a queue receiver's wait or take gave last, as its record points to it: kept until
+// the next wait or take, or the destroy.
+struct HeldSecondStart {
+    ReceivedSecondStart start;
+    std::vector<const wchar_t*> arguments;
+    jumptask_second_start record{};
+};
+
+// The receiver's (not null for a receiver that is not null).
+HeldSecondStart* HeldOf(jumptask_receiver* receiver) noexcept;
 
 } // namespace jumptask::c_layer

@@ -20,6 +20,7 @@ struct jumptask_receiver {
     int runningCallbacks = 0; // callbacks of this receiver on the stack now
     std::optional<JumpTaskReceiver> receiver;
     std::optional<Inbox> inbox; // instead of `receiver`, for a queue receiver (no callback)
+    HeldSecondStart held;       // a queue receiver's last second start
 };
 
 namespace {
@@ -177,6 +178,9 @@ jumptask_result JUMPTASK_CALL jumptask_receiver_create(const jumptask_receiver_o
         if (options->callback == nullptr) {
             InboxOptions queue;
             queue.receiver = cpp;
+            // A caller of an older record knows no second starts: it would take them and skip them,
+            // and each such start would end as handed over. Declined, each runs as an instance of its own.
+            queue.secondStarts = options->version >= 3;
             made->inbox.emplace(queue);
         } else {
             made->receiver.emplace(cpp);
@@ -344,6 +348,10 @@ namespace jumptask::c_layer {
 
 Inbox* InboxOf(jumptask_receiver* receiver) noexcept {
     return receiver != nullptr && receiver->inbox ? &*receiver->inbox : nullptr;
+}
+
+HeldSecondStart* HeldOf(jumptask_receiver* receiver) noexcept {
+    return receiver != nullptr ? &receiver->held : nullptr;
 }
 
 } // namespace jumptask::c_layer

@@ -2,6 +2,7 @@
 
 #include <new>
 #include <optional>
+#include <stdexcept>
 #include <utility>
 
 namespace jumptask {
@@ -23,6 +24,7 @@ struct InboxState {
     std::size_t room = 0;
     std::size_t first = 0;
     std::size_t count = 0;
+    bool closing = false; // from the close on: second starts are declined
     bool closed = false;
     HANDLE event = nullptr; // manual reset: items wait, or closed
     HANDLE space = nullptr; // auto reset: a take made room in a full inbox
@@ -45,6 +47,7 @@ struct InboxState {
     HANDLE thread = nullptr;
     HANDLE started = nullptr;
     const ReceiverOptions* options = nullptr; // during the start only
+    bool secondStarts = true;
     HWND window = nullptr;
     Failure failure; // the inbox's own, when it did not start
     std::optional<JumpTaskReceiver> receiver;
@@ -77,11 +80,47 @@ void Push(std::uint32_t taskNumber, void* context) noexcept {
     // Room is kept for every task closing runs; beyond it (never, by the receiver's own bound) the
     // task would have nowhere to go.
     if (state.count < state.room) {
-        state.items[(state.first + state.count) % state.room] = Received{ReceivedKind::task, taskNumber};
+        Received& item = state.items[(state.first + state.count) % state.room];
+        item.kind = ReceivedKind::task;
+        item.taskNumber = taskNumber;
         ++state.count;
         SetEvent(state.event);
         WakeAllConditionVariable(&state.arrived);
     }
+    ReleaseSRWLockExclusive(&state.lock);
+}
+
+// The receiver's second start, on the inbox thread: copied into the inbox and accepted while it has room
+// for one and is not closing; declined otherwise, so that the start runs by itself.
+bool PushSecondStart(const SecondStart& start, void* context) noexcept {
+    auto& state = *static_cast<InboxState*>(context);
+    Received item;
+    item.kind = ReceivedKind::secondStart;
+    try {
+        item.secondStart.arguments.assign(start.arguments.begin(), start.arguments.end());
+        item.secondStart.workingDirectory = start.workingDirectory;
+        item.secondStart.data.assign(start.data.begin(), start.data.end());
+    } catch (const std::bad_alloc&) {
+        return false;
+    } catch (const std::length_error&) {
+        return false;
+    }
+    item.secondStart.process = start.process;
+    AcquireSRWLockExclusive(&state.lock);
+    const bool taken = !state.closing && state.count < state.capacity;
+    if (taken) {
+        state.items[(state.first + state.count) % state.room] = std::move(item);
+        ++state.count;
+        SetEvent(state.event);
+        WakeAllConditionVariable(&state.arrived);
+    }
+    ReleaseSRWLockExclusive(&state.lock);
+    return taken;
+}
+
+void MarkClosing(InboxState& state) noexcept {
+    AcquireSRWLockExclusive(&state.lock);
+    state.closing = true;
     ReleaseSRWLockExclusive(&state.lock);
 }
 
@@ -110,6 +149,7 @@ bool Serve(InboxState& state) noexcept {
         break;
     case Request::close:
         if (!state.closeDone) {
+            MarkClosing(state);
             state.closeResult = state.receiver->Close();
             state.closeDone = true;
             MarkClosed(state);
@@ -151,7 +191,7 @@ DWORD WINAPI Run(void* context) noexcept {
     options.callback = Push;
     options.context = &state;
     options.published = nullptr;
-    options.secondStart = nullptr;
+    options.secondStart = state.secondStarts ? PushSecondStart : nullptr;
     state.receiver.emplace(options);
     state.window = state.receiver->Window();
     SetEvent(state.started);
@@ -235,6 +275,7 @@ Inbox::Inbox(const InboxOptions& options) noexcept : state{new (std::nothrow) In
         return;
     }
     state->options = &options.receiver;
+    state->secondStarts = options.secondStarts;
     state->thread = CreateThread(nullptr, 0, Run, state.get(), 0, nullptr);
     if (state->thread == nullptr) {
         state->failure = InboxFailure(Step::startThread, HRESULT_FROM_WIN32(GetLastError()));
@@ -328,7 +369,8 @@ namespace {
 
 // Takes the oldest item; the caller holds the lock and has seen one.
 Received Pop(InboxState& state) noexcept {
-    const Received item = state.items[state.first];
+    Received item = std::move(state.items[state.first]);
+    state.items[state.first] = Received{}; // what was moved from is left empty
     state.first = (state.first + 1) % state.room;
     if (state.count-- == state.capacity) {
         SetEvent(state.space);

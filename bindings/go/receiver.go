@@ -54,6 +54,12 @@ type receivedRecord struct {
 	taskNumber uint32
 }
 
+// An item the queue gave that is not a task: skipped by Wait and Take. The package reads the queue
+// with a version-1 record, which holds a task only. It makes the receiver with a version-1 options
+// record too, so the DLL declines every second start (each runs as an instance of its own): none is
+// taken over only to be skipped here.
+var errNotTask = errors.New("jumptask: not a task")
+
 const (
 	receivedTask = 0          // JUMPTASK_RECEIVED_TASK
 	infinite     = 0xFFFFFFFF // JUMPTASK_INFINITE
@@ -178,6 +184,9 @@ func (receiver *Receiver) receive(milliseconds uint32) (uint32, error) {
 	}
 	switch Result(int32(uint32(returned))) {
 	case ResultOK:
+		if received.kind != receivedTask {
+			return 0, errNotTask
+		}
 		return received.taskNumber, nil
 	case ResultNoneWaiting:
 		return 0, ErrNoTask
@@ -201,12 +210,36 @@ func (receiver *Receiver) Wait(timeout time.Duration) (uint32, error) {
 			milliseconds = infinite - 1
 		}
 	}
-	return receiver.receive(uint32(milliseconds))
+	if milliseconds == infinite {
+		for {
+			task, err := receiver.receive(infinite)
+			if err != errNotTask {
+				return task, err
+			}
+		}
+	}
+	deadline := time.Now().Add(time.Duration(milliseconds) * time.Millisecond)
+	for {
+		task, err := receiver.receive(uint32(milliseconds))
+		if err != errNotTask {
+			return task, err
+		}
+		left := time.Until(deadline)
+		if left <= 0 {
+			return receiver.Take()
+		}
+		milliseconds = uint64((left + time.Millisecond - 1) / time.Millisecond)
+	}
 }
 
 // Take gives the next task without waiting: ErrNoTask when none waits.
 func (receiver *Receiver) Take() (uint32, error) {
-	return receiver.receive(0)
+	for {
+		task, err := receiver.receive(0)
+		if err != errNotTask {
+			return task, err
+		}
+	}
 }
 
 // Tasks is a channel of the tasks in arrival order, closed once the receiver is closed and every task

@@ -171,7 +171,18 @@ export interface Closed {
   otherProcess: number;
 }
 
-/** The relay's tasks for this process, one receiver per process: 'task' on the main thread, in order. */
+/** Another start's whole command line as handOverStartup handed it over. */
+export interface SecondStart {
+  /** As CommandLineToArgvW split the command line: argument 0 the program. */
+  arguments: string[];
+  workingDirectory: string;
+  data: Buffer;
+}
+
+/**
+ * The relay's tasks for this process, one receiver per process: 'task' on the main thread, in order;
+ * 'secondStart' for each start handed over, among them.
+ */
 export class Receiver extends EventEmitter {
   constructor(options: ReceiverOptions);
   /** The window the list's relay items name. */
@@ -192,6 +203,8 @@ export class Receiver extends EventEmitter {
    */
   publications(milliseconds?: number): Promise<JumpTaskError | null>;
   on(event: 'task', listener: (taskNumber: TaskNumber, kind: 'task') => void): this;
+  /** Another start of the application, handed over and taken in order with the tasks. */
+  on(event: 'secondStart', listener: (start: SecondStart) => void): this;
   on(event: 'error', listener: (error: Error) => void): this;
   on(event: 'close', listener: () => void): this;
 }

@@ -196,7 +196,12 @@ const records = {
 let receivedRecord = null;
 if (native.layouts.jumptask_received) {
   if (native.numbers.INFINITE === undefined) throw new Error('jumptask: native.js has no JUMPTASK_INFINITE');
-  receivedRecord = koffi.struct('jumptask_received', { version: 'uint32_t', kind: 'uint32_t', task_number: 'uint32_t' });
+  receivedRecord = koffi.struct('jumptask_received', {
+    version: 'uint32_t',
+    kind: 'uint32_t',
+    task_number: 'uint32_t',
+    second_start: 'void *', // version 2: const jumptask_second_start*
+  });
   records.jumptask_received = receivedRecord;
 }
 
@@ -613,6 +618,27 @@ function handOverStartup(appUserModelId, options = {}) {
 
 // ---- The receiver ---------------------------------------------------------------------------------
 
+// A second start the queue gave, copied out of the DLL's record: its arguments (argument 0 the program),
+// working directory and bytes. Read through a record of the same layout whose texts are strings.
+const secondStartTexts = koffi.struct('jumptask_second_start_texts', {
+  arguments: 'void *',
+  argument_count: size,
+  working_directory: text,
+  data: 'void *',
+  data_size: size,
+  process: 'uint32_t',
+});
+function secondStartOf(pointer) {
+  const start = koffi.decode(pointer, secondStartTexts);
+  const count = Number(start.argument_count);
+  const size = Number(start.data_size);
+  return {
+    arguments: count > 0 ? koffi.decode(start.arguments, text, count) : [],
+    workingDirectory: start.working_directory ?? '',
+    data: size > 0 ? Buffer.from(koffi.decode(start.data, koffi.array('uint8_t', size))) : Buffer.alloc(0),
+  };
+}
+
 // The wait on the worker thread has no time limit: closing the receiver wakes it.
 const waitMilliseconds = native.numbers.INFINITE;
 
@@ -667,9 +693,12 @@ class Receiver extends EventEmitter {
       if (result === resultCodes.OK) {
         // The next wait first, so that a listener that throws loses no later task.
         setImmediate(() => this.#wait());
-        // The queue gives tasks only: it refuses second starts (each runs as an instance of its own)
-        // and gives no publication notices. A kind a later DLL adds is not a task number to run.
+        // A second start's record is the DLL's until the next wait: read whole before it (above, the
+        // next wait is only scheduled). A kind a later DLL adds is neither: skipped.
         if (received.kind === tables.RECEIVED_KINDS.byName.task) this.emit('task', received.task_number, 'task');
+        else if (received.kind === tables.RECEIVED_KINDS.byName.secondStart && received.second_start) {
+          this.emit('secondStart', secondStartOf(received.second_start));
+        }
         return undefined;
       }
       if (result === resultCodes.NONE_WAITING) return this.#wait();

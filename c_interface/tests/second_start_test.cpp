@@ -1,6 +1,7 @@
 // Second starts through jumptask-owner.dll: the records of either version written no further than
-// their version goes, the call's own refusals, and a start handed to a C receiver's callback by this
-// program started again (as the sender), with the arguments, directory and bytes whole.
+// their version goes, the call's own refusals, and a start handed by this program started again (as the
+// sender) to a C receiver's callback or to a queue receiver, with the arguments, directory and bytes
+// whole; a queue receiver that is full declines it.
 #include "jumptask/jumptask.h"
 #include "tests/support/launch.h"
 
@@ -11,6 +12,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -133,8 +135,10 @@ TEST(CSecondStartSender, HandsItsStartOver) {
     options.working_directory = L"C:\\w\u00F6rk";
     options.data = bytes;
     options.data_size = sizeof bytes - 1;
+    wchar_t id[128] = {}; // the receiver's, which the variable names
+    GetEnvironmentVariableW(L"JUMPTASK_TEST_C_SECOND_START", id, 128);
     jumptask_startup startup = JUMPTASK_STARTUP_INIT;
-    jumptask_hand_over_startup(applicationId, &options, &startup, nullptr);
+    jumptask_hand_over_startup(id, &options, &startup, nullptr);
     std::exit(static_cast<int>(100 + startup.second_start));
 }
 
@@ -147,7 +151,7 @@ TEST(CSecondStart, AReceiversCallbackGetsTheStartWhole) {
     jumptask_receiver* receiver = nullptr;
     ASSERT_EQ(jumptask_receiver_create(&options, &receiver, nullptr), JUMPTASK_OK);
 
-    SetEnvironmentVariableW(L"JUMPTASK_TEST_C_SECOND_START", L"1");
+    SetEnvironmentVariableW(L"JUMPTASK_TEST_C_SECOND_START", applicationId);
     const std::wstring program = ThisProgram();
     const Started sender{program, L"\"" + program + L"\" --gtest_filter=CSecondStartSender.*"};
     SetEnvironmentVariableW(L"JUMPTASK_TEST_C_SECOND_START", nullptr);
@@ -169,6 +173,160 @@ TEST(CSecondStart, AReceiversCallbackGetsTheStartWhole) {
     EXPECT_EQ(handed.process, sender.Id());
     EXPECT_EQ(handed.context, 0xBEEFu);
     jumptask_receiver_destroy(receiver);
+}
+
+// A queue receiver for the tests below, destroyed with them, of an ID of each test's own (they may run
+// at once); tasks sent straight to its window.
+class QueueSecondStart : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        id = L"JumpTaskRelay.Test.CQueue." + std::wstring(name.begin(), name.begin() + 40);
+        jumptask_receiver_options options = JUMPTASK_RECEIVER_OPTIONS_INIT;
+        options.app_user_model_id = id.c_str();
+        ASSERT_EQ(jumptask_receiver_create(&options, &receiver, nullptr), JUMPTASK_OK);
+        window = static_cast<HWND>(jumptask_receiver_window(receiver));
+    }
+    void TearDown() override { jumptask_receiver_destroy(receiver); }
+
+    LRESULT Send(uint32_t task) const {
+        COPYDATASTRUCT record{};
+        record.dwData = task;
+        return SendMessageW(window, WM_COPYDATA, jumptask_message(), reinterpret_cast<LPARAM>(&record));
+    }
+    uint32_t Waiting() const {
+        jumptask_status status = JUMPTASK_STATUS_INIT;
+        jumptask_receiver_status(receiver, &status, nullptr);
+        return status.waiting_tasks;
+    }
+    // Polls the receiver's own queue (no event says it changed) until it holds `count`.
+    bool WaitUntilWaiting(uint32_t count) const {
+        for (int poll = 0; poll < 2000; ++poll) {
+            if (Waiting() == count) {
+                return true;
+            }
+            Sleep(5);
+        }
+        return false;
+    }
+
+    std::wstring id;
+    jumptask_receiver* receiver = nullptr;
+    HWND window = nullptr;
+};
+
+// The sender, handing its start to the receiver of `id`.
+std::unique_ptr<Started> StartSender(const wchar_t* id) {
+    SetEnvironmentVariableW(L"JUMPTASK_TEST_C_SECOND_START", id);
+    const std::wstring program = ThisProgram();
+    auto sender = std::make_unique<Started>(program, L"\"" + program + L"\" --gtest_filter=CSecondStartSender.*");
+    SetEnvironmentVariableW(L"JUMPTASK_TEST_C_SECOND_START", nullptr);
+    return sender;
+}
+
+// The record of each version after jumptask_received_init and after a take, in a buffer of 0xA5 bytes:
+// a version-1 record is written no further than its size, whatever kind it gets.
+TEST_F(QueueSecondStart, ArrivesWholeInOrderWithTasksAndOlderRecordsAreNotOverrun) {
+    ASSERT_EQ(Send(5), TRUE);
+    const std::unique_ptr<Started> started = StartSender(id.c_str());
+    const Started& sender = *started;
+    ASSERT_TRUE(sender.Running());
+    EXPECT_EQ(sender.Exit(30000), 100u + JUMPTASK_SECOND_START_HANDED_OVER);
+    ASSERT_EQ(Send(6), TRUE);
+
+    struct Row {
+        uint32_t version;
+        uint32_t kind;
+        uint32_t task;
+    };
+    const Row rows[] = {
+        {1, JUMPTASK_RECEIVED_TASK, 5},
+        {2, JUMPTASK_RECEIVED_SECOND_START, 0},
+        {2, JUMPTASK_RECEIVED_TASK, 6},
+    };
+    for (const Row& row : rows) {
+        unsigned char buffer[sizeof(jumptask_received) + 8];
+        std::memset(buffer, 0xA5, sizeof buffer);
+        auto* received = reinterpret_cast<jumptask_received*>(buffer);
+        ASSERT_EQ(jumptask_received_init(received, row.version), JUMPTASK_OK);
+        const std::size_t size = row.version == 1 ? JUMPTASK_RECEIVED_V1_SIZE : sizeof(jumptask_received);
+        for (std::size_t at = size; at < sizeof buffer; ++at) {
+            ASSERT_EQ(buffer[at], 0xA5) << "init of version " << row.version << " wrote byte " << at;
+        }
+        ASSERT_EQ(jumptask_receiver_wait(receiver, 10000, received, nullptr), JUMPTASK_OK) << row.task;
+        for (std::size_t at = size; at < sizeof buffer; ++at) {
+            ASSERT_EQ(buffer[at], 0xA5) << "a take into version " << row.version << " wrote byte " << at;
+        }
+        EXPECT_EQ(received->version, row.version);
+        EXPECT_EQ(received->kind, row.kind) << row.task;
+        EXPECT_EQ(received->task_number, row.task);
+        if (row.version < 2) {
+            continue;
+        }
+        if (row.kind != JUMPTASK_RECEIVED_SECOND_START) {
+            EXPECT_EQ(received->second_start, nullptr) << row.task;
+            continue;
+        }
+        ASSERT_NE(received->second_start, nullptr);
+        const jumptask_second_start& start = *received->second_start;
+        EXPECT_EQ(std::vector<std::wstring>(start.arguments, start.arguments + start.argument_count),
+                  (std::vector<std::wstring>{L"app.exe", L"C:\\My Files\\r\u00E9sum\u00E9.txt", L"--new-window"}));
+        EXPECT_EQ(std::wstring(start.working_directory), L"C:\\w\u00F6rk");
+        ASSERT_EQ(start.data_size, 6u);
+        EXPECT_EQ(std::string(static_cast<const char*>(start.data), start.data_size), std::string("b\0ytes", 6));
+        EXPECT_EQ(start.process, sender.Id());
+    }
+    jumptask_received none = JUMPTASK_RECEIVED_INIT;
+    EXPECT_EQ(jumptask_receiver_take(receiver, &none, nullptr), JUMPTASK_NONE_WAITING);
+    EXPECT_EQ(jumptask_received_init(nullptr, 1), JUMPTASK_NULL_POINTER);
+    EXPECT_EQ(jumptask_received_init(&none, JUMPTASK_RECEIVED_VERSION + 1), JUMPTASK_BAD_VERSION);
+}
+
+// A full queue receiver leaves the start waiting in the receiver behind it; the close then declines it
+// (the start runs by itself), and no item comes of it.
+TEST_F(QueueSecondStart, AFullReceiverDeclinesTheStart) {
+    constexpr uint32_t capacity = 4096; // the header's bound
+    for (uint32_t task = 0; task < capacity; ++task) {
+        ASSERT_EQ(Send(task), TRUE) << task;
+    }
+    ASSERT_TRUE(WaitUntilWaiting(0)) << "the tasks did not all reach the queue";
+    const std::unique_ptr<Started> started = StartSender(id.c_str());
+    const Started& sender = *started;
+    ASSERT_TRUE(sender.Running());
+    ASSERT_TRUE(WaitUntilWaiting(1)) << "the start did not wait in the receiver";
+    jumptask_close_result closed = JUMPTASK_CLOSE_RESULT_INIT;
+    jumptask_receiver_close(receiver, &closed, nullptr);
+    EXPECT_EQ(sender.Exit(30000), 100u + JUMPTASK_SECOND_START_DECLINED);
+    for (uint32_t task = 0; task < capacity; ++task) {
+        jumptask_received received = JUMPTASK_RECEIVED_INIT;
+        ASSERT_EQ(jumptask_receiver_take(receiver, &received, nullptr), JUMPTASK_OK) << task;
+        ASSERT_EQ(received.kind, JUMPTASK_RECEIVED_TASK) << task;
+        ASSERT_EQ(received.task_number, task);
+    }
+    jumptask_received last = JUMPTASK_RECEIVED_INIT;
+    EXPECT_EQ(jumptask_receiver_take(receiver, &last, nullptr), JUMPTASK_CLOSED) << "the declined start came too";
+}
+
+// A queue receiver made with an options record older than version 3 was made by a caller that knows no
+// second starts, and reads none: each is declined and runs by itself, rather than end as handed over
+// to be skipped.
+TEST(QueueSecondStartOlderOptions, DeclinesEveryStart) {
+    for (const uint32_t version : {1u, 2u}) {
+        const std::wstring id = L"JumpTaskRelay.Test.CQueue.OlderOptions." + std::to_wstring(version);
+        jumptask_receiver_options options;
+        ASSERT_EQ(jumptask_receiver_options_init(&options, version), JUMPTASK_OK);
+        options.app_user_model_id = id.c_str();
+        jumptask_receiver* receiver = nullptr;
+        ASSERT_EQ(jumptask_receiver_create(&options, &receiver, nullptr), JUMPTASK_OK) << version;
+        {
+            const std::unique_ptr<Started> sender = StartSender(id.c_str());
+            ASSERT_TRUE(sender->Running());
+            EXPECT_EQ(sender->Exit(30000), 100u + JUMPTASK_SECOND_START_DECLINED) << "options of version " << version;
+        }
+        jumptask_received received = JUMPTASK_RECEIVED_INIT;
+        EXPECT_EQ(jumptask_receiver_take(receiver, &received, nullptr), JUMPTASK_NONE_WAITING) << version;
+        jumptask_receiver_destroy(receiver);
+    }
 }
 
 } // namespace

@@ -14,14 +14,25 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace jumptask {
 
-// An item of the inbox: today a task only (ReceivedKind, <jumptask/receiver.h>); later kinds (a second
-// start) come with fields of their own.
+// A second start as the inbox keeps it (SecondStart, <jumptask/receiver.h>, copied whole).
+struct ReceivedSecondStart {
+    std::vector<std::wstring> arguments; // argument 0 the program as it was started
+    std::wstring workingDirectory;
+    std::vector<std::byte> data;
+    DWORD process = 0;
+};
+
+// An item of the inbox (ReceivedKind, <jumptask/receiver.h>): a task, or another start of the
+// application, each with its own field.
 struct Received {
     ReceivedKind kind = ReceivedKind::task;
-    std::uint32_t taskNumber = 0; // for a task
+    std::uint32_t taskNumber = 0;    // for a task
+    ReceivedSecondStart secondStart; // for a second start
 };
 
 // How a wait or a take went.
@@ -38,16 +49,21 @@ inline constexpr std::uint32_t waitForever = INFINITE;
 inline constexpr std::size_t defaultInboxCapacity = maximumWaitingTasks;
 
 struct InboxOptions {
-    // The receiver's: appUserModelId, list and handOverMilliseconds as in ReceiverOptions. Its callback
-    // and context are the inbox's own, and published and secondStart are ignored (a queue receiver
-    // gives no publication notices and refuses second starts, each of which runs as an instance of its
-    // own).
+    // The receiver's: appUserModelId, list and handOverMilliseconds as in ReceiverOptions. Its callback,
+    // secondStart and context are the inbox's own, and published is ignored (a queue receiver gives no
+    // publication notices). The application cannot be asked in time whether it takes a second start
+    // over: the inbox accepts every one it can hold, in arrival order with the tasks, and declines one
+    // that comes while it is full or closing (or that it has no memory to copy), which then runs as an
+    // instance of its own: none is lost.
     ReceiverOptions receiver;
     // The most items the inbox holds (0: defaultInboxCapacity). While it is full its thread takes
     // nothing more from the receiver, whose own queue then fills (maximumWaitingTasks) and which then
     // declines the relays; what closing runs is kept all the same, so the inbox holds at most
     // capacity + maximumWaitingTasks items.
     std::size_t capacity = 0;
+    // false: the caller reads no second starts, so the inbox declines every one, and each runs as an
+    // instance of its own (rather than be taken over and never read).
+    bool secondStarts = true;
 };
 
 struct InboxState; // the inbox's inner workings, shared with its thread

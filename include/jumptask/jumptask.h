@@ -399,7 +399,8 @@ typedef struct jumptask_receiver_options {
     /* version 2 on, optional: each publication's notice, with `context` */
     jumptask_publication_callback publication_callback;
     /* version 3 on, optional: what runs for each start another process hands over (with `context`);
-     * none: such starts are refused, and each runs as an instance of its own. */
+     * none: such starts are refused, and each runs as an instance of its own. A queue receiver takes
+     * none (JUMPTASK_INVALID_ARGUMENT): its starts come from jumptask_receiver_wait and _take. */
     jumptask_second_start_callback second_start;
 } jumptask_receiver_options;
 
@@ -523,20 +524,32 @@ JUMPTASK_API void JUMPTASK_CALL jumptask_receiver_destroy(jumptask_receiver* rec
 /* jumptask_receiver_wait's time-out that never ends (INFINITE). */
 #define JUMPTASK_INFINITE 0xFFFFFFFFu
 
-#define JUMPTASK_RECEIVED_VERSION 1u
+#define JUMPTASK_RECEIVED_VERSION 2u /* 2: second_start */
 
-/* An item a queue receiver gives: today only JUMPTASK_RECEIVED_TASK (the table JUMPTASK_RECEIVED_KINDS,
- * above). The record grows with its version as kinds are added (a second start, with its arguments):
- * a later kind's fields follow these, and a record of an older version gets its kind and the fields
- * that version has. */
+/* An item a queue receiver gives (the table JUMPTASK_RECEIVED_KINDS, above): a task, or another start of
+ * the application handed over by jumptask_hand_over_startup. A queue receiver cannot ask the application
+ * in time whether it takes a start over: it accepts every one it can hold, in arrival order with the
+ * tasks, and declines one that comes while it holds 4096 items or is closing, which then runs as an
+ * instance of its own. A queue receiver made with an options record older than version 3 (which knows
+ * no second starts) declines every one. The record grows with its version as kinds are added: a later
+ * kind's fields follow these, and a record of an older version gets its kind and the fields that
+ * version has, written no further (a version-1 record gets JUMPTASK_RECEIVED_SECOND_START without the
+ * start, which is then lost to it: skip it). */
 typedef struct jumptask_received {
     uint32_t version;     /* JUMPTASK_RECEIVED_VERSION */
     uint32_t kind;        /* JUMPTASK_RECEIVED_* */
-    uint32_t task_number; /* JUMPTASK_RECEIVED_TASK: what the relay delivered */
+    uint32_t task_number; /* JUMPTASK_RECEIVED_TASK: what the relay delivered; otherwise 0 */
+    /* version 2 on: JUMPTASK_RECEIVED_SECOND_START: the start, its arguments, directory and bytes; the
+     * DLL's, valid until the next wait or take of this receiver or its destroy (a close leaves it);
+     * null for any other kind. Its `process` may have ended already. */
+    const jumptask_second_start* second_start;
 } jumptask_received;
 
+/* The size of a version-1 record: every field before second_start. */
+#define JUMPTASK_RECEIVED_V1_SIZE offsetof(jumptask_received, second_start)
+
 #define JUMPTASK_RECEIVED_INIT                                                                                         \
-    { JUMPTASK_RECEIVED_VERSION, 0, 0 }
+    { JUMPTASK_RECEIVED_VERSION, 0, 0, NULL }
 
 JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_received_init(jumptask_received* record, uint32_t version);
 
@@ -813,10 +826,11 @@ JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_unregister_file_type(const j
     FIELD(jumptask_close_result, hand_over, 4, 4)                                                                      \
     FIELD(jumptask_close_result, other_process, 8, 8)                                                                  \
     FIELD(jumptask_close_result, publication, 12, 16)                                                                  \
-    RECORD(jumptask_received, 12, 12)                                                                                  \
+    RECORD(jumptask_received, 16, 24)                                                                                  \
     FIELD(jumptask_received, version, 0, 0)                                                                            \
     FIELD(jumptask_received, kind, 4, 4)                                                                               \
     FIELD(jumptask_received, task_number, 8, 8)                                                                        \
+    FIELD(jumptask_received, second_start, 12, 16)                                                                     \
     RECORD(jumptask_startup, 32, 40)                                                                                   \
     FIELD(jumptask_startup, version, 0, 0)                                                                             \
     FIELD(jumptask_startup, action, 4, 4)                                                                              \

@@ -61,12 +61,28 @@ const delay = (milliseconds) => new Promise((resolve) => setTimeout(resolve, mil
 function collect(receiver) {
   const tasks = [];
   let wake = null;
+  const starts = [];
   receiver.on('task', (taskNumber) => {
     tasks.push(taskNumber);
     if (wake) wake();
   });
+  receiver.on('secondStart', (start) => {
+    starts.push({ ...start, after: [...tasks] });
+    if (wake) wake();
+  });
   return {
     tasks,
+    starts,
+    async untilStarts(count, milliseconds = 20000) {
+      const limit = Date.now() + milliseconds;
+      while (starts.length < count) {
+        if (Date.now() > limit) throw new Error(`${starts.length} of ${count} second starts arrived`);
+        await new Promise((resolve) => {
+          wake = resolve;
+          setTimeout(resolve, 100);
+        });
+      }
+    },
     async until(count, milliseconds = 20000) {
       const limit = Date.now() + milliseconds;
       while (tasks.length < count) {
@@ -223,12 +239,19 @@ test('a second start hands its task over to this running instance and is told to
   secondStart = result.second;
 });
 
-test('a start without a task is declined by this queue receiver and runs as an instance of its own', async () => {
+test('a start without a task is handed over to this queue receiver, whose secondStart event has it whole', async () => {
   const { action, secondStart: outcome, otherInstanceRunning, problem } = secondStart;
-  assert.deepEqual({ action, outcome, otherInstanceRunning, problem }, { action: 'run', outcome: 'declined', otherInstanceRunning: true, problem: null });
-  // Nothing of it reached the receiver as a task.
-  await delay(100);
-  assert.deepEqual(received.tasks, [7, 0, 4294967294, 5]);
+  assert.deepEqual({ action, outcome, otherInstanceRunning, problem }, { action: 'handedOver', outcome: 'handedOver', otherInstanceRunning: true, problem: null });
+  // Accepted means queued: the event comes after the task the same child handed over first.
+  await received.untilStarts(1);
+  assert.equal(received.starts.length, 1);
+  const [start] = received.starts;
+  assert.deepEqual(start.arguments, ['app.exe', 'notes 1.txt']);
+  assert.equal(start.workingDirectory, 'C:\\');
+  assert.ok(Buffer.isBuffer(start.data));
+  assert.deepEqual([...start.data], [0, 1, 255]);
+  assert.deepEqual(start.after, [7, 0, 4294967294, 5], 'in order with the tasks');
+  assert.deepEqual(received.tasks, [7, 0, 4294967294, 5], 'nothing of it came as a task');
 });
 
 test('closing ends the wait and frees the receiver, also when the application form fails', async () => {

@@ -191,6 +191,7 @@ mod ffi {
         pub version: u32,
         pub kind: u32,
         pub task_number: u32,
+        pub second_start: *const jumptask_second_start,
     }
 
     #[repr(C)]
@@ -1208,12 +1209,73 @@ impl Drop for Receiver {
     }
 }
 
+/// Another start of the application, handed over by the DLL's `jumptask_hand_over_startup` and taken
+/// over by a queue receiver (which takes every start it can hold: see the header), copied out whole.
+#[derive(Clone, Debug, PartialEq, Eq, Hash)]
+pub struct SecondStart {
+    /// The command line as `CommandLineToArgvW` split it: argument 0 the program.
+    pub arguments: Vec<OsString>,
+    /// The directory it was started in.
+    pub working_directory: OsString,
+    /// The bytes the start handed over (none: empty).
+    pub data: Vec<u8>,
+    /// Its process, which may have ended already.
+    pub process: u32,
+}
+
+/// A 0-terminated UTF-16 text of the DLL's, copied.
+///
+/// # Safety
+/// `text` is null or points to a text ending in 0.
+unsafe fn owned_text(text: *const u16) -> OsString {
+    if text.is_null() {
+        return OsString::new();
+    }
+    let mut length = 0;
+    // The text ends in 0, so every unit up to it is readable.
+    while *text.add(length) != 0 {
+        length += 1;
+    }
+    // The `length` units before the 0.
+    OsString::from_wide(std::slice::from_raw_parts(text, length))
+}
+
+impl SecondStart {
+    /// # Safety
+    /// `record` is the DLL's, valid until the next wait or take of its receiver.
+    unsafe fn copied(record: &ffi::jumptask_second_start) -> SecondStart {
+        let arguments = if record.arguments.is_null() {
+            Vec::new()
+        } else {
+            // `argument_count` texts, as the header says.
+            std::slice::from_raw_parts(record.arguments, record.argument_count)
+                .iter()
+                .map(|&argument| owned_text(argument))
+                .collect()
+        };
+        let data = if record.data.is_null() || record.data_size == 0 {
+            Vec::new()
+        } else {
+            // `data_size` bytes at `data`.
+            std::slice::from_raw_parts(record.data.cast::<u8>(), record.data_size).to_vec()
+        };
+        SecondStart {
+            arguments,
+            working_directory: owned_text(record.working_directory),
+            data,
+            process: record.process,
+        }
+    }
+}
+
 /// What a queue receiver gave.
-#[derive(Clone, Copy, Debug, PartialEq, Eq, Hash)]
+#[derive(Clone, Debug, PartialEq, Eq, Hash)]
 #[non_exhaustive]
 pub enum Next {
     /// A task the relay delivered.
     Task(u32),
+    /// Another start of the application, in order with the tasks.
+    SecondStart(SecondStart),
     /// Nothing came in the time given.
     NoneWaiting,
     /// The receiver is closed and every item was taken: nothing more will come.
@@ -1225,10 +1287,12 @@ pub enum Next {
 /// A receiver without a message loop: its own thread (the DLL's) receives, and the application takes
 /// the tasks, in arrival order, with [`QueueReceiver::wait`] or [`QueueReceiver::take`], or waits on
 /// [`QueueReceiver::event`] among its other handles. Every call works from any thread, also while
-/// another waits (two threads taking at once share the tasks in no stated order); closing wakes a
-/// wait. One receiver per process, of either kind. Dropping it closes it and frees it.
+/// another waits (two threads taking at once take turns: a second start's record is the DLL's only
+/// until the next wait or take); closing wakes a wait. One receiver per process, of either kind.
+/// Dropping it closes it and frees it.
 pub struct QueueReceiver {
     raw: *mut ffi::jumptask_receiver,
+    taking: std::sync::Mutex<()>, // held through each wait or take and the copy of what it gave
 }
 
 // SAFETY: the DLL's queue receiver takes every call from any thread, at any time, but destroy, which
@@ -1255,13 +1319,25 @@ impl QueueReceiver {
         let mut raw = ptr::null_mut();
         // SAFETY: the options and what they point to outlive the call (the DLL copies the list).
         checked(|error| unsafe { ffi::jumptask_receiver_create(&record, &mut raw, error) })?;
-        Ok(QueueReceiver { raw })
+        Ok(QueueReceiver { raw, taking: std::sync::Mutex::new(()) })
     }
 
     fn next(&self, call: impl FnOnce(*mut ffi::jumptask_received, *mut ffi::jumptask_error) -> i32) -> Result<Next> {
-        let mut received = ffi::jumptask_received { version: constants::RECEIVED_VERSION, kind: 0, task_number: 0 };
+        let mut received = ffi::jumptask_received {
+            version: constants::RECEIVED_VERSION,
+            kind: 0,
+            task_number: 0,
+            second_start: ptr::null(),
+        };
+        // A panic of another taker left nothing half-done here: the lock is taken all the same.
+        let _turn = self.taking.lock().unwrap_or_else(std::sync::PoisonError::into_inner);
         match checked(|error| call(&mut received, error)) {
             Ok(()) if received.kind == ReceivedKind::TASK.0 => Ok(Next::Task(received.task_number)),
+            // SAFETY: the DLL's record, valid until this receiver's next wait or take, which waits for
+            // `_turn` and so for this copy.
+            Ok(()) if received.kind == ReceivedKind::SECOND_START.0 && !received.second_start.is_null() => {
+                Ok(Next::SecondStart(unsafe { SecondStart::copied(&*received.second_start) }))
+            }
             Ok(()) => Ok(Next::Other(ReceivedKind(received.kind))),
             Err(error) if error.code == Code::NONE_WAITING => Ok(Next::NoneWaiting),
             Err(error) if error.code == Code::CLOSED => Ok(Next::Closed),
