@@ -36,7 +36,7 @@ inline constexpr std::size_t tasksCategory = static_cast<std::size_t>(-2);
 // What failed: the step and its HRESULT, and where they apply, the place in the list's description
 // (a category, and an item within it, for an item's step) and the path that a check looked at (the
 // relay's, the application's). A default record is success.
-struct Failure {
+struct [[nodiscard]] Failure {
     Step step = Step::none;
     HRESULT error = S_OK;
     std::size_t category = noPlace;

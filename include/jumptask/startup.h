@@ -39,7 +39,7 @@ enum class StartupAction : std::uint32_t { JUMPTASK_STARTUP_ACTIONS(JUMPTASK_ENU
 enum class SecondStartOutcome : std::uint32_t { JUMPTASK_SECOND_STARTS(JUMPTASK_ENUMERATOR) };
 #undef JUMPTASK_ENUMERATOR
 
-struct StartupTask {
+struct [[nodiscard]] StartupTask {
     StartupTaskKind kind = StartupTaskKind::none;
     std::uint32_t taskNumber = 0;                    // for `task`
     StartupTaskFault fault = StartupTaskFault::none; // for `malformed`

@@ -170,7 +170,7 @@ int Run(const std::wstring& tag,
         }
     }
     Log("closing");
-    receiver.Close();
+    static_cast<void>(receiver.Close());
     Log("closed");
     CloseHandle(closing);
     return 0;
