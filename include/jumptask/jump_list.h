@@ -166,7 +166,10 @@ struct JumpLink {
     friend bool operator==(const JumpLink&, const JumpLink&) = default;
 };
 
-enum class CategoryKind { custom, recent, frequent, tasks };
+#define JUMPTASK_ENUMERATOR(name, NAME, value, text) name = (value),
+// What a planned category is: a custom category, the shell's Recent or Frequent, or the Tasks.
+enum class CategoryKind : std::uint32_t { JUMPTASK_CATEGORY_KINDS(JUMPTASK_ENUMERATOR) };
+#undef JUMPTASK_ENUMERATOR
 
 struct PlannedCategory {
     CategoryKind kind = CategoryKind::custom;

@@ -148,8 +148,22 @@ JUMPTASK_API uint32_t JUMPTASK_CALL jumptask_version(void);
 /* A result code's text, for a log; "" for a number no code has. Static: never freed. */
 JUMPTASK_API const char* JUMPTASK_CALL jumptask_result_name(jumptask_result result);
 
-/* A step's name for a log ("BeginList", "the relay's path", ...); "" for a number no step has. Static. */
+/* The names of every enumeration's values, for a log: the texts of <jumptask/enumerations.h>'s rows,
+ * which the C++ name functions (<jumptask/names.h>) give too ("BeginList", "relay", "Recent", "handed
+ * over: end this process"); "" for a number the enumeration has no value for. Static: never freed.
+ * Each takes the values of one enumeration: JUMPTASK_STEP_*, JUMPTASK_FORM_*, JUMPTASK_KNOWN_*,
+ * JUMPTASK_LEFT_OUT_*, JUMPTASK_HAND_OVER_*, JUMPTASK_RECEIVED_*, JUMPTASK_STARTUP_TASK_*,
+ * JUMPTASK_STARTUP_TASK_FAULT_*, JUMPTASK_STARTUP_* (the actions), JUMPTASK_SECOND_START_*. */
 JUMPTASK_API const char* JUMPTASK_CALL jumptask_step_name(uint32_t step);
+JUMPTASK_API const char* JUMPTASK_CALL jumptask_form_name(uint32_t form);
+JUMPTASK_API const char* JUMPTASK_CALL jumptask_known_category_name(uint32_t known);
+JUMPTASK_API const char* JUMPTASK_CALL jumptask_left_out_reason_name(uint32_t reason);
+JUMPTASK_API const char* JUMPTASK_CALL jumptask_hand_over_name(uint32_t hand_over);
+JUMPTASK_API const char* JUMPTASK_CALL jumptask_received_kind_name(uint32_t kind);
+JUMPTASK_API const char* JUMPTASK_CALL jumptask_startup_task_kind_name(uint32_t kind);
+JUMPTASK_API const char* JUMPTASK_CALL jumptask_startup_task_fault_name(uint32_t fault);
+JUMPTASK_API const char* JUMPTASK_CALL jumptask_startup_action_name(uint32_t action);
+JUMPTASK_API const char* JUMPTASK_CALL jumptask_second_start_outcome_name(uint32_t outcome);
 
 /* The system's message text for an HRESULT, for a log, without the line end. */
 JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_error_message(int32_t hresult,
