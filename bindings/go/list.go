@@ -84,7 +84,7 @@ type publicationRecord struct {
 	leftOutCount    uintptr
 }
 
-const listVersion = 2 // items with file_path
+const listVersion = 1
 
 // The list as the DLL reads it; the records point into Go memory that the caller keeps alive for the
 // call (keepAlive).
@@ -168,7 +168,7 @@ func Publish(list *List, form Form, window uintptr) (Publication, error) {
 	if err != nil {
 		return Publication{}, err
 	}
-	publication := publicationRecord{version: 2}
+	publication := publicationRecord{version: 1}
 	failure := newErrorRecord()
 	returned, err := call("jumptask_publish_list", uintptr(unsafe.Pointer(record)), uintptr(form), window,
 		uintptr(unsafe.Pointer(&publication)), uintptr(unsafe.Pointer(&failure)))

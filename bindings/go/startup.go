@@ -66,6 +66,7 @@ type startupRecord struct {
 	otherInstanceRunning uint32
 	otherProcess         uint32
 	mark                 uintptr
+	secondStartOutcome   uint32
 }
 
 // HandOverStartupTask is the one call at the very start of the application: it reads the task of

@@ -127,7 +127,7 @@ const startupRecord = koffi.struct('jumptask_startup', {
   other_instance_running: 'uint32_t',
   other_process: 'uint32_t',
   mark: 'void *',
-  second_start: 'uint32_t',
+  second_start_outcome: 'uint32_t',
 });
 const startupOptionsRecord = koffi.struct('jumptask_startup_options', {
   version: 'uint32_t',
@@ -602,7 +602,7 @@ function handOverStartup(appUserModelId, options = {}) {
   let mark = startup.mark;
   const result = {
     action: nameOf('STARTUP_ACTIONS', startup.action),
-    secondStart: nameOf('SECOND_STARTS', startup.second_start),
+    secondStart: nameOf('SECOND_STARTS', startup.second_start_outcome),
     otherInstanceRunning: startup.other_instance_running !== 0,
     problem: error.step === tables.STEPS.byName.none ? null : new JumpTaskError(error),
     release() {

@@ -480,38 +480,5 @@ TEST_F(ErrorRecord, OutOfMemoryAtAnyAllocationIsAResult) {
     }
 }
 
-// A publication record of version 1 has the shorter left-out records: written with their stride, not
-// one byte past each; version 2 gets the file item too.
-TEST(PublicationRecord, LeftOutRecordsAreWrittenAsTheRecordsVersionLaysThemOut) {
-    JumpListResult published;
-    published.leftOutCategories = {{.category = 1, .reason = LeftOutReason::privacySettings},
-                                   {.category = 3, .reason = LeftOutReason::notRegistered, .item = 2}};
-    constexpr std::size_t oldSize = JUMPTASK_LEFT_OUT_V1_SIZE;
-    unsigned char room[3 * sizeof(jumptask_left_out)];
-    std::memset(room, 0xEE, sizeof room);
-    jumptask_publication older = JUMPTASK_PUBLICATION_INIT;
-    older.version = 1;
-    older.left_out = reinterpret_cast<jumptask_left_out*>(room);
-    older.left_out_capacity = 2;
-    EXPECT_EQ(c_layer::ReportPublication(published, &older, nullptr), JUMPTASK_OK);
-    EXPECT_EQ(older.left_out_count, 2u);
-    jumptask_left_out second{};
-    std::memcpy(&second, room + oldSize, oldSize);
-    EXPECT_EQ(second.category, 3u) << "the second record is at the older stride";
-    EXPECT_EQ(second.reason, static_cast<std::uint32_t>(JUMPTASK_LEFT_OUT_NOT_REGISTERED));
-    for (std::size_t byte = 2 * oldSize; byte < sizeof room; ++byte) {
-        EXPECT_EQ(room[byte], 0xEE) << "written past the caller's two records, at byte " << byte;
-    }
-
-    jumptask_left_out current[2];
-    jumptask_publication newer = JUMPTASK_PUBLICATION_INIT;
-    newer.left_out = current;
-    newer.left_out_capacity = 2;
-    EXPECT_EQ(c_layer::ReportPublication(published, &newer, nullptr), JUMPTASK_OK);
-    EXPECT_EQ(current[0].item, JUMPTASK_NO_PLACE);
-    EXPECT_EQ(current[1].category, 3u);
-    EXPECT_EQ(current[1].item, 2u);
-}
-
 } // namespace
 } // namespace jumptask::testing

@@ -101,7 +101,7 @@ struct [[nodiscard]] StartupResult {
     InstanceMark mark; // keep it for the life of the process
     // For HandOverStartup's start without a task: how its command line fared (action handedOver when
     // it was handed over, otherwise run).
-    SecondStartOutcome secondStart = SecondStartOutcome::notTried;
+    SecondStartOutcome secondStartOutcome = SecondStartOutcome::notTried;
 };
 
 // The one call at the very start of the application, before its window or receiver exist: reads the
@@ -140,7 +140,7 @@ struct StartupOptions {
 // directory and `data`, after passing it the right to come forward (AllowSetForegroundWindow): the
 // instance's SecondStartCallback (<jumptask/receiver.h>) gets them on its application thread, and this
 // start gets `handedOver` (end this process) or, when it should run as an instance of its own with its
-// arguments, `run` and secondStart saying why not.
+// arguments, `run` and secondStartOutcome saying why not.
 //
 // Bounded: it waits as HandOverStartupTask does for an instance that is still starting (the instance
 // mark), up to `waitMilliseconds`; each send to a receiver gives up at once on a hung thread
@@ -150,7 +150,7 @@ struct StartupOptions {
 // past that time the start takes it as handed over, since running it too would do it twice). So a
 // start ends within about three times the wait for each running instance.
 //
-// Fails (and hands nothing over: secondStart notTried, action run) at handOver with E_INVALIDARG for
+// Fails (and hands nothing over: secondStartOutcome notTried, action run) at handOver with E_INVALIDARG for
 // an ID as HandOverStartupTask refuses it, data over its bound or texts too long for the record; with
 // HRESULT_FROM_WIN32(ERROR_TIMEOUT) when an instance still starting had no receiver in time
 // (notAnswering); and as HandOverStartupTask does at readCommandLine and markInstance.

@@ -128,7 +128,7 @@ int Run(const std::wstring& tag,
         CloseHandle(go);
     }
     const StartupResult startup = HandOverStartup(id, options);
-    Log(std::string{"startup "} + OutcomeName(startup.secondStart) + " " + std::to_string(startup.otherProcess));
+    Log(std::string{"startup "} + OutcomeName(startup.secondStartOutcome) + " " + std::to_string(startup.otherProcess));
     if (startup.action == StartupAction::handedOver) {
         return 0;
     }

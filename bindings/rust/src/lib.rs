@@ -203,7 +203,7 @@ mod ffi {
         pub other_instance_running: u32,
         pub other_process: u32,
         pub mark: *mut jumptask_instance,
-        pub second_start: u32,
+        pub second_start_outcome: u32,
     }
 
     #[repr(C)]
@@ -1514,7 +1514,7 @@ pub fn hand_over_startup_task(
         other_instance_running: 0,
         other_process: 0,
         mark: ptr::null_mut(),
-        second_start: 0,
+        second_start_outcome: 0,
     };
     let wait = wait.map_or(0, |wait| milliseconds(wait).max(1));
     // SAFETY: the texts and the record outlive the call.
