@@ -302,8 +302,7 @@ template <typename Body> FileTypeResult Guarded(Body&& body) noexcept {
     } catch (const std::length_error&) {
     }
     FileTypeResult result;
-    result.failure.step = Step::checkRegistration;
-    result.failure.error = E_OUTOFMEMORY;
+    result.failure = Fail(Step::checkRegistration, E_OUTOFMEMORY);
     return result;
 }
 
@@ -314,8 +313,7 @@ template <typename Body> FileTypeResult InUsersClasses(Body&& body) noexcept {
         HKEY_CURRENT_USER, L"Software\\Classes", 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, classes.put(), nullptr);
     if (status != ERROR_SUCCESS) {
         FileTypeResult result;
-        result.failure.step = Step::openClasses;
-        result.failure.error = FromRegistry(status);
+        result.failure = Fail(Step::openClasses, FromRegistry(status));
         return result;
     }
     return body(classes.get());

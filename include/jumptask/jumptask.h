@@ -44,9 +44,13 @@
  *     when they do and is then read and written with their size at its version.
  * - 0 means the default in every time-out and wait here (each default is stated), but for
  *   jumptask_receiver_wait, which refuses it (jumptask_receiver_take is the wait that does not wait).
- * - Out of memory: a call that cannot allocate what it needs gives JUMPTASK_OUT_OF_MEMORY, with
- *   E_OUTOFMEMORY and the step in the error record; nothing ends the process (the C++ interface states
- *   the same rule).
+ * - Out of memory, one rule for every function that can fail: a call that cannot have the memory it
+ *   needs gives JUMPTASK_OUT_OF_MEMORY, and its error record E_OUTOFMEMORY (whether the DLL's own
+ *   allocation failed or a system call's) and the step it was taking: JUMPTASK_STEP_CHECK_ARGUMENTS
+ *   while the DLL copies and converts the caller's records, the C++ call's step after. A call that gives
+ *   JUMPTASK_OK whatever went wrong on the way (jumptask_hand_over_startup_task and _startup, whose
+ *   instance mark is a hint) tells E_OUTOFMEMORY and its step in the error record all the same. Nothing
+ *   ends the process (the C++ interface states the same rule, <jumptask/result.h>).
  * - Window handles are pointer-sized (void*, as HWND is); HRESULTs are int32_t; process and thread ids
  *   are uint32_t.
  *

@@ -3,8 +3,13 @@
 // The one failure record every operation of the owner's half returns or carries, and its one success
 // predicate. Windows only.
 //
-// Out of memory, everywhere: a call that cannot allocate what it needs fails with E_OUTOFMEMORY at the
-// step it was taking; nothing ends the process, and no exception leaves any function of this library.
+// Out of memory, one rule for every function that can fail: a call that cannot have the memory it
+// needs fails at the step it was taking, with E_OUTOFMEMORY, whether its own allocation failed or a
+// system call's (whose ERROR_NOT_ENOUGH_MEMORY and ERROR_OUTOFMEMORY are recorded as E_OUTOFMEMORY),
+// so that `failure.error == E_OUTOFMEMORY` is the one test for it. A call whose result says what to do
+// whatever went wrong (HandOverStartupTask, whose instance mark is a hint) carries the failure all
+// the same. Nothing ends the process, and no exception leaves any function of this library; the C
+// interface states the same rule (<jumptask/jumptask.h>).
 
 #include "jumptask/enumerations.h"
 #include "jumptask/text.h"
