@@ -55,11 +55,11 @@ func relay(task uint32, window uintptr) error {
 	return exec.Command(beside("jumptask-relay.exe"), argument).Run()
 }
 
-// The next task from the channel, or false after `limit`.
-func next(tasks <-chan uint32, limit time.Duration) (uint32, bool) {
+// The next task from the channel, or false after `limit` or for anything but a task.
+func next(items <-chan jumptask.Received, limit time.Duration) (uint32, bool) {
 	select {
-	case task, open := <-tasks:
-		return task, open
+	case item, open := <-items:
+		return item.Task, open && item.Kind == jumptask.ReceivedTask
 	case <-time.After(limit):
 		return 0, false
 	}
@@ -72,22 +72,13 @@ func checkFailure(err error, what string, step jumptask.Step, hresult uint32) {
 		check(false, "%s: not a *jumptask.Error: %v", what, err)
 		return
 	}
-	check(failure.Step == step, "%s: step %d, not %d (%v)", what, failure.Step, step, err)
+	check(failure.Step == step, "%s: %v, not %v (%v)", what, failure.Step, step, err)
 	check(failure.HRESULT == hresult, "%s: 0x%08X, not 0x%08X (%v)", what, failure.HRESULT, hresult, err)
 	check(errors.Is(err, &jumptask.Error{Step: step}), "%s: errors.Is does not match its step", what)
-	check(strings.Contains(err.Error(), jumptask.StepName(step)), "%s: %q does not name %q", what, err.Error(),
-		jumptask.StepName(step))
+	check(strings.Contains(err.Error(), step.Text()), "%s: %q does not name %q", what, err.Error(), step.Text())
 }
 
 func checks() {
-	for step, name := range jumptask.StepNames() {
-		check(jumptask.StepName(step) == name, "step %d is %q in Go, %q in the DLL", step, name, jumptask.StepName(step))
-	}
-	for result, name := range jumptask.ResultNames() {
-		check(jumptask.ResultName(result) == name, "result %d is %q in Go, %q in the DLL", result, name,
-			jumptask.ResultName(result))
-	}
-
 	// The first instance: no task on its command line; its mark kept until it ends.
 	startup, err := jumptask.HandOverStartupTask(applicationID, "app.exe", 0)
 	check(err == nil && startup.Action == jumptask.StartupRun, "the first start: %v %+v", err, startup)
@@ -116,17 +107,17 @@ func checks() {
 	_, err = jumptask.Publish(list, jumptask.FormRelay, window)
 	checkFailure(err, "Publish", jumptask.StepSetAppID, 0x80004001)
 
-	// Nothing yet: a take gives ErrNoTask at once, a wait at its time-out.
+	// Nothing yet: a take gives ErrNoneWaiting at once, a wait at its time-out.
 	_, err = receiver.Take()
-	check(errors.Is(err, jumptask.ErrNoTask), "a take with nothing waiting: %v", err)
+	check(errors.Is(err, jumptask.ErrNoneWaiting), "a take with nothing waiting: %v", err)
 	start := time.Now()
 	_, err = receiver.Wait(100 * time.Millisecond)
 	waited := time.Since(start)
-	check(errors.Is(err, jumptask.ErrNoTask) && waited >= 80*time.Millisecond && waited < time.Second,
+	check(errors.Is(err, jumptask.ErrNoneWaiting) && waited >= 80*time.Millisecond && waited < time.Second,
 		"a wait of 100 ms with nothing waiting: %v after %v", err, waited)
 
 	// Three tasks by the relay, in order, through the channel.
-	tasks := receiver.Tasks()
+	tasks := receiver.Items()
 	sent := []uint32{3, 0, 4294967294}
 	for _, task := range sent {
 		check(relay(task, window) == nil, "the relay for task %d did not end well", task)
@@ -156,7 +147,7 @@ func checks() {
 	check(errors.As(err, &failure) && failure.Step == jumptask.StepFormatArgument && failure.Item == 0,
 		"an item of task 4294967295: %v", err)
 	read, err := jumptask.ReadStartupTask("app.exe --jump-task=4294967295")
-	check(err == nil && read.Malformed && read.Fault == jumptask.FaultOutOfRange, "--jump-task=4294967295: %+v %v",
+	check(err == nil && read.Kind == jumptask.StartupTaskMalformed && read.Fault == jumptask.FaultOutOfRange, "--jump-task=4294967295: %+v %v",
 		read, err)
 	_, err = jumptask.NewReceiver(jumptask.ReceiverOptions{AppUserModelID: applicationID})
 	checkFailure(err, "a second receiver", jumptask.StepAlreadyInProcess, 0x800700B7)
@@ -166,7 +157,7 @@ func checks() {
 	// Closing ends the channel; the receiver says so from then on.
 	closed, err := receiver.Close()
 	// No other instance takes the list: the application form is published, and fails as Wine's stub does.
-	check(closed.HandOver == jumptask.HandOverApplicationForm, "Close handed the list over as %d", closed.HandOver)
+	check(closed.HandOver == jumptask.HandOverApplicationForm, "Close handed the list over as %v", closed.HandOver)
 	checkFailure(err, "Close's application form", jumptask.StepSetAppID, 0x80004001)
 	again, errAgain := receiver.Close()
 	check(again == closed && errAgain == err, "closing again gives another result: %+v %v", again, errAgain)
@@ -195,7 +186,7 @@ func bench(rounds int) int {
 		return 1
 	}
 	defer receiver.Close()
-	tasks := receiver.Tasks()
+	tasks := receiver.Items()
 	argument, _ := jumptask.FormatArgument(5, receiver.Window())
 	times := make([]float64, 0, rounds)
 	for round := 0; round <= rounds; round++ { // round 0 warms up
