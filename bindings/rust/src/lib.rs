@@ -22,9 +22,9 @@
 
 use std::cell::RefCell;
 use std::collections::VecDeque;
-use std::ffi::{CStr, OsStr, OsString};
+use std::ffi::{OsStr, OsString};
 use std::fmt;
-use std::os::raw::{c_char, c_void};
+use std::os::raw::c_void;
 use std::os::windows::ffi::{OsStrExt, OsStringExt};
 use std::path::{Path, PathBuf};
 use std::ptr;
@@ -316,7 +316,23 @@ mod ffi {
             startup: *mut jumptask_startup,
             error: *mut jumptask_error,
         ) -> jumptask_result;
+        pub fn jumptask_hand_over_startup(
+            app_user_model_id: *const u16,
+            options: *const jumptask_startup_options,
+            startup: *mut jumptask_startup,
+            error: *mut jumptask_error,
+        ) -> jumptask_result;
         pub fn jumptask_instance_release(mark: *mut jumptask_instance);
+        pub fn jumptask_register_file_type(
+            file_type: *const jumptask_file_type,
+            changed: *mut usize,
+            error: *mut jumptask_error,
+        ) -> jumptask_result;
+        pub fn jumptask_unregister_file_type(
+            file_type: *const jumptask_file_type,
+            changed: *mut usize,
+            error: *mut jumptask_error,
+        ) -> jumptask_result;
         pub fn jumptask_add_to_recent(
             path: *const u16,
             app_user_model_id: *const u16,
@@ -360,92 +376,16 @@ macro_rules! field_offsets {
     };
 }
 
-/// A step an operation can fail at (`Step::SET_APP_ID`): one numbering for publishing, the receiver, a
-/// start and the C interface's own checks, `JUMPTASK_STEPS` of `<jumptask/enumerations.h>`.
-#[derive(Clone, Copy, PartialEq, Eq, Hash, Debug)]
-pub struct Step(pub u32);
-
-/// The C interface's result codes (`Code::FAILED`: a step failed), `JUMPTASK_RESULTS`.
-#[derive(Clone, Copy, PartialEq, Eq, Hash, Debug)]
-pub struct Code(pub i32);
-
-/// What a start should do (`StartupAction::HANDED_OVER`: end this process).
-#[derive(Clone, Copy, PartialEq, Eq, Hash, Debug)]
-pub struct StartupAction(pub u32);
-
-/// What is wrong with a start's malformed `--jump-task`.
-#[derive(Clone, Copy, PartialEq, Eq, Hash, Debug)]
-pub struct StartupFault(pub u32);
-
-/// The task a command line carries: none, one (`StartupKind::GIVEN`), or a malformed one.
-#[derive(Clone, Copy, PartialEq, Eq, Hash, Debug)]
-pub struct StartupKind(pub u32);
-
-/// What closing a receiver did with the list.
-#[derive(Clone, Copy, PartialEq, Eq, Hash, Debug)]
-pub struct HandOver(pub u32);
-
-/// Why a category was left out of an otherwise published list.
-#[derive(Clone, Copy, PartialEq, Eq, Hash, Debug)]
-pub struct LeftOutReason(pub u32);
-
-/// The shell's own categories a list may place (`KnownCategory::RECENT`), or `NONE` for a custom one.
-#[derive(Clone, Copy, PartialEq, Eq, Hash, Debug)]
-pub struct KnownCategory(pub u32);
-
-/// What a list's items start: the relay for a window (`Form::RELAY`), or the application itself.
-#[derive(Clone, Copy, PartialEq, Eq, Hash, Debug)]
-pub struct Form(pub u32);
-
-/// What a queue receiver's item is (`ReceivedKind::TASK`).
-#[derive(Clone, Copy, PartialEq, Eq, Hash, Debug)]
-pub struct ReceivedKind(pub u32);
-
 include!(concat!(env!("OUT_DIR"), "/numbers.rs"));
-
-macro_rules! display_as_text {
-    ($($type_name:ident),*) => {$(
-        impl fmt::Display for $type_name {
-            fn fmt(&self, formatter: &mut fmt::Formatter<'_>) -> fmt::Result {
-                formatter.write_str(self.text())
-            }
-        }
-    )*};
-}
-display_as_text!(
-    Code,
-    StartupAction,
-    StartupFault,
-    StartupKind,
-    HandOver,
-    LeftOutReason,
-    KnownCategory,
-    Form,
-    ReceivedKind
-);
-
-impl Step {
-    /// The step's name as the DLL gives it for a log ("SetAppID", "the relay's path"); "" for a number
-    /// no step has.
-    pub fn name(self) -> &'static str {
-        // SAFETY: the DLL gives a static text, or null.
-        unsafe { static_text(ffi::jumptask_step_name(self.0)) }
-    }
-}
-
-impl fmt::Display for Step {
-    fn fmt(&self, formatter: &mut fmt::Formatter<'_>) -> fmt::Result {
-        formatter.write_str(self.name())
-    }
-}
 
 /// # Safety
 /// `text` is null or a static, 0-terminated text.
-unsafe fn static_text(text: *const c_char) -> &'static str {
+#[cfg(test)]
+unsafe fn static_text(text: *const std::os::raw::c_char) -> &'static str {
     if text.is_null() {
         return "";
     }
-    CStr::from_ptr(text).to_str().unwrap_or("")
+    std::ffi::CStr::from_ptr(text).to_str().unwrap_or("")
 }
 
 /// HRESULTs this crate gives for input it refuses itself, as the C interface does for its own checks.
@@ -477,8 +417,8 @@ impl Error {
             Some(OsString::from_wide(&record.path[..end]))
         };
         Error {
-            code: Code(record.result),
-            step: Step(record.step),
+            code: Code::from_value(record.result),
+            step: Step::from_value(record.step),
             hresult: record.hresult,
             category: place(record.category),
             item: place(record.item),
@@ -489,8 +429,8 @@ impl Error {
     /// A refusal of this crate's own, before the DLL is called: as the DLL's checks give it.
     fn invalid_argument() -> Error {
         Error {
-            code: Code::INVALID_ARGUMENT,
-            step: Step::CHECK_ARGUMENTS,
+            code: Code::InvalidArgument,
+            step: Step::CheckArguments,
             hresult: E_INVALIDARG,
             category: None,
             item: None,
@@ -498,7 +438,7 @@ impl Error {
         }
     }
 
-    /// The C interface's result code: `Code::FAILED` when a step failed, or one of its own checks.
+    /// The C interface's result code: `Code::Failed` when a step failed, or one of its own checks.
     pub fn code(&self) -> Code {
         self.code
     }
@@ -546,7 +486,7 @@ pub const TASKS_CATEGORY: usize = constants::TASKS_CATEGORY;
 impl fmt::Display for Error {
     fn fmt(&self, formatter: &mut fmt::Formatter<'_>) -> fmt::Result {
         write!(formatter, "{} failed: 0x{:08X}", self.step, self.hresult as u32)?;
-        if self.code != Code::FAILED {
+        if self.code != Code::Failed {
             write!(formatter, " ({})", self.code)?;
         }
         match self.category {
@@ -569,8 +509,8 @@ impl std::error::Error for Error {}
 fn error_record() -> ffi::jumptask_error {
     ffi::jumptask_error {
         version: constants::ERROR_VERSION,
-        result: Code::OK.0,
-        step: Step::NONE.0,
+        result: Code::Ok.value(),
+        step: Step::None.value(),
         hresult: 0,
         category: constants::NO_PLACE,
         item: constants::NO_PLACE,
@@ -583,7 +523,7 @@ fn error_record() -> ffi::jumptask_error {
 fn checked(call: impl FnOnce(*mut ffi::jumptask_error) -> ffi::jumptask_result) -> Result<()> {
     let mut record = error_record();
     let result = call(&mut record);
-    if result == Code::OK.0 {
+    if result == Code::Ok.value() {
         return Ok(());
     }
     record.result = result; // the record says the same; the result is the call's word
@@ -600,7 +540,7 @@ fn read_text(
     let mut length = 0usize;
     let first = checked(|error| call(buffer.as_mut_ptr(), buffer.len(), &mut length, error));
     match first {
-        Err(error) if error.code == Code::BUFFER_TOO_SMALL && length >= buffer.len() => {
+        Err(error) if error.code == Code::BufferTooSmall && length >= buffer.len() => {
             buffer = vec![0u16; length + 1];
             checked(|error| call(buffer.as_mut_ptr(), buffer.len(), &mut length, error))?;
         }
@@ -639,7 +579,7 @@ pub fn version() -> u32 {
 }
 
 /// The longest text the DLL reads, in UTF-16 code units: a command line's. Longer ones are refused
-/// (`Code::TEXT_TOO_LONG`).
+/// (`Code::TextTooLong`).
 pub const LONGEST_TEXT: usize = constants::LONGEST_TEXT;
 
 /// The interface version this crate was built for (`JUMPTASK_VERSION`).
@@ -655,7 +595,7 @@ unsafe impl Send for Window {}
 unsafe impl Sync for Window {}
 
 /// The argument that makes the relay deliver `task_number` to `window`: "-JMPTASK:<task>$<window>".
-/// Refused (`Code::INVALID_ARGUMENT`): the task number 4294967295 and windows no relay can name.
+/// Refused (`Code::InvalidArgument`): the task number 4294967295 and windows no relay can name.
 pub fn format_argument(task_number: u32, window: Window) -> Result<String> {
     read_text(32, |buffer, capacity, length, error| {
         // SAFETY: the buffer has room for `capacity` code units.
@@ -762,17 +702,17 @@ pub struct Category {
 impl Category {
     /// A category of the application's own.
     pub fn custom(title: impl AsRef<OsStr>, items: Vec<Item>) -> Category {
-        Category { title: Some(title.as_ref().to_owned()), items, known: KnownCategory::NONE }
+        Category { title: Some(title.as_ref().to_owned()), items, known: KnownCategory::None }
     }
 
     /// The shell's Recent category, in this place.
     pub fn recent() -> Category {
-        Category { title: None, items: Vec::new(), known: KnownCategory::RECENT }
+        Category { title: None, items: Vec::new(), known: KnownCategory::Recent }
     }
 
     /// The shell's Frequent category, in this place.
     pub fn frequent() -> Category {
-        Category { title: None, items: Vec::new(), known: KnownCategory::FREQUENT }
+        Category { title: None, items: Vec::new(), known: KnownCategory::Frequent }
     }
 }
 
@@ -868,7 +808,7 @@ impl LoweredList {
                 title: text(&category.title)?,
                 items: its_items.as_ptr(),
                 item_count: its_items.len(),
-                known: category.known.0,
+                known: category.known.value(),
             });
         }
         let record = ffi::jumptask_list {
@@ -901,7 +841,7 @@ pub struct LeftOut {
     pub category: usize,
     /// Why.
     pub reason: LeftOutReason,
-    /// For `LeftOutReason::NOT_REGISTERED` the category's first file item.
+    /// For `LeftOutReason::NotRegistered` the category's first file item.
     pub item: Option<usize>,
 }
 
@@ -953,7 +893,7 @@ impl PublicationRoom {
                 .iter()
                 .map(|left| LeftOut {
                     category: left.category,
-                    reason: LeftOutReason(left.reason),
+                    reason: LeftOutReason::from_value(left.reason),
                     item: if left.item == constants::NO_PLACE { None } else { Some(left.item) },
                 })
                 .collect(),
@@ -961,8 +901,8 @@ impl PublicationRoom {
     }
 }
 
-/// Publishes `list` in one go: in `Form::RELAY` its items start the relay for `window` (while the
-/// window exists); in `Form::APPLICATION` they start the application (`window` is not used). Checks
+/// Publishes `list` in one go: in `Form::Relay` its items start the relay for `window` (while the
+/// window exists); in `Form::Application` they start the application (`window` is not used). Checks
 /// first, then SetAppID, BeginList, the categories, the Tasks and CommitList; a failure names its step
 /// (and the category and item it concerns). The calling thread enters a single-threaded COM
 /// apartment for the call when it is in none.
@@ -972,7 +912,9 @@ pub fn publish_list(list: &List, form: Form, window: Option<Window>) -> Result<P
     let mut room = PublicationRoom::new(items, list.categories.len());
     let window = window.map_or(ptr::null_mut(), |window| window.0);
     // SAFETY: the list's records and the room outlive the call.
-    checked(|error| unsafe { ffi::jumptask_publish_list(&lowered.record, form.0, window, &mut room.record, error) })?;
+    checked(|error| unsafe {
+        ffi::jumptask_publish_list(&lowered.record, form.value(), window, &mut room.record, error)
+    })?;
     Ok(room.publication())
 }
 
@@ -1081,6 +1023,9 @@ pub struct Closed {
     pub hand_over: HandOver,
     /// The instance that took the list.
     pub other_process: u32,
+    /// The application form's publication's failure (Wine's stub refuses it at `Step::SetAppId`):
+    /// closing was done all the same, as `hand_over` says.
+    pub problem: Option<Error>,
 }
 
 /// Takes the relay's tasks for the application's window, on the thread that made it: each task goes to
@@ -1148,7 +1093,7 @@ impl Receiver {
     }
 
     /// Waits up to `wait` (`None`: 10 seconds) until no publication waits or runs: an error
-    /// (`Step::WAIT_FOR_PUBLICATION`) when one still does.
+    /// (`Step::WaitForPublication`) when one still does.
     pub fn wait_for_publications(&self, wait: Option<Duration>) -> Result<()> {
         let wait = wait.map_or(0, |wait| milliseconds(wait).max(1));
         // SAFETY: the receiver is alive.
@@ -1156,7 +1101,8 @@ impl Receiver {
     }
 
     /// Hands the list to another running instance, or publishes the application form, and stops
-    /// receiving. Closing again gives the same. Dropping the receiver does this too.
+    /// receiving: what it did, and that publication's failure in [`Closed::problem`]; an error only
+    /// when closing was refused. Closing again gives the same. Dropping the receiver does this too.
     pub fn close(&mut self) -> Result<Closed> {
         receiver_close(self.raw)
     }
@@ -1171,8 +1117,11 @@ fn receiver_status(raw: *const ffi::jumptask_receiver) -> (Result<()>, Status) {
     };
     // SAFETY: the receiver is alive and the record is of this version.
     let result = checked(|error| unsafe { ffi::jumptask_receiver_status(raw, &mut record, error) });
-    let publication =
-        if record.publication.result == Code::OK.0 { None } else { Some(Error::from_record(&record.publication)) };
+    let publication = if record.publication.result == Code::Ok.value() {
+        None
+    } else {
+        Some(Error::from_record(&record.publication))
+    };
     let status = Status {
         publication,
         waiting_tasks: record.waiting_tasks,
@@ -1188,9 +1137,22 @@ fn receiver_close(raw: *mut ffi::jumptask_receiver) -> Result<Closed> {
         other_process: 0,
         publication: ptr::null_mut(),
     };
-    // SAFETY: the receiver is alive and the record is of this version.
-    checked(|error| unsafe { ffi::jumptask_receiver_close(raw, &mut record, error) })?;
-    Ok(Closed { hand_over: HandOver(record.hand_over), other_process: record.other_process })
+    let mut failure = error_record();
+    // SAFETY: the receiver is alive and the records are of this version.
+    let result = unsafe { ffi::jumptask_receiver_close(raw, &mut record, &mut failure) };
+    // FAILED and OUT_OF_MEMORY are the application form's publication's: closing was done all the same.
+    let problem = match Code::from_value(result) {
+        Code::Ok => None,
+        Code::Failed | Code::OutOfMemory => {
+            failure.result = result;
+            Some(Error::from_record(&failure))
+        }
+        _ => {
+            failure.result = result;
+            return Err(Error::from_record(&failure));
+        }
+    };
+    Ok(Closed { hand_over: HandOver::from_value(record.hand_over), other_process: record.other_process, problem })
 }
 
 impl Drop for Receiver {
@@ -1332,15 +1294,15 @@ impl QueueReceiver {
         // A panic of another taker left nothing half-done here: the lock is taken all the same.
         let _turn = self.taking.lock().unwrap_or_else(std::sync::PoisonError::into_inner);
         match checked(|error| call(&mut received, error)) {
-            Ok(()) if received.kind == ReceivedKind::TASK.0 => Ok(Next::Task(received.task_number)),
+            Ok(()) if received.kind == ReceivedKind::Task.value() => Ok(Next::Task(received.task_number)),
             // SAFETY: the DLL's record, valid until this receiver's next wait or take, which waits for
             // `_turn` and so for this copy.
-            Ok(()) if received.kind == ReceivedKind::SECOND_START.0 && !received.second_start.is_null() => {
+            Ok(()) if received.kind == ReceivedKind::SecondStart.value() && !received.second_start.is_null() => {
                 Ok(Next::SecondStart(unsafe { SecondStart::copied(&*received.second_start) }))
             }
-            Ok(()) => Ok(Next::Other(ReceivedKind(received.kind))),
-            Err(error) if error.code == Code::NONE_WAITING => Ok(Next::NoneWaiting),
-            Err(error) if error.code == Code::CLOSED => Ok(Next::Closed),
+            Ok(()) => Ok(Next::Other(ReceivedKind::from_value(received.kind))),
+            Err(error) if error.code == Code::NoneWaiting => Ok(Next::NoneWaiting),
+            Err(error) if error.code == Code::Closed => Ok(Next::Closed),
             Err(error) => Err(error),
         }
     }
@@ -1439,29 +1401,23 @@ pub fn stop_thread_message_loop(thread_id: u32, exit_code: i32) -> Result<()> {
 /// The task of a command line in the application form's "--jump-task=N".
 #[derive(Clone, Copy, Debug, PartialEq, Eq)]
 pub struct StartupTask {
-    /// None, one (`StartupKind::GIVEN`), or malformed.
+    /// None, one (`StartupKind::Given`), or malformed.
     pub kind: StartupKind,
-    /// The task, for `StartupKind::GIVEN`.
+    /// The task, for `StartupKind::Given`.
     pub task_number: u32,
-    /// What is wrong, for `StartupKind::MALFORMED`.
+    /// What is wrong, for `StartupKind::Malformed`.
     pub fault: StartupFault,
 }
 
 /// Reads the task of `command_line` (`None`: the process's own), split as the platform splits it.
 pub fn read_startup_task(command_line: Option<&OsStr>) -> Result<StartupTask> {
     let line = optional_wide(command_line)?;
-    let mut task = StartupTask { kind: StartupKind::NONE, task_number: 0, fault: StartupFault::NONE };
+    let (mut kind, mut task_number, mut fault) = (0, 0, 0);
     // SAFETY: the text and the fields outlive the call.
     checked(|error| unsafe {
-        ffi::jumptask_read_startup_task(
-            pointer(&line),
-            &mut task.kind.0,
-            &mut task.task_number,
-            &mut task.fault.0,
-            error,
-        )
+        ffi::jumptask_read_startup_task(pointer(&line), &mut kind, &mut task_number, &mut fault, error)
     })?;
-    Ok(task)
+    Ok(StartupTask { kind: StartupKind::from_value(kind), task_number, fault: StartupFault::from_value(fault) })
 }
 
 /// This instance's mark, which later starts look for: keep it for the life of the process (dropping
@@ -1491,6 +1447,11 @@ pub struct Startup {
     pub other_instance_running: bool,
     /// The instance that took the task.
     pub other_process: u32,
+    /// How the whole command line fared ([`hand_over_startup`]; `NotTried` for a task's start).
+    pub second_start: SecondStartOutcome,
+    /// What went wrong on the way while the action still says what to do (an ID refused, a mark not
+    /// made): follow the action whatever this says.
+    pub problem: Option<Error>,
     /// This instance's mark: keep it.
     pub mark: InstanceMark,
 }
@@ -1517,18 +1478,143 @@ pub fn hand_over_startup_task(
         second_start: 0,
     };
     let wait = wait.map_or(0, |wait| milliseconds(wait).max(1));
-    // SAFETY: the texts and the record outlive the call.
-    checked(|error| unsafe {
-        ffi::jumptask_hand_over_startup_task(id.as_ptr(), pointer(&line), wait, &mut record, error)
-    })?;
+    let mut problem = error_record();
+    // SAFETY: the texts and the records outlive the call.
+    let result =
+        unsafe { ffi::jumptask_hand_over_startup_task(id.as_ptr(), pointer(&line), wait, &mut record, &mut problem) };
+    decided(result, &record, &mut problem)
+}
+
+/// A start the DLL decided on (`OK`, or `FAILED` with what went wrong on the way, its error record
+/// naming the step) as a Startup; any other result decided nothing.
+fn decided(
+    result: ffi::jumptask_result,
+    record: &ffi::jumptask_startup,
+    problem: &mut ffi::jumptask_error,
+) -> Result<Startup> {
+    if result != Code::Ok.value() && result != Code::Failed.value() {
+        problem.result = result;
+        return Err(Error::from_record(problem));
+    }
+    let problem = if problem.step == Step::None.value() {
+        None
+    } else {
+        problem.result = Code::Failed.value();
+        Some(Error::from_record(problem))
+    };
     Ok(Startup {
-        action: StartupAction(record.action),
+        action: StartupAction::from_value(record.action),
         task_number: record.task_number,
-        fault: StartupFault(record.fault),
+        fault: StartupFault::from_value(record.fault),
         other_instance_running: record.other_instance_running != 0,
         other_process: record.other_process,
+        second_start: SecondStartOutcome::from_value(record.second_start),
+        problem,
         mark: InstanceMark(record.mark),
     })
+}
+
+/// What [`hand_over_startup`] hands over besides the command line, and how long it waits.
+#[derive(Clone, Debug, Default, PartialEq, Eq)]
+pub struct StartupOptions {
+    /// The command line (`None`: the process's own).
+    pub command_line: Option<OsString>,
+    /// The working directory (`None`: the process's current directory).
+    pub working_directory: Option<OsString>,
+    /// Bytes of the application's own for the running instance, at most 65536.
+    pub data: Vec<u8>,
+    /// How long to wait for an instance that is still starting (`None`: 10 seconds).
+    pub wait: Option<Duration>,
+}
+
+/// The one call at the very start of a single-instance application: a start with a task does what
+/// [`hand_over_startup_task`] does; any other hands the running instance its whole command line,
+/// working directory and data. `HandedOver`: end this process; `Run` otherwise, and
+/// [`Startup::second_start`] says why. An error for data over 65536 bytes or a text holding U+0000.
+pub fn hand_over_startup(app_user_model_id: impl AsRef<OsStr>, options: &StartupOptions) -> Result<Startup> {
+    let id = wide(app_user_model_id.as_ref())?;
+    let line = optional_wide(options.command_line.as_deref())?;
+    let folder = optional_wide(options.working_directory.as_deref())?;
+    let record = ffi::jumptask_startup_options {
+        version: constants::STARTUP_OPTIONS_VERSION,
+        command_line: pointer(&line),
+        working_directory: pointer(&folder),
+        data: if options.data.is_empty() { ptr::null() } else { options.data.as_ptr().cast() },
+        data_size: options.data.len(),
+        wait_milliseconds: options.wait.map_or(0, |wait| milliseconds(wait).max(1)),
+    };
+    let mut startup = ffi::jumptask_startup {
+        version: constants::STARTUP_VERSION,
+        action: 0,
+        task_number: 0,
+        fault: 0,
+        other_instance_running: 0,
+        other_process: 0,
+        mark: ptr::null_mut(),
+        second_start: 0,
+    };
+    let mut problem = error_record();
+    // SAFETY: the texts, the data and the records outlive the call.
+    let result = unsafe { ffi::jumptask_hand_over_startup(id.as_ptr(), &record, &mut startup, &mut problem) };
+    decided(result, &startup, &mut problem)
+}
+
+// ---- File types ---------------------------------------------------------------------------------
+
+/// A file type registered for the current user, under `HKEY_CURRENT_USER\Software\Classes`: the shell
+/// keeps a file in the application's Recent, and takes a file item in its list, only for a type the
+/// application is registered for.
+#[derive(Clone, Debug, Default, PartialEq, Eq)]
+pub struct FileType {
+    /// With its dot: ".proj".
+    pub extension: OsString,
+    /// "Vendor.App.proj".
+    pub prog_id: OsString,
+    /// "Example project".
+    pub type_name: OsString,
+    /// The ID the application runs and publishes its list with.
+    pub app_user_model_id: Option<OsString>,
+    /// Default: the process's executable.
+    pub application_path: Option<PathBuf>,
+    /// Take the extension over when another ProgID holds it (otherwise `Step::ForeignFileType`).
+    pub take_over: bool,
+}
+
+fn apply_file_type(
+    file_type: &FileType,
+    call: unsafe extern "system" fn(*const ffi::jumptask_file_type, *mut usize, *mut ffi::jumptask_error) -> i32,
+) -> Result<usize> {
+    let extension = wide(&file_type.extension)?;
+    let prog_id = wide(&file_type.prog_id)?;
+    let type_name = wide(&file_type.type_name)?;
+    let id = optional_wide(file_type.app_user_model_id.as_deref())?;
+    let application = optional_wide(file_type.application_path.as_deref().map(Path::as_os_str))?;
+    let record = ffi::jumptask_file_type {
+        version: constants::FILE_TYPE_VERSION,
+        extension: extension.as_ptr(),
+        prog_id: prog_id.as_ptr(),
+        type_name: type_name.as_ptr(),
+        app_user_model_id: pointer(&id),
+        application_path: pointer(&application),
+        flags: if file_type.take_over { constants::FILE_TYPE_TAKE_OVER } else { 0 },
+    };
+    let mut changed = 0;
+    // SAFETY: the texts and the record outlive the call.
+    checked(|error| unsafe { call(&record, &mut changed, error) })?;
+    Ok(changed)
+}
+
+/// Writes the registration, leaving alone what is already as it should be: the number of values
+/// written, 0 on a second run. An extension another ProgID holds is refused (`Step::ForeignFileType`),
+/// unless `take_over`; a bad field is `Step::CheckRegistration`.
+pub fn register_file_type(file_type: &FileType) -> Result<usize> {
+    apply_file_type(file_type, ffi::jumptask_register_file_type)
+}
+
+/// Removes exactly what registering writes, each value only while it holds what registering wrote:
+/// the number of values removed.
+pub fn unregister_file_type(file_type: &FileType) -> Result<usize> {
+    apply_file_type(file_type, ffi::jumptask_unregister_file_type)
 }
 
 /// A path beside the running executable: where the relay and the DLL ship.
@@ -1541,6 +1627,52 @@ mod tests {
     use super::*;
 
     #[test]
+    fn the_generated_texts_are_the_dlls() {
+        for value in (0..=120).chain([u32::MAX]) {
+            let step = Step::from_value(value);
+            // SAFETY: the DLL gives a static text, or null.
+            assert_eq!(step.text(), unsafe { static_text(ffi::jumptask_step_name(value)) }, "{step:?}");
+        }
+        for value in -2..=12 {
+            let code = Code::from_value(value);
+            // SAFETY: as above.
+            assert_eq!(code.text(), unsafe { static_text(ffi::jumptask_result_name(value)) }, "{code:?}");
+        }
+        assert_eq!(version(), INTERFACE_VERSION);
+    }
+
+    #[test]
+    fn every_value_comes_back_as_its_variant_and_its_number() {
+        // (the variant's number, its text, the number it is the variant of)
+        let rows: [(u32, &str, u32); 6] = [
+            (Step::SetAppId.value(), Step::SetAppId.text(), 8),
+            (Step::ForeignFileType.value(), Step::ForeignFileType.text(), 105),
+            (StartupAction::HandedOver.value(), StartupAction::HandedOver.text(), 2),
+            (SecondStartOutcome::Declined.value(), SecondStartOutcome::Declined.text(), 4),
+            (ReceivedKind::SecondStart.value(), ReceivedKind::SecondStart.text(), 1),
+            (HandOver::NothingToPublish.value(), HandOver::NothingToPublish.text(), 3),
+        ];
+        let texts = [
+            "SetAppID",
+            "another application's file type",
+            "handed over: end this process",
+            "the running instance refused or declined it",
+            "a second start",
+            "nothing to publish",
+        ];
+        for ((value, text, wanted), wanted_text) in rows.into_iter().zip(texts) {
+            assert_eq!((value, text), (wanted, wanted_text));
+        }
+        assert_eq!(StartupAction::from_value(2), StartupAction::HandedOver);
+        assert_eq!(Step::from_value(8).to_string(), "SetAppID");
+        assert_eq!(Step::from_value(47), Step::Unknown(47));
+        assert_eq!(Step::Unknown(47).value(), 47);
+        assert_eq!(Step::Unknown(47).to_string(), "");
+        assert_eq!(Code::from_value(-3), Code::Unknown(-3));
+        assert_eq!(Code::from_value(7), Code::Failed);
+    }
+
+    #[test]
     fn records_are_laid_out_as_the_header_says() {
         assert_eq!(layout_faults(), Vec::<String>::new());
     }
@@ -1548,8 +1680,8 @@ mod tests {
     #[test]
     fn an_error_record_reads_back_whole_and_its_text_names_the_step() {
         let mut record = error_record();
-        record.result = Code::FAILED.0;
-        record.step = Step::CHECK_RELAY_PATH.0;
+        record.result = Code::Failed.value();
+        record.step = Step::CheckRelayPath.value();
         record.hresult = 0x8007_0002_u32 as i32;
         record.category = TASKS_CATEGORY;
         record.item = 2;
@@ -1557,8 +1689,8 @@ mod tests {
         record.path[..path.len()].copy_from_slice(&path);
         record.path_length = path.len();
         let error = Error::from_record(&record);
-        assert_eq!(error.code(), Code::FAILED);
-        assert_eq!(error.step(), Step::CHECK_RELAY_PATH);
+        assert_eq!(error.code(), Code::Failed);
+        assert_eq!(error.step(), Step::CheckRelayPath);
         assert_eq!(error.category(), Some(TASKS_CATEGORY));
         assert_eq!(error.item(), Some(2));
         assert_eq!(error.path(), Some(OsStr::new("C:\\no\\relay.exe")));
@@ -1571,7 +1703,7 @@ mod tests {
     #[test]
     fn a_path_longer_than_the_record_holds_is_cut_to_its_room() {
         let mut record = error_record();
-        record.result = Code::FAILED.0;
+        record.result = Code::Failed.value();
         record.path = [u16::from(b'a'); constants::ERROR_PATH_CAPACITY];
         record.path[constants::ERROR_PATH_CAPACITY - 1] = 0;
         record.path_length = 1000;
