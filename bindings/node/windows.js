@@ -1,17 +1,15 @@
-// The jump-task relay's owner half for Node and Electron's main process: jumptask-owner.dll of this
-// process's architecture, from this package, through koffi. Every number (record layouts, enumerations,
-// result codes, versions) comes from native.js, which the package's staging writes from the C
-// interface's own header; the declarations below are checked against it when the module loads.
+// The package on Windows (x64 and ia32): jumptask-owner.dll of this process's architecture, from this
+// package, through koffi's native module for this platform (an optional dependency, installed on
+// Windows only). Every number (record layouts, enumerations, result codes, versions) comes from
+// native.js, which the package's staging writes from the C interface's own header; the declarations
+// below are checked against it when the module loads. index.js loads this file on Windows only.
 'use strict';
-const { EventEmitter } = require('node:events');
 const path = require('node:path');
-const koffi = require('koffi');
 const native = require('./native.js');
 
 const architectures = { x64: 'win32-x64', ia32: 'win32-ia32' };
-if (process.platform !== 'win32' || !architectures[process.arch]) {
-  throw new Error(`jumptask: Windows on x64 or ia32 only, not ${process.platform} on ${process.arch}`);
-}
+// Each named in full, so that a bundler sees both.
+const koffi = process.arch === 'x64' ? require('@koromix/koffi-win32-x64') : require('@koromix/koffi-win32-ia32');
 
 /** The folder of this package's files: the DLLs and the relay. */
 const packageFolder = __dirname;
@@ -215,7 +213,8 @@ const signatures = {
   jumptask_step_name: ['const char *', ['uint32_t']],
   jumptask_error_message: ['int32_t', ['int32_t', 'void *', size, sizeOut, errorOut]],
   jumptask_error_init: ['int32_t', [koffi.out(koffi.pointer(errorRecord)), 'uint32_t']],
-  jumptask_format_argument: ['int32_t', ['uint32_t', handle, 'void *', size, sizeOut, errorOut]],
+  // A window as the number it is: a string or an object given for one is refused, never passed as an address.
+  jumptask_format_argument: ['int32_t', ['uint32_t', 'uintptr_t', 'void *', size, sizeOut, errorOut]],
   jumptask_format_startup_argument: ['int32_t', ['uint32_t', 'void *', size, sizeOut, errorOut]],
   jumptask_message: ['uint32_t', []],
   jumptask_read_task: ['int32_t', ['uint32_t', 'uintptr_t', 'intptr_t', uint32Out, errorOut]],
@@ -224,12 +223,12 @@ const signatures = {
   jumptask_publication_init: ['int32_t', [koffi.out(koffi.pointer(publicationRecord)), 'uint32_t']],
   jumptask_publish_list: [
     'int32_t',
-    [koffi.pointer(listRecord), 'uint32_t', handle, koffi.inout(koffi.pointer(publicationRecord)), errorOut],
+    [koffi.pointer(listRecord), 'uint32_t', 'uintptr_t', koffi.inout(koffi.pointer(publicationRecord)), errorOut],
   ],
   jumptask_delete_list: ['int32_t', [text, errorOut]],
   jumptask_receiver_options_init: ['int32_t', [koffi.out(koffi.pointer(optionsRecord)), 'uint32_t']],
   jumptask_receiver_create: ['int32_t', [koffi.pointer(optionsRecord), koffi.out(koffi.pointer(handle)), errorOut]],
-  jumptask_receiver_window: [handle, [handle]],
+  jumptask_receiver_window: ['uintptr_t', [handle]],
   jumptask_status_init: ['int32_t', [koffi.out(koffi.pointer(statusRecord)), 'uint32_t']],
   jumptask_receiver_status: ['int32_t', [handle, koffi.inout(koffi.pointer(statusRecord)), errorOut]],
   jumptask_receiver_last_publication: ['int32_t', [handle, koffi.inout(koffi.pointer(publicationRecord)), errorOut]],
@@ -409,8 +408,8 @@ function millisecondsOf(value, what) {
 function itemOf(item, where) {
   if (item === null || typeof item !== 'object') throw new TypeError(`jumptask: ${where} must be an object`);
   let flags = 0;
-  if (item.alwaysStartsApplication) flags |= 0x1;
-  if (item.separator) flags |= 0x2;
+  if (item.alwaysStartsApplication) flags |= native.numbers.ITEM_ALWAYS_STARTS_APPLICATION;
+  if (item.separator) flags |= native.numbers.ITEM_SEPARATOR;
   return {
     title: textOf(item.title, `${where}.title`),
     description: textOf(item.description, `${where}.description`),
@@ -499,10 +498,16 @@ function formatStartupArgument(taskNumber) {
   return textCall('jumptask_format_startup_argument', taskNumberOf(taskNumber));
 }
 
+// A window as the DLL takes it: a receiver's, or a handle's value as a whole number (a Number or a
+// BigInt, as Electron's getNativeWindowHandle() read with readUInt32LE or readBigUInt64LE gives it).
+// Anything else is refused: koffi would pass a string's or an object's address as the window.
+let receiverClass = null;
 function windowOf(window) {
-  if (window instanceof Receiver) return window.window;
-  if (window === null || window === undefined) throw new TypeError('jumptask: a window is required');
-  return window;
+  if (receiverClass && window instanceof receiverClass) return window.window;
+  const fits = (value) => value > 0n && value <= sizeMaximum;
+  if (typeof window === 'bigint' && fits(window)) return window;
+  if (typeof window === 'number' && Number.isSafeInteger(window) && fits(BigInt(window))) return window;
+  throw new TypeError(`jumptask: a window must be a receiver or a handle's value (a whole number above 0), not ${typeof window === 'string' ? JSON.stringify(window) : String(window)}`);
 }
 
 /**
@@ -541,7 +546,8 @@ function readStartupTask(commandLine) {
 /**
  * The one call at the very start of the application: reads the start's task, marks this instance and
  * hands the task to a running instance of the same executable. action: 'run', 'runTask', 'handedOver'
- * (end this process), 'malformedTask'. Keep the result for the life of the process: it holds this
+ * (end this process), 'malformedTask'. What went wrong on the way is `problem` (a JumpTaskError, else
+ * null): the action still says what to do. Keep the result for the life of the process: it holds this
  * instance's mark (release() gives it up).
  */
 function handOverStartupTask(appUserModelId, options = {}) {
@@ -561,6 +567,7 @@ function handOverStartupTask(appUserModelId, options = {}) {
   const result = {
     action: nameOf('STARTUP_ACTIONS', startup.action),
     otherInstanceRunning: startup.other_instance_running !== 0,
+    problem: problemOf(error),
     release() {
       if (mark) call.jumptask_instance_release(mark);
       mark = null;
@@ -570,6 +577,12 @@ function handOverStartupTask(appUserModelId, options = {}) {
   if (result.action === 'handedOver') result.otherProcess = startup.other_process;
   if (result.action === 'malformedTask') result.fault = nameOf('STARTUP_TASK_FAULTS', startup.fault);
   return result;
+}
+
+// What went wrong on the way of a start the DLL decided on: its error record names a step (a refused ID,
+// a mark it could not make) while the action still says what to do.
+function problemOf(error) {
+  return error.step === tables.STEPS.byName.none ? null : new JumpTaskError({ ...error, result: resultCodes.FAILED });
 }
 
 function bytesOf(value, what) {
@@ -604,197 +617,65 @@ function handOverStartup(appUserModelId, options = {}) {
     action: nameOf('STARTUP_ACTIONS', startup.action),
     secondStart: nameOf('SECOND_STARTS', startup.second_start),
     otherInstanceRunning: startup.other_instance_running !== 0,
-    problem: error.step === tables.STEPS.byName.none ? null : new JumpTaskError(error),
+    problem: problemOf(error),
     release() {
       if (mark) call.jumptask_instance_release(mark);
       mark = null;
     },
   };
-  if (result.action === 'runTask' || result.action === 'handedOver') result.taskNumber = startup.task_number;
+  // A task start's number only: a whole start handed over carried none (its taskNumber would read 0).
+  const carriedTask = result.action === 'runTask' || (result.action === 'handedOver' && result.secondStart === 'notTried');
+  if (carriedTask) result.taskNumber = startup.task_number;
   if (result.action === 'handedOver') result.otherProcess = startup.other_process;
   if (result.action === 'malformedTask') result.fault = nameOf('STARTUP_TASK_FAULTS', startup.fault);
   return result;
 }
 
-// ---- The receiver ---------------------------------------------------------------------------------
+// ---- Files: the shell's Recent, file types ---------------------------------------------------------
 
-// A second start the queue gave, copied out of the DLL's record: its arguments (argument 0 the program),
-// working directory and bytes. Read through a record of the same layout whose texts are strings.
-const secondStartTexts = koffi.struct('jumptask_second_start_texts', {
-  arguments: 'void *',
-  argument_count: size,
-  working_directory: text,
-  data: 'void *',
-  data_size: size,
-  process: 'uint32_t',
-});
-function secondStartOf(pointer) {
-  const start = koffi.decode(pointer, secondStartTexts);
-  const count = Number(start.argument_count);
-  const size = Number(start.data_size);
+/** Records the existing file `filePath` as opened by the application `appUserModelId` (default the process's own). */
+function addToRecent(filePath, appUserModelId) {
+  const error = newError();
+  check(call.jumptask_add_to_recent(textOf(filePath, 'filePath', false), textOf(appUserModelId, 'appUserModelId'), error), error);
+}
+
+/** Removes the application's own entries from its Recent and Frequent categories. */
+function clearRecent(appUserModelId) {
+  const error = newError();
+  check(call.jumptask_clear_recent(textOf(appUserModelId, 'appUserModelId'), error), error);
+}
+
+function fileTypeOf(fileType) {
+  if (fileType === null || typeof fileType !== 'object') throw new TypeError('jumptask: a file type must be an object');
   return {
-    arguments: count > 0 ? koffi.decode(start.arguments, text, count) : [],
-    workingDirectory: start.working_directory ?? '',
-    data: size > 0 ? Buffer.from(koffi.decode(start.data, koffi.array('uint8_t', size))) : Buffer.alloc(0),
+    version: versions.FILE_TYPE,
+    extension: textOf(fileType.extension, 'extension', false),
+    prog_id: textOf(fileType.progId, 'progId', false),
+    type_name: textOf(fileType.typeName, 'typeName', false),
+    app_user_model_id: textOf(fileType.appUserModelId, 'appUserModelId'),
+    application_path: textOf(fileType.applicationPath, 'applicationPath'),
+    flags: fileType.takeOver ? native.numbers.FILE_TYPE_TAKE_OVER : 0,
   };
 }
 
-// The wait on the worker thread has no time limit: closing the receiver wakes it.
-const waitMilliseconds = native.numbers.INFINITE;
-
 /**
- * Receives the relay's tasks for this process (one receiver per process). Its waits run on a worker
- * thread of Node's pool, so the event loop goes on; each task is emitted as 'task' (taskNumber) on the
- * main thread, in arrival order. A wait that fails is emitted as 'error' (a JumpTaskError); 'close'
- * once the receiver is closed.
+ * Registers a file type for the current user ({ extension, progId, typeName, appUserModelId,
+ * applicationPath, takeOver }): gives the number of values written, 0 when all was as it should be.
+ * Throws at 'foreignFileType' for an extension another ProgID holds (unless takeOver).
  */
-class Receiver extends EventEmitter {
-  #handle;
-  #appUserModelId;
-  #closing = null;
-  #finished = null;
-
-  constructor(options) {
-    super();
-    if (!receivedRecord) throw new Error(`jumptask: ${dllPath} has no task queue (jumptask_receiver_wait)`);
-    if (options === null || typeof options !== 'object') throw new TypeError('jumptask: options must be an object');
-    const record = {
-      version: versions.RECEIVER_OPTIONS,
-      app_user_model_id: textOf(options.appUserModelId, 'options.appUserModelId', false),
-      list: options.list ? { ...listOf({ ...options.list, appUserModelId: options.appUserModelId }) } : null,
-      callback: null,
-      context: 0,
-      hand_over_milliseconds: millisecondsOf(options.handOverMilliseconds, 'options.handOverMilliseconds'),
-    };
-    const receiver = [null];
-    const error = newError();
-    check(call.jumptask_receiver_create(record, receiver, error), error);
-    this.#handle = receiver[0];
-    this.#appUserModelId = record.app_user_model_id;
-    /** The window the list's relay items name (opaque: give it to formatArgument or publishList). */
-    this.window = call.jumptask_receiver_window(this.#handle);
-    if (typeof options.onTask === 'function') this.on('task', options.onTask);
-    this.#finished = new Promise((resolve) => {
-      this.once('finished', resolve);
-    });
-    this.#wait();
-  }
-
-  // Waits until closing has ended the wait and every item was taken: the DLL gives those, then CLOSED.
-  #wait() {
-    const received = { version: versions.RECEIVED };
-    const error = newError();
-    call.jumptask_receiver_wait.async(this.#handle, waitMilliseconds, received, error, (failure, result) => {
-      if (failure) {
-        this.emit('error', failure);
-        return this.#finish();
-      }
-      if (result === resultCodes.CLOSED) return this.#finish();
-      if (result === resultCodes.OK) {
-        // The next wait first, so that a listener that throws loses no later task.
-        setImmediate(() => this.#wait());
-        // A second start's record is the DLL's until the next wait: read whole before it (above, the
-        // next wait is only scheduled). A kind a later DLL adds is neither: skipped.
-        if (received.kind === tables.RECEIVED_KINDS.byName.task) this.emit('task', received.task_number, 'task');
-        else if (received.kind === tables.RECEIVED_KINDS.byName.secondStart && received.second_start) {
-          this.emit('secondStart', secondStartOf(received.second_start));
-        }
-        return undefined;
-      }
-      if (result === resultCodes.NONE_WAITING) return this.#wait();
-      // A wait the DLL refused would be refused again: the receiver ends.
-      const reported = new JumpTaskError(error);
-      this.#finish();
-      if (this.listenerCount('error') > 0) this.emit('error', reported);
-      return undefined;
-    });
-    return undefined;
-  }
-
-  #finish() {
-    if (this.#handle) {
-      call.jumptask_receiver_destroy(this.#handle);
-      this.#handle = null;
-      this.emit('finished');
-      this.emit('close');
-    }
-  }
-
-  /** How the receiver is doing: throws a JumpTaskError for a lost window or a stalled application. */
-  status() {
-    if (!this.#handle) throw new Error('jumptask: the receiver is closed and freed');
-    const status = { version: versions.STATUS };
-    const error = newError();
-    const result = call.jumptask_receiver_status(this.#handle, status, error);
-    const lastPublication = status.publication.result === resultCodes.OK ? null : new JumpTaskError(status.publication);
-    check(result, error);
-    return { lastPublication, waitingTasks: status.waiting_tasks, oldestWaitMilliseconds: status.oldest_wait_milliseconds };
-  }
-
-  /**
-   * Gives the receiver a new list, checked and copied whole as at creation (its appUserModelId is the
-   * receiver's), and returns at once: the DLL's publishing thread publishes it, the latest of several
-   * updates in a row only, and closing publishes it in the application form. Throws the list's
-   * refusal, or a JumpTaskError at 'checkOptions' once the receiver is closing.
-   */
-  update(list) {
-    if (!this.#handle) throw new Error('jumptask: the receiver is closed and freed');
-    // Checked before the spread, which would make an empty list of null.
-    if (list === null || typeof list !== 'object') throw new TypeError('jumptask: a list must be an object');
-    const record = listOf({ ...list, appUserModelId: this.#appUserModelId });
-    const error = newError();
-    check(call.jumptask_receiver_update(this.#handle, record, error), error);
-  }
-
-  /**
-   * Resolves once no publication waits or runs, the wait on a worker thread (up to `milliseconds`, 0:
-   * the DLL's 10000): to null when the last publication of the relay form succeeded, to its
-   * JumpTaskError otherwise. Rejects when publications still ran at the end of the wait.
-   */
-  publications(milliseconds = 0) {
-    if (!this.#handle) return Promise.reject(new Error('jumptask: the receiver is closed and freed'));
-    if (!Number.isInteger(milliseconds) || milliseconds < 0 || milliseconds > 0xffffffff) {
-      return Promise.reject(new RangeError('jumptask: milliseconds must be a whole number from 0 to 4294967295'));
-    }
-    const error = newError();
-    return new Promise((resolve, reject) => {
-      call.jumptask_receiver_wait_for_publications.async(this.#handle, milliseconds, error, (failure, result) => {
-        if (failure) return reject(failure);
-        try {
-          check(result, error);
-          resolve(this.status().lastPublication);
-        } catch (refused) {
-          reject(refused);
-        }
-        return undefined;
-      });
-    });
-  }
-
-  /**
-   * Hands the list to another running instance or publishes the application form, stops receiving, and
-   * frees the receiver once its wait has ended. Resolves to what was done: { handOver, otherProcess };
-   * rejects with the application form's JumpTaskError. Closing again gives the same.
-   */
-  close() {
-    if (this.#closing) return this.#closing;
-    if (!this.#handle) return Promise.resolve({ handOver: 'notClosed', otherProcess: 0 });
-    const closed = { version: versions.CLOSE_RESULT };
-    const error = newError();
-    const result = call.jumptask_receiver_close(this.#handle, closed, error);
-    const outcome = { handOver: nameOf('HAND_OVERS', closed.hand_over), otherProcess: closed.other_process };
-    const failure = result === resultCodes.OK ? null : new JumpTaskError(error);
-    this.#closing = this.#finished.then(() => {
-      if (failure) throw failure;
-      return outcome;
-    });
-    return this.#closing;
-  }
+function registerFileType(fileType) {
+  const changed = [0];
+  const error = newError();
+  check(call.jumptask_register_file_type(fileTypeOf(fileType), changed, error), error);
+  return Number(changed[0]);
 }
 
-/** Makes the receiver: new Receiver(options). */
-function createReceiver(options) {
-  return new Receiver(options);
+/** Removes exactly what registering `fileType` writes: gives the number of values removed. */
+function unregisterFileType(fileType) {
+  const changed = [0];
+  const error = newError();
+  check(call.jumptask_unregister_file_type(fileTypeOf(fileType), changed, error), error);
+  return Number(changed[0]);
 }
 
 const constants = Object.freeze({
@@ -804,9 +685,17 @@ const constants = Object.freeze({
   results: Object.freeze({ ...resultCodes }),
 });
 
+// The receiver lives in receiver.js, on these.
+const internals = {
+  koffi, call, native, tables, nameOf, versions, resultCodes, records, receivedRecord, text, size,
+  newError, check, JumpTaskError, textOf, millisecondsOf, listOf, relayPath, dllPath,
+  setReceiverClass(value) {
+    receiverClass = value;
+  },
+};
+
 module.exports = {
-  createReceiver,
-  Receiver,
+  internals,
   publishList,
   deleteList,
   readStartupTask,
@@ -814,6 +703,10 @@ module.exports = {
   handOverStartup,
   formatArgument,
   formatStartupArgument,
+  addToRecent,
+  clearRecent,
+  registerFileType,
+  unregisterFileType,
   JumpTaskError,
   relayPath,
   dllPath,
