@@ -1087,17 +1087,13 @@ impl Receiver {
     /// An error for a list the checks refuse (its step, category and item) or a receiver that is
     /// closing.
     pub fn update(&self, list: &List) -> Result<()> {
-        let lowered = LoweredList::new(list)?;
-        // SAFETY: the receiver is alive; the DLL copies the list during the call.
-        checked(|error| unsafe { ffi::jumptask_receiver_update(self.raw, &lowered.record, error) })
+        receiver_update(self.raw, list)
     }
 
     /// Waits up to `wait` (`None`: 10 seconds) until no publication waits or runs: an error
     /// (`Step::WaitForPublication`) when one still does.
     pub fn wait_for_publications(&self, wait: Option<Duration>) -> Result<()> {
-        let wait = wait.map_or(0, |wait| milliseconds(wait).max(1));
-        // SAFETY: the receiver is alive.
-        checked(|error| unsafe { ffi::jumptask_receiver_wait_for_publications(self.raw, wait, error) })
+        receiver_wait_for_publications(self.raw, wait)
     }
 
     /// Hands the list to another running instance, or publishes the application form, and stops
@@ -1106,6 +1102,18 @@ impl Receiver {
     pub fn close(&mut self) -> Result<Closed> {
         receiver_close(self.raw)
     }
+}
+
+fn receiver_update(raw: *mut ffi::jumptask_receiver, list: &List) -> Result<()> {
+    let lowered = LoweredList::new(list)?;
+    // SAFETY: the receiver is alive; the DLL copies the list during the call.
+    checked(|error| unsafe { ffi::jumptask_receiver_update(raw, &lowered.record, error) })
+}
+
+fn receiver_wait_for_publications(raw: *const ffi::jumptask_receiver, wait: Option<Duration>) -> Result<()> {
+    let wait = wait.map_or(0, |wait| milliseconds(wait).max(1));
+    // SAFETY: the receiver is alive.
+    checked(|error| unsafe { ffi::jumptask_receiver_wait_for_publications(raw, wait, error) })
 }
 
 fn receiver_status(raw: *const ffi::jumptask_receiver) -> (Result<()>, Status) {
@@ -1367,6 +1375,16 @@ impl QueueReceiver {
     /// same.
     pub fn close(&self) -> Result<Closed> {
         receiver_close(self.raw)
+    }
+
+    /// As [`Receiver::update`], from any thread.
+    pub fn update(&self, list: &List) -> Result<()> {
+        receiver_update(self.raw, list)
+    }
+
+    /// As [`Receiver::wait_for_publications`], from any thread.
+    pub fn wait_for_publications(&self, wait: Option<Duration>) -> Result<()> {
+        receiver_wait_for_publications(self.raw, wait)
     }
 }
 

@@ -121,6 +121,16 @@ fn queue_receiver(checks: &mut Checks) {
         format!("a second queue receiver gave {:?}", second.as_ref().err())
     });
     checks.check(receiver.take() == Ok(Next::NoneWaiting), || "a task was waiting before any was sent".into());
+    // A queue receiver updates its list too, on the DLL's thread, where Wine's stub refuses it.
+    let updated = receiver.update(&List::new(vec![Item::task("Queued", 9)]).relay_path(relay_path()));
+    let waited = receiver.wait_for_publications(Some(Duration::from_secs(30)));
+    let (_, status) = receiver.status();
+    checks.check(
+        updated.is_ok()
+            && waited.is_ok()
+            && matches!(&status.publication, Some(error) if error.step() == Step::SetAppId),
+        || format!("the queue receiver's update gave {updated:?}, its wait {waited:?}, the status {status:?}"),
+    );
     checks.check(!receiver.event().is_null(), || "the queue receiver has no event".into());
     let tasks = [0, 7, 4_294_967_294];
     for task in tasks {
@@ -172,8 +182,13 @@ fn queue_receiver(checks: &mut Checks) {
         format!("a wait while another thread closed gave {waited:?}")
     });
     checks.check(
-        matches!(&closed, Ok(closed) if closed.hand_over == HandOver::NothingToPublish && closed.problem.is_none()),
-        || format!("closing from another thread gave {closed:?}"),
+        matches!(&closed, Ok(closed) if closed.hand_over == HandOver::ApplicationForm
+            && matches!(&closed.problem, Some(error) if error.step() == Step::SetAppId)),
+        || {
+            format!(
+                "closing from another thread gave {closed:?}: the updated list's application form, which Wine refuses"
+            )
+        },
     );
 }
 
