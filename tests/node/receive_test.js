@@ -4,7 +4,10 @@
 // again without a task, which hands its whole command line over.
 // With --bench ROUNDS it only measures: from just before a relay's start to its task in the 'task'
 // listener, each round's relay started once the previous task arrived.
-// Usage: node receive_test.js APP_USER_MODEL_ID [--hand-over | --bench ROUNDS]
+// With --listen COUNT it is the receiver for a timing tool that starts the relays itself: it prints
+// "argument -JMPTASK:0$<window>", then "callback received at <microseconds since 1970> task <n>" as each
+// of COUNT tasks reaches the 'task' listener (the system's clock, which every process shares).
+// Usage: node receive_test.js APP_USER_MODEL_ID [--hand-over | --bench ROUNDS | --listen COUNT]
 'use strict';
 const assert = require('node:assert/strict');
 const { execFile, spawn } = require('node:child_process');
@@ -26,6 +29,19 @@ if (process.argv.includes('--hand-over')) {
   second.release();
   process.stdout.write(JSON.stringify({ ...startup, problem: startup.problem?.message ?? null, second: { ...second, problem: second.problem?.message ?? null } }));
   process.exit(0);
+}
+
+if (process.argv.includes('--listen')) {
+  let left = Number(process.argv[process.argv.indexOf('--listen') + 1]);
+  if (!Number.isInteger(left) || left < 1) throw new RangeError('--listen needs a positive whole number of tasks');
+  const receiver = jumptask.createReceiver({ appUserModelId });
+  console.log(`argument ${jumptask.formatArgument(0, receiver)}`);
+  receiver.on('task', (taskNumber) => {
+    const microseconds = Math.round((performance.timeOrigin + performance.now()) * 1000);
+    console.log(`callback received at ${microseconds} task ${taskNumber}`);
+    if (--left === 0) receiver.close();
+  });
+  return;
 }
 
 if (process.argv.includes('--bench')) {

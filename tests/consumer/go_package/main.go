@@ -7,6 +7,10 @@
 //
 //	go_package_consumer.exe                 the checks; "go package consumer: ok" and status 0 when all held
 //	go_package_consumer.exe bench ROUNDS    relay start to task out of the channel, ROUNDS times: the median
+//	go_package_consumer.exe listen COUNT    for a timing tool that starts the relays itself: prints
+//	                                        "argument -JMPTASK:0$<window>", then "callback received at
+//	                                        <microseconds since 1970> task <n>" as each of COUNT tasks
+//	                                        comes out of the channel (the system's clock)
 //	go_package_consumer.exe --jump-task=N   (started by the checks) hands task N over to the first instance
 //
 // Status 1 when a check failed, 2 for arguments it does not take.
@@ -212,6 +216,28 @@ func bench(rounds int) int {
 	return 0
 }
 
+// Prints the argument for the receiver's window, then the time each task comes out of the channel.
+func listen(count int) int {
+	receiver, err := jumptask.NewReceiver(jumptask.ReceiverOptions{AppUserModelID: applicationID + ".Listen"})
+	if err != nil {
+		fmt.Println("go package consumer:", err)
+		return 1
+	}
+	defer receiver.Close()
+	argument, err := jumptask.FormatArgument(0, receiver.Window())
+	if err != nil {
+		fmt.Println("go package consumer:", err)
+		return 1
+	}
+	fmt.Println("argument", argument)
+	items := receiver.Items()
+	for left := count; left > 0; left-- {
+		item := <-items
+		fmt.Printf("callback received at %d task %d\n", time.Now().UnixMicro(), item.Task)
+	}
+	return 0
+}
+
 func main() {
 	switch {
 	case len(os.Args) == 1:
@@ -222,6 +248,13 @@ func main() {
 		fmt.Println("go package consumer: ok")
 	case len(os.Args) == 2 && strings.HasPrefix(os.Args[1], "--jump-task="):
 		os.Exit(handOver())
+	case len(os.Args) == 3 && os.Args[1] == "listen":
+		count, err := strconv.Atoi(os.Args[2])
+		if err != nil || count < 1 {
+			fmt.Println("go package consumer: listen COUNT: a positive whole number")
+			os.Exit(2)
+		}
+		os.Exit(listen(count))
 	case len(os.Args) == 3 && os.Args[1] == "bench":
 		rounds, err := strconv.Atoi(os.Args[2])
 		if err != nil || rounds < 1 {
@@ -230,7 +263,7 @@ func main() {
 		}
 		os.Exit(bench(rounds))
 	default:
-		fmt.Println("go package consumer: usage: go_package_consumer.exe [bench ROUNDS | --jump-task=N]")
+		fmt.Println("go package consumer: usage: go_package_consumer.exe [bench ROUNDS | listen COUNT | --jump-task=N]")
 		os.Exit(2)
 	}
 }
