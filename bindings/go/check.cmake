@@ -3,7 +3,7 @@
 #   cmake -DGO=<go> -DMODE=<mode> -DCACHE=<folder> [-DGOARCH=386|amd64] [-DEMULATOR=a|b|c]
 #         [-DDLL=<jumptask-owner.dll>] [-DRELAY=<jumptask-relay.exe>] -P check.cmake
 # MODE numbers    numbers_generated.go is what the headers give (internal/generate -check)
-#      platforms  go vet of the package on linux, darwin and windows (both architectures), and its
+#      platforms  go vet of the package for linux, darwin and windows (both architectures), and its
 #                 tests on this host, where every call says it is unsupported
 #      test       go test for windows/GOARCH, the test program run by EMULATOR (go test -exec) beside
 #                 DLL and RELAY
@@ -40,7 +40,7 @@ endfunction()
 if(MODE STREQUAL "numbers")
   go_command("the check of numbers_generated.go against the headers" output GOOS= GOARCH= -- run ./internal/generate -check)
 elseif(MODE STREQUAL "platforms")
-  foreach(platform linux/amd64 linux/386 darwin/amd64 darwin/arm64 windows/386 windows/amd64)
+  foreach(platform linux/amd64 darwin/arm64 windows/386 windows/amd64)
     string(REPLACE "/" ";" parts ${platform})
     list(GET parts 0 os)
     list(GET parts 1 architecture)

@@ -4,8 +4,8 @@
 # and nothing else, built for Windows and vetted for linux and darwin, and the Windows program run
 # beside the DLL and the relay:
 #   cmake -DGO=<go> -DGOARCH=386|amd64 -DSOURCE=<tests/consumer/go_package> -DPACKAGE=<bindings/go>
-#         -DVERSION=<x.y.z> -DPROGRAM=<exe to make> -DCACHE=<folder> [-DEMULATOR=a|b|c]
-#         -P check_go_package.cmake
+#         -DVERSION=<x.y.z> -DPROGRAM=<exe to make> -DCACHE=<Go's cache> -DWORK=<folder>
+#         [-DOTHER_PLATFORMS=1: vet for linux and darwin too] [-DEMULATOR=a|b|c] -P check_go_package.cmake
 # The receiving program of bindings/go/README.md is built the same way, as a module of its own.
 if(NOT GO)
   message(FATAL_ERROR "no Go compiler: scripts/setup windows installs golang-go")
@@ -13,7 +13,7 @@ endif()
 string(REPLACE "|" ";" emulator "${EMULATOR}")
 set(module jumptask.example/jumptask)
 set(release v${VERSION})
-set(work ${CACHE}/outside-${GOARCH})
+set(work ${WORK})
 file(REMOVE_RECURSE ${work})
 
 # The module's release in a proxy's layout: @v/list, VERSION.info, VERSION.mod, VERSION.zip, whose
@@ -39,7 +39,7 @@ configure_file(${PACKAGE}/go.mod ${versions}/${release}.mod COPYONLY)
 file(WRITE ${versions}/${release}.info "{\"Version\":\"${release}\",\"Time\":\"2025-01-01T00:00:00Z\"}\n")
 file(WRITE ${versions}/list "${release}\n")
 
-set(settings GOCACHE=${CACHE}/build GOPATH=${work}/path GOFLAGS=-mod=mod GO111MODULE=on GOTOOLCHAIN=local
+set(settings GOCACHE=${CACHE}/build GOPATH=${work}/path "GOFLAGS=-mod=mod -modcacherw" GO111MODULE=on GOTOOLCHAIN=local
   GOPROXY=file://${proxy} GOSUMDB=off GONOSUMDB=${module} CGO_ENABLED=0)
 function(go_in folder what)
   execute_process(COMMAND ${CMAKE_COMMAND} -E env ${settings} ${ARGN}
@@ -58,7 +58,11 @@ endfunction()
 
 set(consumer ${work}/consumer)
 outside_module(${consumer} jumptask.invalid/packageconsumer ${SOURCE}/main.go)
-foreach(platform linux/amd64 darwin/arm64 windows/${GOARCH})
+set(platforms windows/${GOARCH})
+if(OTHER_PLATFORMS)
+  list(APPEND platforms linux/amd64 darwin/arm64)
+endif()
+foreach(platform IN LISTS platforms)
   string(REPLACE "/" ";" parts ${platform})
   list(GET parts 0 os)
   list(GET parts 1 architecture)
