@@ -186,6 +186,10 @@ private:
     std::vector<IUnknown*> objects;
 };
 
+// What the double's own links answer to, so that the shell reads what their stores committed: a
+// property set and never committed is lost with the link, as the shell persists only what was.
+constexpr IID doubleLinkId = {0x6A1F3C52, 0x8E0B, 0x4D7A, {0x9C, 0x41, 0x2B, 0x5E, 0x7D, 0x10, 0xA3, 0x68}};
+
 // A shell link: the system's own for its fields, read back as the shell reads them, with a property
 // store of its own (Wine's link takes PKEY_Title but cannot give it back). Each setter is a step of
 // publishing; the links the double makes itself (removed destinations) take none.
@@ -194,9 +198,8 @@ public:
     Link(std::shared_ptr<ShellDoubleState> shared, IShellLinkW* system, bool takesSteps) noexcept
         : state{std::move(shared)}, own{system}, steps{takesSteps} {}
     ~Link() override {
-        for (auto& [key, value] : values) {
-            PropVariantClear(&value);
-        }
+        Clear(values);
+        Clear(saved);
         own->Release();
     }
 
@@ -204,7 +207,7 @@ public:
         if (object == nullptr) {
             return E_POINTER;
         }
-        if (id == IID_IUnknown || id == IID_IShellLinkW) {
+        if (id == IID_IUnknown || id == IID_IShellLinkW || id == doubleLinkId) {
             *object = static_cast<IShellLinkW*>(this);
         } else if (id == IID_IPropertyStore) {
             *object = static_cast<IPropertyStore*>(this);
@@ -288,7 +291,14 @@ public:
         return Then(step, [&] { return Store(key, value); });
     }
     HRESULT STDMETHODCALLTYPE Commit() override {
-        return Then(Step::commitProperties, [] { return S_OK; });
+        return Then(Step::commitProperties, [&] { return CommitValues(); });
+    }
+
+    // A property as the last Commit left it: VT_EMPTY for one never committed.
+    HRESULT CommittedValue(REFPROPERTYKEY key, PROPVARIANT* value) noexcept {
+        PropVariantInit(value);
+        const auto found = Find(saved, key);
+        return found == saved.end() ? S_OK : PropVariantCopy(value, &found->second);
     }
 
     // Sets a property without taking a step: the double's own links.
@@ -314,6 +324,25 @@ public:
         return S_OK;
     }
     IShellLinkW& System() noexcept { return *own; }
+    // What the shell will find: a copy of every property as it is now.
+    HRESULT CommitValues() noexcept {
+        Clear(saved);
+        try {
+            saved.reserve(values.size());
+        } catch (const std::bad_alloc&) {
+            return E_OUTOFMEMORY;
+        }
+        for (const auto& [key, value] : values) {
+            PROPVARIANT copy;
+            PropVariantInit(&copy);
+            const HRESULT copied = PropVariantCopy(&copy, &value);
+            if (FAILED(copied)) {
+                return copied;
+            }
+            saved.emplace_back(key, copy);
+        }
+        return S_OK;
+    }
 
 private:
     // The step's planned failure, or the work.
@@ -326,14 +355,23 @@ private:
         }
         return work();
     }
-    std::vector<std::pair<PROPERTYKEY, PROPVARIANT>>::iterator Find(REFPROPERTYKEY key) noexcept {
-        return std::find_if(values.begin(), values.end(), [&](const auto& stored) { return stored.first == key; });
+    using Properties = std::vector<std::pair<PROPERTYKEY, PROPVARIANT>>;
+    static Properties::iterator Find(Properties& in, REFPROPERTYKEY key) noexcept {
+        return std::find_if(in.begin(), in.end(), [&](const auto& stored) { return stored.first == key; });
+    }
+    Properties::iterator Find(REFPROPERTYKEY key) noexcept { return Find(values, key); }
+    static void Clear(Properties& properties) noexcept {
+        for (auto& [key, value] : properties) {
+            PropVariantClear(&value);
+        }
+        properties.clear();
     }
 
     std::shared_ptr<ShellDoubleState> state;
     IShellLinkW* own;
     bool steps;
     std::vector<std::pair<PROPERTYKEY, PROPVARIANT>> values;
+    std::vector<std::pair<PROPERTYKEY, PROPVARIANT>> saved; // as the last Commit left them
 };
 
 std::wstring Text(HRESULT (STDMETHODCALLTYPE IShellLinkW::*get)(LPWSTR, int), IShellLinkW& link) {
@@ -361,20 +399,28 @@ HRESULT ReadObject(IUnknown& object, CommittedItem& item) {
         if (SUCCEEDED(link->GetIconLocation(icon, MAX_PATH, &item.iconIndex))) {
             item.iconPath = icon;
         }
+        // The double's own links give what their stores committed; another link, what its store holds.
+        Reference<IShellLinkW> own;
+        Link* ours = SUCCEEDED(link->QueryInterface(doubleLinkId, reinterpret_cast<void**>(own.out())))
+                         ? static_cast<Link*>(own.get())
+                         : nullptr;
         Reference<IPropertyStore> properties;
-        if (SUCCEEDED(link->QueryInterface(IID_PPV_ARGS(properties.out())))) {
-            PROPVARIANT value;
-            PropVariantInit(&value);
-            if (SUCCEEDED(properties->GetValue(titleKey, &value)) && value.vt == VT_LPWSTR &&
-                value.pwszVal != nullptr) {
-                item.title = value.pwszVal;
-            }
-            PropVariantClear(&value);
-            if (SUCCEEDED(properties->GetValue(separatorKey, &value)) && value.vt == VT_BOOL) {
-                item.separator = value.boolVal == VARIANT_TRUE;
-            }
-            PropVariantClear(&value);
+        if (ours == nullptr && FAILED(link->QueryInterface(IID_PPV_ARGS(properties.out())))) {
+            return S_OK;
         }
+        const auto read = [&](REFPROPERTYKEY key, PROPVARIANT* value) {
+            return ours != nullptr ? ours->CommittedValue(key, value) : properties->GetValue(key, value);
+        };
+        PROPVARIANT value;
+        PropVariantInit(&value);
+        if (SUCCEEDED(read(titleKey, &value)) && value.vt == VT_LPWSTR && value.pwszVal != nullptr) {
+            item.title = value.pwszVal;
+        }
+        PropVariantClear(&value);
+        if (SUCCEEDED(read(separatorKey, &value)) && value.vt == VT_BOOL) {
+            item.separator = value.boolVal == VARIANT_TRUE;
+        }
+        PropVariantClear(&value);
         return S_OK;
     }
     Reference<IShellItem> file;
@@ -466,6 +512,7 @@ HRESULT RemadeDestination(const std::shared_ptr<ShellDoubleState>& state,
     title.vt = VT_LPWSTR;
     title.pwszVal = const_cast<wchar_t*>(item.title.c_str());
     link->Store(titleKey, title); // copied
+    link->CommitValues();         // as the shell gives it: committed
     *made.out() = static_cast<IShellLinkW*>(link);
     return S_OK;
 }
