@@ -10,8 +10,8 @@ namespace jumptask {
 Failure MakeShellLink(const JumpLink& link,
                       CreateLink createLink,
                       OpenProperties openProperties,
-                      Reference<IShellLinkW>& made) noexcept {
-    HRESULT result = createLink(made.out());
+                      ComPointer<IShellLinkW>& made) noexcept {
+    HRESULT result = createLink(made.put());
     if (FAILED(result)) {
         return Fail(Step::createLink, result);
     }
@@ -58,8 +58,8 @@ Failure MakeShellLink(const JumpLink& link,
         }
     }
 
-    Reference<IPropertyStore> properties;
-    result = openProperties(&shellLink, properties.out());
+    ComPointer<IPropertyStore> properties;
+    result = openProperties(&shellLink, properties.put());
     if (FAILED(result)) {
         return Fail(Step::openProperties, result);
     }

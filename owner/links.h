@@ -4,7 +4,7 @@
 // (description.h) gives the links as data; publishing makes each of them here, so that what is
 // published is exactly what the dry run shows.
 
-#include "com_reference.h"
+#include "jumptask/handles.h"
 #include "jumptask/jump_list.h"
 
 #include <propsys.h>
@@ -29,6 +29,6 @@ inline constexpr PROPERTYKEY separatorKey = {
 Failure MakeShellLink(const JumpLink& link,
                       CreateLink createLink,
                       OpenProperties openProperties,
-                      Reference<IShellLinkW>& made) noexcept;
+                      ComPointer<IShellLinkW>& made) noexcept;
 
 } // namespace jumptask

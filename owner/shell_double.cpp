@@ -3,7 +3,7 @@
 // state in place for the process.
 #include "shell_double.h"
 
-#include "com_reference.h"
+#include "jumptask/handles.h"
 #include "links.h"
 
 #include <objbase.h>
@@ -88,7 +88,7 @@ class Collection final : public Counted, public IObjectCollection {
 public:
     Collection(std::shared_ptr<ShellDoubleState> shared, bool removedDestinations) noexcept
         : state{std::move(shared)}, removed{removedDestinations} {}
-    ~Collection() override { Clear(); }
+    ~Collection() override = default;
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
         if (object == nullptr) {
@@ -142,8 +142,8 @@ public:
         UINT count = 0;
         HRESULT result = array->GetCount(&count);
         for (UINT index = 0; SUCCEEDED(result) && index < count; ++index) {
-            Reference<IUnknown> object;
-            result = array->GetAt(index, IID_PPV_ARGS(object.out()));
+            ComPointer<IUnknown> object;
+            result = array->GetAt(index, IID_PPV_ARGS(object.put()));
             if (SUCCEEDED(result)) {
                 result = Add(object.get());
             }
@@ -154,14 +154,10 @@ public:
         if (index >= objects.size()) {
             return E_INVALIDARG;
         }
-        objects[index]->Release();
         objects.erase(objects.begin() + static_cast<std::ptrdiff_t>(index));
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE Clear() override {
-        for (IUnknown* object : objects) {
-            object->Release();
-        }
         objects.clear();
         return S_OK;
     }
@@ -172,18 +168,19 @@ public:
             return E_POINTER;
         }
         try {
-            objects.push_back(object);
+            objects.emplace_back();
         } catch (const std::bad_alloc&) {
             return E_OUTOFMEMORY;
         }
         object->AddRef();
+        objects.back().reset(object);
         return S_OK;
     }
 
 private:
     std::shared_ptr<ShellDoubleState> state;
     bool removed;
-    std::vector<IUnknown*> objects;
+    std::vector<ComPointer<IUnknown>> objects;
 };
 
 // What the double's own links answer to, so that the shell reads what their stores committed: a
@@ -195,12 +192,11 @@ constexpr IID doubleLinkId = {0x6A1F3C52, 0x8E0B, 0x4D7A, {0x9C, 0x41, 0x2B, 0x5
 // publishing; the links the double makes itself (removed destinations) take none.
 class Link final : public Counted, public IShellLinkW, public IPropertyStore {
 public:
-    Link(std::shared_ptr<ShellDoubleState> shared, IShellLinkW* system, bool takesSteps) noexcept
-        : state{std::move(shared)}, own{system}, steps{takesSteps} {}
+    Link(std::shared_ptr<ShellDoubleState> shared, ComPointer<IShellLinkW> system, bool takesSteps) noexcept
+        : state{std::move(shared)}, own{std::move(system)}, steps{takesSteps} {}
     ~Link() override {
         Clear(values);
         Clear(saved);
-        own->Release();
     }
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
@@ -323,7 +319,7 @@ public:
         }
         return S_OK;
     }
-    IShellLinkW& System() noexcept { return *own; }
+    IShellLinkW& System() noexcept { return *own.get(); }
     // What the shell will find: a copy of every property as it is now.
     HRESULT CommitValues() noexcept {
         Clear(saved);
@@ -368,7 +364,7 @@ private:
     }
 
     std::shared_ptr<ShellDoubleState> state;
-    IShellLinkW* own;
+    ComPointer<IShellLinkW> own;
     bool steps;
     std::vector<std::pair<PROPERTYKEY, PROPVARIANT>> values;
     std::vector<std::pair<PROPERTYKEY, PROPVARIANT>> saved; // as the last Commit left them
@@ -386,8 +382,8 @@ std::wstring Text(HRESULT (STDMETHODCALLTYPE IShellLinkW::*get)(LPWSTR, int), IS
 // One object handed to the list, read as the shell reads it: a link's fields and properties, or a
 // file's path. Anything else is no destination.
 HRESULT ReadObject(IUnknown& object, CommittedItem& item) {
-    Reference<IShellLinkW> link;
-    if (SUCCEEDED(object.QueryInterface(IID_PPV_ARGS(link.out())))) {
+    ComPointer<IShellLinkW> link;
+    if (SUCCEEDED(object.QueryInterface(IID_PPV_ARGS(link.put())))) {
         wchar_t path[MAX_PATH] = {};
         if (SUCCEEDED(link->GetPath(path, MAX_PATH, nullptr, 0))) {
             item.path = path;
@@ -400,12 +396,12 @@ HRESULT ReadObject(IUnknown& object, CommittedItem& item) {
             item.iconPath = icon;
         }
         // The double's own links give what their stores committed; another link, what its store holds.
-        Reference<IShellLinkW> own;
-        Link* ours = SUCCEEDED(link->QueryInterface(doubleLinkId, reinterpret_cast<void**>(own.out())))
+        ComPointer<IShellLinkW> own;
+        Link* ours = SUCCEEDED(link->QueryInterface(doubleLinkId, reinterpret_cast<void**>(own.put())))
                          ? static_cast<Link*>(own.get())
                          : nullptr;
-        Reference<IPropertyStore> properties;
-        if (ours == nullptr && FAILED(link->QueryInterface(IID_PPV_ARGS(properties.out())))) {
+        ComPointer<IPropertyStore> properties;
+        if (ours == nullptr && FAILED(link->QueryInterface(IID_PPV_ARGS(properties.put())))) {
             return S_OK;
         }
         const auto read = [&](REFPROPERTYKEY key, PROPVARIANT* value) {
@@ -423,21 +419,15 @@ HRESULT ReadObject(IUnknown& object, CommittedItem& item) {
         PropVariantClear(&value);
         return S_OK;
     }
-    Reference<IShellItem> file;
-    if (FAILED(object.QueryInterface(IID_PPV_ARGS(file.out())))) {
+    ComPointer<IShellItem> file;
+    if (FAILED(object.QueryInterface(IID_PPV_ARGS(file.put())))) {
         return E_INVALIDARG;
     }
-    wchar_t* path = nullptr;
-    if (FAILED(file->GetDisplayName(SIGDN_FILESYSPATH, &path)) || path == nullptr) {
+    UniqueTaskMemory<wchar_t> path;
+    if (FAILED(file->GetDisplayName(SIGDN_FILESYSPATH, path.put())) || !path) {
         return E_INVALIDARG; // a destination with no place in the file system: not one the double takes
     }
-    try {
-        item.filePath = path;
-    } catch (...) {
-        CoTaskMemFree(path);
-        throw;
-    }
-    CoTaskMemFree(path);
+    item.filePath = path.get();
     return S_OK;
 }
 
@@ -448,8 +438,8 @@ HRESULT ReadArray(IObjectArray* array, std::vector<CommittedItem>& items) {
     UINT count = 0;
     HRESULT result = array->GetCount(&count);
     for (UINT index = 0; SUCCEEDED(result) && index < count; ++index) {
-        Reference<IUnknown> object;
-        result = array->GetAt(index, IID_PPV_ARGS(object.out()));
+        ComPointer<IUnknown> object;
+        result = array->GetAt(index, IID_PPV_ARGS(object.put()));
         if (SUCCEEDED(result)) {
             CommittedItem item;
             result = ReadObject(*object.get(), item);
@@ -465,19 +455,11 @@ bool TakesLink(const CommittedItem& item, bool tasks) noexcept {
 }
 
 std::wstring ProcessAppUserModelId() {
-    wchar_t* id = nullptr;
-    if (FAILED(GetCurrentProcessExplicitAppUserModelID(&id)) || id == nullptr) {
+    UniqueTaskMemory<wchar_t> id;
+    if (FAILED(GetCurrentProcessExplicitAppUserModelID(id.put())) || !id) {
         return {};
     }
-    std::wstring text;
-    try {
-        text = id;
-    } catch (...) {
-        CoTaskMemFree(id);
-        throw;
-    }
-    CoTaskMemFree(id);
-    return text;
+    return id.get();
 }
 
 HRESULT CreateSystemLink(IShellLinkW** link) noexcept {
@@ -488,18 +470,17 @@ HRESULT CreateSystemLink(IShellLinkW** link) noexcept {
 // shell item.
 HRESULT RemadeDestination(const std::shared_ptr<ShellDoubleState>& state,
                           const CommittedItem& item,
-                          Reference<IUnknown>& made) noexcept {
+                          ComPointer<IUnknown>& made) noexcept {
     if (!item.filePath.empty()) {
-        return SHCreateItemFromParsingName(item.filePath.c_str(), nullptr, IID_PPV_ARGS(made.out()));
+        return SHCreateItemFromParsingName(item.filePath.c_str(), nullptr, IID_PPV_ARGS(made.put()));
     }
-    IShellLinkW* system = nullptr;
-    const HRESULT created = CreateSystemLink(&system);
+    ComPointer<IShellLinkW> system;
+    const HRESULT created = CreateSystemLink(system.put());
     if (FAILED(created)) {
         return created;
     }
-    auto* link = new (std::nothrow) Link{state, system, false};
+    auto* link = new (std::nothrow) Link{state, std::move(system), false};
     if (link == nullptr) {
-        system->Release();
         return E_OUTOFMEMORY;
     }
     link->System().SetPath(item.path.c_str());
@@ -513,7 +494,7 @@ HRESULT RemadeDestination(const std::shared_ptr<ShellDoubleState>& state,
     title.pwszVal = const_cast<wchar_t*>(item.title.c_str());
     link->Store(titleKey, title); // copied
     link->CommitValues();         // as the shell gives it: committed
-    *made.out() = static_cast<IShellLinkW*>(link);
+    made.reset(static_cast<IShellLinkW*>(link));
     return S_OK;
 }
 
@@ -733,7 +714,7 @@ private:
             return E_OUTOFMEMORY;
         }
         for (const CommittedItem& item : gone) {
-            Reference<IUnknown> made;
+            ComPointer<IUnknown> made;
             if (SUCCEEDED(RemadeDestination(state, item, made))) {
                 collection->Add(made.get());
             }
@@ -838,14 +819,13 @@ HRESULT MakeLink(IShellLinkW** link) noexcept {
     if (FAILED(planned)) {
         return planned;
     }
-    IShellLinkW* system = nullptr;
-    const HRESULT created = CreateSystemLink(&system);
+    ComPointer<IShellLinkW> system;
+    const HRESULT created = CreateSystemLink(system.put());
     if (FAILED(created)) {
         return created;
     }
-    auto* made = new (std::nothrow) Link{state, system, true};
+    auto* made = new (std::nothrow) Link{state, std::move(system), true};
     if (made == nullptr) {
-        system->Release();
         return E_OUTOFMEMORY;
     }
     *link = made;
@@ -912,22 +892,21 @@ std::vector<std::wstring> ProgIdsOf(const std::wstring& extension) {
         progIds.push_back(std::move(*progId));
     }
     for (const HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
-        HKEY key = nullptr;
+        UniqueRegistryKey key;
         const std::wstring path = L"Software\\Classes\\" + extension + L"\\OpenWithProgids";
-        if (RegOpenKeyExW(root, path.c_str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) {
+        if (RegOpenKeyExW(root, path.c_str(), 0, KEY_QUERY_VALUE, key.put()) != ERROR_SUCCESS) {
             continue;
         }
         for (DWORD index = 0;; ++index) {
             wchar_t name[256] = {};
             DWORD length = 256;
-            if (RegEnumValueW(key, index, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) {
+            if (RegEnumValueW(key.get(), index, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) {
                 break;
             }
             if (length != 0) {
                 progIds.emplace_back(name, length);
             }
         }
-        RegCloseKey(key);
     }
     return progIds;
 }

@@ -3,6 +3,7 @@
 #include "jumptask/testing.h"
 
 #include "failure.h"
+#include "jumptask/handles.h"
 #include "shell_double.h"
 
 #include <new>
@@ -110,15 +111,15 @@ ClickResult Clicked(ShellDoubleState& state,
                                 clicked.filePath.empty() ? clicked.path : clicked.filePath);
         return result;
     }
-    CloseHandle(started.hThread);
+    const UniqueHandle thread{started.hThread};
+    const UniqueHandle process{started.hProcess};
     result.process = started.dwProcessId;
     const DWORD wait = waitMilliseconds == 0 ? defaultClickWaitMilliseconds : waitMilliseconds;
-    if (WaitForSingleObject(started.hProcess, wait) != WAIT_OBJECT_0) {
+    if (WaitForSingleObject(process.get(), wait) != WAIT_OBJECT_0) {
         result.failure = Fail(Step::waitForClicked, HRESULT_FROM_WIN32(ERROR_TIMEOUT), category, item);
     } else {
-        GetExitCodeProcess(started.hProcess, &result.exitCode);
+        GetExitCodeProcess(process.get(), &result.exitCode);
     }
-    CloseHandle(started.hProcess);
     return result;
 }
 

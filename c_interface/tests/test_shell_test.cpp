@@ -1,6 +1,7 @@
 // The shell double through jumptask-owner.dll, as a test in any language reaches it: the table of the
 // shell's documented behaviours (tests/support/shell_behaviours.h) through C records, the committed list
 // read back as records, a click that starts the real relay for a queue receiver.
+#include "jumptask/handles.h"
 #include "jumptask/jumptask.h"
 #include "tests/support/launch.h"
 #include "tests/support/shell_behaviours.h"
@@ -26,10 +27,7 @@ const std::wstring helper = BesideThisProgram(L"jumptask_file_type_helper.exe");
 class Files {
 public:
     Files(bool registered, const std::wstring& appUserModelId) {
-        const HANDLE made = CreateFileW(notes.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-        if (made != INVALID_HANDLE_VALUE) {
-            CloseHandle(made);
-        }
+        const UniqueFileHandle made{CreateFileW(notes.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr)};
         type.extension = extension.c_str();
         type.prog_id = progId.c_str();
         type.type_name = L"Shell double test file";

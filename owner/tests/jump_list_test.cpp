@@ -4,6 +4,7 @@
 // this application published.
 #include "../list_copy.h"
 #include "decode/jump_task.h"
+#include "jumptask/handles.h"
 #include "jumptask/owner.h"
 #include "jumptask/testing.h"
 #include "stand_ins.h"
@@ -764,9 +765,9 @@ protected:
     void SetUp() override {
         ShellListTest::SetUp();
         for (const std::wstring* path : {&notes, &more}) {
-            const HANDLE file = CreateFileW(path->c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-            ASSERT_NE(file, INVALID_HANDLE_VALUE);
-            CloseHandle(file);
+            const UniqueFileHandle file{
+                CreateFileW(path->c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr)};
+            ASSERT_TRUE(file);
         }
         if (registered) {
             ASSERT_TRUE(Succeeded(RegisterFileType(registration)));

@@ -1,6 +1,7 @@
 // The shell double as an application's test uses it through the C++ interface: the table of the
 // shell's documented behaviours (tests/support/shell_behaviours.h), what a committed list holds field by
 // field, and clicks that start what the shell starts, the relay for real among them.
+#include "jumptask/handles.h"
 #include "jumptask/owner.h"
 #include "jumptask/testing.h"
 #include "tests/support/launch.h"
@@ -38,10 +39,7 @@ std::wstring Own(const wchar_t* name) {
 class Files {
 public:
     explicit Files(bool registered, const std::wstring& appUserModelId) {
-        const HANDLE made = CreateFileW(notes.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-        if (made != INVALID_HANDLE_VALUE) {
-            CloseHandle(made);
-        }
+        const UniqueFileHandle made{CreateFileW(notes.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr)};
         registration = {.extension = extension.c_str(),
                         .progId = progId.c_str(),
                         .typeName = L"Shell double test file",
@@ -261,14 +259,14 @@ TEST_F(TestShellTest, AClickedRelayItemHandsItsTaskToTheReceiver) {
 
 // The whole command line a helper started by a click wrote to "<its first argument>.opened".
 std::wstring Opened(const std::wstring& first) {
-    const HANDLE read = CreateFileW((first + L".opened").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (read == INVALID_HANDLE_VALUE) {
+    const UniqueFileHandle read{
+        CreateFileW((first + L".opened").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr)};
+    if (!read) {
         return L"(nothing written)";
     }
     wchar_t text[2048] = {};
     DWORD size = 0;
-    ReadFile(read, text, sizeof(text) - sizeof(wchar_t), &size, nullptr);
-    CloseHandle(read);
+    ReadFile(read.get(), text, sizeof(text) - sizeof(wchar_t), &size, nullptr);
     return std::wstring(text, size / sizeof(wchar_t));
 }
 
@@ -351,9 +349,8 @@ TEST_F(TestShellTest, AFileWithoutItsRegistrationOpensNothing) {
     {
         const Files files{true, id};
         notes = files.notes;
-        const HANDLE made = CreateFileW(notes.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-        ASSERT_NE(made, INVALID_HANDLE_VALUE);
-        CloseHandle(made);
+        const UniqueFileHandle made{CreateFileW(notes.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr)};
+        ASSERT_TRUE(made);
         const JumpItem items[] = {{.filePath = files.notes.c_str()}};
         const JumpCategory categories[] = {{.title = L"Files", .items = items}};
         ASSERT_TRUE(Succeeded(
