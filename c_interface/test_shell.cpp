@@ -85,7 +85,8 @@ jumptask_result JUMPTASK_CALL jumptask_test_shell_fail_at(
     if (shell == nullptr) {
         return Refuse(error, JUMPTASK_NULL_POINTER);
     }
-    if (hresult >= 0 || occurrence == 0) {
+    // A step no step has would never come: refused, as any other number C cannot state in its types.
+    if (hresult >= 0 || occurrence == 0 || StepName(static_cast<Step>(step))[0] == '\0') {
         return Refuse(error, JUMPTASK_INVALID_ARGUMENT);
     }
     shell->shell.FailAt(static_cast<Step>(step), static_cast<HRESULT>(hresult), occurrence);

@@ -272,6 +272,8 @@ TEST_F(CTestShell, AClickedRelayItemReachesAQueueReceiver) {
     EXPECT_EQ(jumptask_test_shell_fail_at(shell.shell, JUMPTASK_STEP_BEGIN_LIST, E_FAIL, 0, &error),
               JUMPTASK_INVALID_ARGUMENT)
         << "no occurrence 0";
+    EXPECT_EQ(jumptask_test_shell_fail_at(shell.shell, 39, E_FAIL, 1, &error), JUMPTASK_INVALID_ARGUMENT)
+        << "a number no step has";
     jumptask_receiver_destroy(receiver);
 }
 

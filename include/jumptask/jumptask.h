@@ -758,7 +758,8 @@ JUMPTASK_API jumptask_result JUMPTASK_CALL
 jumptask_test_shell_set_recent_tracking(jumptask_test_shell* shell, uint32_t on, jumptask_error* error /* optional */);
 
 /* The `occurrence`-th time (1: the next) the step `step` (JUMPTASK_STEP_*) is taken from now on, it gives
- * `hresult`, once. JUMPTASK_INVALID_ARGUMENT for an `hresult` that is no failure, or an occurrence of 0. */
+ * `hresult`, once. JUMPTASK_INVALID_ARGUMENT for a number no step has, an `hresult` that is no failure, or
+ * an occurrence of 0. */
 JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_test_shell_fail_at(jumptask_test_shell* shell,
                                                                        uint32_t step,
                                                                        int32_t hresult,

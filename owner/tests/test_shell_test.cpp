@@ -1,6 +1,8 @@
 // The shell double as an application's test uses it through the C++ interface: the table of the
 // shell's documented behaviours (tests/support/shell_behaviours.h), what a committed list holds field by
 // field, and clicks that start what the shell starts, the relay for real among them.
+#include "../links.h"
+#include "../shell_double.h"
 #include "jumptask/handles.h"
 #include "jumptask/owner.h"
 #include "jumptask/testing.h"
@@ -383,6 +385,118 @@ TEST_F(TestShellTest, OnlyOneDoubleIsInPlaceAtATime) {
     ASSERT_TRUE(Succeeded(DeleteJumpList(id.c_str())));
     EXPECT_EQ(first.Committed(id.c_str()).failure.step, Step::readCommitted) << "the list was not deleted";
     EXPECT_EQ(first.Activity().listsDeleted, 1u);
+}
+
+// What the double's own objects do with calls a shell would refuse: the library never makes them, so
+// they are reached here through the factories publishing takes from the double in place.
+struct Session {
+    explicit Session(const ShellServices& made) : services{made} { created = services.createList(list.put()); }
+    // A collection of a link with `arguments` (none: a separator too, when asked), or of nothing.
+    ComPointer<IObjectArray> Links(std::initializer_list<const wchar_t*> arguments, bool separator = false) const {
+        ComPointer<IObjectCollection> collection;
+        ComPointer<IObjectArray> array;
+        if (FAILED(services.createCollection(collection.put()))) {
+            return array;
+        }
+        for (const wchar_t* text : arguments) {
+            ComPointer<IShellLinkW> link;
+            ComPointer<IPropertyStore> properties;
+            if (FAILED(services.createLink(link.put())) || FAILED(link->SetPath(relay.c_str())) ||
+                (text != nullptr && FAILED(link->SetArguments(text))) ||
+                FAILED(services.openProperties(link.get(), properties.put()))) {
+                return array;
+            }
+            PROPVARIANT value;
+            PropVariantInit(&value);
+            value.vt = VT_BOOL;
+            value.boolVal = separator ? VARIANT_TRUE : VARIANT_FALSE;
+            properties->SetValue(separatorKey, value);
+            properties->Commit();
+            collection->AddObject(link.get());
+        }
+        collection->QueryInterface(IID_PPV_ARGS(array.put()));
+        return array;
+    }
+    HRESULT Begin() {
+        UINT slots = 0;
+        ComPointer<IObjectArray> removed;
+        return list->BeginList(&slots, IID_PPV_ARGS(removed.put()));
+    }
+    ShellServices services;
+    ComPointer<ICustomDestinationList> list;
+    HRESULT created = E_FAIL;
+};
+
+TEST_F(TestShellTest, TheDoublesListRefusesWhatAShellRefuses) {
+    TestShell shell;
+    const ShellServices services = TestShellServices();
+    ASSERT_NE(services.createList, nullptr) << "no double in place";
+    const struct {
+        const char* what;
+        bool begun;
+        HRESULT (*call)(Session& session);
+        HRESULT error;
+    } rows[] = {
+        {"a category before BeginList",
+         false,
+         [](Session& session) { return session.list->AppendCategory(L"Files", session.Links({L"-a"}).get()); },
+         E_UNEXPECTED},
+        {"the Tasks before BeginList",
+         false,
+         [](Session& session) { return session.list->AddUserTasks(session.Links({L"-a"}).get()); },
+         E_UNEXPECTED},
+        {"the shell's Recent before BeginList",
+         false,
+         [](Session& session) { return session.list->AppendKnownCategory(KDC_RECENT); },
+         E_UNEXPECTED},
+        {"a commit before BeginList", false, [](Session& session) { return session.list->CommitList(); }, E_UNEXPECTED},
+        {"an abort before BeginList", false, [](Session& session) { return session.list->AbortList(); }, E_UNEXPECTED},
+        {"the ID within a session",
+         true,
+         [](Session& session) { return session.list->SetAppID(L"Late.App"); },
+         E_UNEXPECTED},
+        {"a second BeginList", true, [](Session& session) { return session.Begin(); }, E_UNEXPECTED},
+        {"an empty category",
+         true,
+         [](Session& session) { return session.list->AppendCategory(L"Files", session.Links({}).get()); },
+         E_INVALIDARG},
+        {"a category without a title",
+         true,
+         [](Session& session) { return session.list->AppendCategory(L"", session.Links({L"-a"}).get()); },
+         E_INVALIDARG},
+        {"a link without arguments in a category",
+         true,
+         [](Session& session) { return session.list->AppendCategory(L"Files", session.Links({nullptr}).get()); },
+         E_INVALIDARG},
+        {"a separator in a category",
+         true,
+         [](Session& session) { return session.list->AppendCategory(L"Files", session.Links({nullptr}, true).get()); },
+         E_INVALIDARG},
+        {"a link without arguments in the Tasks",
+         true,
+         [](Session& session) {
+             return session.list->AddUserTasks(session.Links({L"-a", nullptr}).get());
+         },
+         E_INVALIDARG},
+        {"a separator in the Tasks",
+         true,
+         [](Session& session) { return session.list->AddUserTasks(session.Links({nullptr}, true).get()); },
+         S_OK},
+        {"a known category no shell has",
+         true,
+         [](Session& session) { return session.list->AppendKnownCategory(static_cast<KNOWNDESTCATEGORY>(3)); },
+         E_INVALIDARG},
+        {"no array", true, [](Session& session) { return session.list->AppendCategory(L"Files", nullptr); }, E_POINTER},
+    };
+    for (const auto& row : rows) {
+        Session session{services};
+        ASSERT_TRUE(SUCCEEDED(session.created)) << row.what;
+        if (row.begun) {
+            ASSERT_TRUE(SUCCEEDED(session.Begin())) << row.what;
+        }
+        EXPECT_EQ(row.call(session), row.error) << row.what;
+    }
+    EXPECT_EQ(shell.Activity().listsCommitted, 0u);
 }
 
 } // namespace
