@@ -966,7 +966,7 @@ std::optional<std::wstring> RegisteredHandler(const std::wstring& file, const st
     const std::wstring extension = file.substr(dot);
     const std::wstring executable = ThisExecutable();
     for (const std::wstring& progId : ProgIdsOf(extension)) {
-        const std::optional<std::wstring> command = ClassesText(progId + L"\\shell\\open\\command", nullptr);
+        std::optional<std::wstring> command = ClassesText(progId + L"\\shell\\open\\command", nullptr);
         if (!command) {
             continue;
         }

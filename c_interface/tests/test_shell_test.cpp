@@ -194,8 +194,10 @@ TEST_P(CShellBehaviourTest, AsTheApplicationSeesIt) {
             EXPECT_EQ(category.kind, row.committed[index].kind) << index;
             EXPECT_EQ(category.item_count, row.committed[index].items) << index;
             for (std::size_t item = 0; item < category.item_count; ++item) {
-                shown += category.kind != JUMPTASK_CATEGORY_KIND_TASKS &&
-                         (category.items[item].flags & JUMPTASK_COMMITTED_SHOWN) != 0;
+                if (category.kind != JUMPTASK_CATEGORY_KIND_TASKS &&
+                    (category.items[item].flags & JUMPTASK_COMMITTED_SHOWN) != 0) {
+                    ++shown;
+                }
             }
         }
         EXPECT_EQ(shown, row.shownDestinations);

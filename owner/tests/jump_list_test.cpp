@@ -347,36 +347,36 @@ TEST_F(ShellListTest, AccessDeniedToACategoryLeavesItOutAndCommitsTheRest) {
 }
 
 struct FailureCase {
-    Step step; // the step made to fail, the first time it is taken
+    Step step;  // the step made to fail, the first time it is taken
+    bool begun; // BeginList had succeeded, so the list must be aborted
     std::size_t category;
     std::size_t item;
-    bool begun; // BeginList had succeeded, so the list must be aborted
 };
 
 // A step made to fail gives its name, its HRESULT and its place, aborts whatever BeginList began, and
 // commits nothing.
 TEST_F(ShellListTest, AFailedStepIsNamedWithItsPlaceAndAbortsTheList) {
     const FailureCase cases[] = {
-        {Step::createList, noPlace, noPlace, false},
-        {Step::setAppId, noPlace, noPlace, false},
-        {Step::beginList, noPlace, noPlace, false},
-        {Step::readRemoved, noPlace, noPlace, true},
-        {Step::createCollection, 0, noPlace, true},
-        {Step::createLink, 0, 0, true},
-        {Step::setPath, 0, 0, true},
-        {Step::setArguments, 0, 0, true},
-        {Step::setWorkingDirectory, 0, 0, true},
-        {Step::setDescription, 0, 0, true},
-        {Step::setIcon, 0, 0, true},
-        {Step::openProperties, 0, 0, true},
-        {Step::setTitle, 0, 0, true},
-        {Step::setSeparator, tasksCategory, 1, true},
-        {Step::commitProperties, 0, 0, true},
-        {Step::addToCollection, 0, 0, true},
-        {Step::appendCategory, 0, noPlace, true},
-        {Step::appendKnownCategory, 1, noPlace, true},
-        {Step::addUserTasks, tasksCategory, noPlace, true},
-        {Step::commitList, noPlace, noPlace, true},
+        {Step::createList, false, noPlace, noPlace},
+        {Step::setAppId, false, noPlace, noPlace},
+        {Step::beginList, false, noPlace, noPlace},
+        {Step::readRemoved, true, noPlace, noPlace},
+        {Step::createCollection, true, 0, noPlace},
+        {Step::createLink, true, 0, 0},
+        {Step::setPath, true, 0, 0},
+        {Step::setArguments, true, 0, 0},
+        {Step::setWorkingDirectory, true, 0, 0},
+        {Step::setDescription, true, 0, 0},
+        {Step::setIcon, true, 0, 0},
+        {Step::openProperties, true, 0, 0},
+        {Step::setTitle, true, 0, 0},
+        {Step::setSeparator, true, tasksCategory, 1},
+        {Step::commitProperties, true, 0, 0},
+        {Step::addToCollection, true, 0, 0},
+        {Step::appendCategory, true, 0, noPlace},
+        {Step::appendKnownCategory, true, 1, noPlace},
+        {Step::addUserTasks, true, tasksCategory, noPlace},
+        {Step::commitList, true, noPlace, noPlace},
     };
     constexpr HRESULT injected = static_cast<HRESULT>(0x8004C0DE);
     for (const FailureCase& row : cases) {
