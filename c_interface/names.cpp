@@ -17,6 +17,10 @@ const char* JUMPTASK_CALL jumptask_known_category_name(uint32_t known) {
     return KnownCategoryName(static_cast<KnownCategory>(known));
 }
 
+const char* JUMPTASK_CALL jumptask_category_kind_name(uint32_t kind) {
+    return CategoryKindName(static_cast<CategoryKind>(kind));
+}
+
 const char* JUMPTASK_CALL jumptask_left_out_reason_name(uint32_t reason) {
     return LeftOutReasonName(static_cast<LeftOutReason>(reason));
 }

@@ -69,6 +69,7 @@ fn run() -> Result<(), String> {
         ("JUMPTASK_KNOWN_CATEGORIES", "KnownCategory", "u32", "The shell's own categories a list may place (`Recent`), or `None` for a custom one."),
         ("JUMPTASK_FORMS", "Form", "u32", "What a list's items start: the relay for a window (`Relay`), or the application itself."),
         ("JUMPTASK_RECEIVED_KINDS", "ReceivedKind", "u32", "What a queue receiver's item is (`Task`)."),
+        ("JUMPTASK_CATEGORY_KINDS", "CategoryKind", "u32", "What a category of a list is, as the shell got it (`Tasks`)."),
     ];
     for (table, type_name, value_type, about) in typed {
         enumeration(&tables, table, type_name, value_type, about, &mut code)?;
@@ -81,14 +82,13 @@ fn run() -> Result<(), String> {
         "The C interface's result codes (`Code::Failed`: a step failed).",
         &mut code,
     )?;
-    // A table the crate has no type for fails the build: name its type above. The dry run's category
-    // kinds are the C++ interface's only: the C interface has no dry run.
+    // A table the crate has no type for fails the build: name its type above.
     for line in tables.lines() {
         let table = match line.strip_prefix("#define ").and_then(|rest| rest.split_once("(X)")) {
             Some((table, _)) => table,
             None => continue,
         };
-        if table != "JUMPTASK_CATEGORY_KINDS" && !typed.iter().any(|(known, ..)| *known == table) {
+        if !typed.iter().any(|(known, ..)| *known == table) {
             return Err(format!("the table {table} of enumerations.h has no Rust type: name one in build.rs"));
         }
     }

@@ -23,7 +23,7 @@ struct Enumeration {
     const char* name;
     std::vector<Value> values;
     const char* (*cxx)(std::uint32_t number);
-    const char*(JUMPTASK_CALL* c)(std::uint32_t number); // null for an enumeration C does not have
+    const char*(JUMPTASK_CALL* c)(std::uint32_t number);
 };
 
 std::ostream& operator<<(std::ostream& stream, const Enumeration& enumeration) {
@@ -44,7 +44,7 @@ const Enumeration enumerations[] = {
     JUMPTASK_ENUMERATION(Step, JUMPTASK_STEPS, jumptask_step_name),
     JUMPTASK_ENUMERATION(JumpListForm, JUMPTASK_FORMS, jumptask_form_name),
     JUMPTASK_ENUMERATION(KnownCategory, JUMPTASK_KNOWN_CATEGORIES, jumptask_known_category_name),
-    JUMPTASK_ENUMERATION(CategoryKind, JUMPTASK_CATEGORY_KINDS, nullptr),
+    JUMPTASK_ENUMERATION(CategoryKind, JUMPTASK_CATEGORY_KINDS, jumptask_category_kind_name),
     JUMPTASK_ENUMERATION(LeftOutReason, JUMPTASK_LEFT_OUT_REASONS, jumptask_left_out_reason_name),
     JUMPTASK_ENUMERATION(ListHandOver, JUMPTASK_HAND_OVERS, jumptask_hand_over_name),
     JUMPTASK_ENUMERATION(ReceivedKind, JUMPTASK_RECEIVED_KINDS, jumptask_received_kind_name),
@@ -68,16 +68,12 @@ TEST_P(Names, EveryValueHasItsOwnNameInBothInterfaces) {
         EXPECT_EQ(cxx, value.text) << value.number;
         EXPECT_NE(cxx, "") << value.number << " has no name";
         EXPECT_TRUE(seen.insert(cxx).second) << "two values are called " << cxx;
-        if (enumeration.c != nullptr) {
-            EXPECT_EQ(std::string{enumeration.c(value.number)}, cxx) << value.number << ": the DLL's name";
-        }
+        EXPECT_EQ(std::string{enumeration.c(value.number)}, cxx) << value.number << ": the DLL's name";
         largest = std::max(largest, value.number);
     }
     for (const std::uint32_t none : {largest + 1, 0xFFFFFFFFu}) {
         EXPECT_STREQ(enumeration.cxx(none), "") << none << " is no value";
-        if (enumeration.c != nullptr) {
-            EXPECT_STREQ(enumeration.c(none), "") << none << " is no value, to the DLL";
-        }
+        EXPECT_STREQ(enumeration.c(none), "") << none << " is no value, to the DLL";
     }
 }
 

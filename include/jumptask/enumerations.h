@@ -1,6 +1,6 @@
 /* Every public enumeration of the C++ interface (<jumptask/result.h> and the headers beside it), each
- * written once here as a table, and with it the constants of the C interface (<jumptask/jumptask.h>)
- * for those the C interface has too (all but the dry run's category kinds). C99 and C++ alike.
+ * written once here as a table, and with it the constants of the C interface (<jumptask/jumptask.h>):
+ * the same numbers in both. C99 and C++ alike.
  *
  * A row is X(cppName, C_NAME, value, "text"): the C++ enumerator, the C constant's suffix (the C
  * header prefixes it, JUMPTASK_STEP_SET_APP_ID), the number both interfaces use, and the text the
@@ -79,7 +79,13 @@
     X(readRegistry, READ_REGISTRY, 102, "RegQueryValueExW")                                                            \
     X(writeRegistry, WRITE_REGISTRY, 103, "RegCreateKeyExW / RegSetValueExW")                                          \
     X(deleteRegistry, DELETE_REGISTRY, 104, "RegDeleteValueW / RegDeleteKeyW")                                         \
-    X(foreignFileType, FOREIGN_FILE_TYPE, 105, "another application's file type")
+    X(foreignFileType, FOREIGN_FILE_TYPE, 105, "another application's file type")                                      \
+    /* the shell for tests (<jumptask/testing.h>) */                                                                   \
+    X(placeTestShell, PLACE_TEST_SHELL, 110, "the test shell")                                                         \
+    X(readCommitted, READ_COMMITTED, 111, "the committed list")                                                        \
+    X(findCommittedItem, FIND_COMMITTED_ITEM, 112, "the committed list's item")                                        \
+    X(startClicked, START_CLICKED, 113, "CreateProcessW (the clicked item)")                                           \
+    X(waitForClicked, WAIT_FOR_CLICKED, 114, "the clicked item's process")
 
 /* What a Jump List's items start. */
 #define JUMPTASK_FORMS(X)                                                                                              \
@@ -92,7 +98,8 @@
     X(recent, RECENT, 1, "Recent")                                                                                     \
     X(frequent, FREQUENT, 2, "Frequent")
 
-/* What a category of the dry run's plan is (PlannedCategory::kind): C++ only, as the dry run is. */
+/* What a category of a list is, as planned and as the shell got it: custom, the shell's Recent or
+ * Frequent, or the Tasks. */
 #define JUMPTASK_CATEGORY_KINDS(X)                                                                                     \
     X(custom, CUSTOM, 0, "custom")                                                                                     \
     X(recent, RECENT, 1, "Recent")                                                                                     \

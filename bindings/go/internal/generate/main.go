@@ -42,6 +42,7 @@ var tables = []struct {
 	{"JUMPTASK_STARTUP_ACTIONS", "StartupAction", "uint32", "Startup", "what a start should do"},
 	{"JUMPTASK_SECOND_STARTS", "SecondStartOutcome", "uint32", "SecondStart", "how a start's whole command line fared with the running instance"},
 	{"JUMPTASK_RECEIVED_KINDS", "ReceivedKind", "uint32", "Received", "what a receiver's queue gives: a task, or another start"},
+	{"JUMPTASK_CATEGORY_KINDS", "CategoryKind", "uint32", "CategoryKind", "what a category of a list is, as the shell got it"},
 }
 
 // Words the C names hold that Go writes in capitals.
@@ -188,8 +189,7 @@ func generate(include string) ([]byte, error) {
 		return nil, fmt.Errorf("jumptask.h has no JUMPTASK_RESULTS")
 	}
 	found["JUMPTASK_RESULTS"] = results["JUMPTASK_RESULTS"]
-	// The dry run's category kinds are the C++ interface's only: the C interface has no dry run.
-	known := map[string]bool{"JUMPTASK_CATEGORY_KINDS": true}
+	known := map[string]bool{}
 	for _, table := range tables {
 		known[table.table] = true
 	}
