@@ -29,8 +29,8 @@
  *   its _init function (for languages without macros), which sets every other field too and gives only
  *   a result code. A later version of a record only adds fields at its end, and these rules hold for
  *   every record in every release, so that a caller built with one header works with a later DLL:
- *   - no record is embedded in another by value: a record that refers to another holds a pointer to it,
- *     so that each grows by itself;
+ *   - no record that has a version is embedded in another by value: a record that refers to one holds
+ *     a pointer to it, so that each grows by itself;
  *   - a record the caller gives is read as far as its version goes, and no further; a field a later
  *     version adds means "as before" when it is 0 or null;
  *   - a record the caller gives for the DLL to fill is written as far as its version goes, and no
