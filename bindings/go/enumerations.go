@@ -65,6 +65,8 @@ const (
 	StepReadStartupTask      Step = 61  // the start's --jump-task
 	StepHandOver             Step = 62  // the hand-over to the running instance
 	StepMarkInstance         Step = 63  // CreateMutexW (the instance mark)
+	StepSetProcessAppID      Step = 64  // SetCurrentProcessExplicitAppUserModelID
+	StepQueueStartupTask     Step = 65  // the start's task handed to the receiver
 	StepCheckArguments       Step = 80  // the call's arguments
 	StepAddToRecent          Step = 90  // SHAddToRecentDocs
 	StepCreateDestinations   Step = 91  // CoCreateInstance(CLSID_ApplicationDestinations)
@@ -125,6 +127,8 @@ var stepNames = map[Step]string{
 	StepReadStartupTask:      "the start's --jump-task",
 	StepHandOver:             "the hand-over to the running instance",
 	StepMarkInstance:         "CreateMutexW (the instance mark)",
+	StepSetProcessAppID:      "SetCurrentProcessExplicitAppUserModelID",
+	StepQueueStartupTask:     "the start's task handed to the receiver",
 	StepCheckArguments:       "the call's arguments",
 	StepAddToRecent:          "SHAddToRecentDocs",
 	StepCreateDestinations:   "CoCreateInstance(CLSID_ApplicationDestinations)",

@@ -60,6 +60,8 @@
     X(readStartupTask, READ_STARTUP_TASK, 61, "the start's --jump-task")                                               \
     X(handOver, HAND_OVER, 62, "the hand-over to the running instance")                                                \
     X(markInstance, MARK_INSTANCE, 63, "CreateMutexW (the instance mark)")                                             \
+    X(setProcessAppId, SET_PROCESS_APP_ID, 64, "SetCurrentProcessExplicitAppUserModelID")                              \
+    X(queueStartupTask, QUEUE_STARTUP_TASK, 65, "the start's task handed to the receiver")                             \
     /* the C interface's own checks: what C cannot state in its types */                                               \
     X(checkArguments, CHECK_ARGUMENTS, 80, "the call's arguments")                                                     \
     /* the shell's Recent: adding a file, clearing the application's own entries */                                    \
