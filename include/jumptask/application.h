@@ -92,8 +92,10 @@ public:
     // The receiver, for Delivery::callback; null for Delivery::queue, when HandedOver(), or when there
     // was no memory to make it. It may have failed to start: its Status() says so.
     JumpTaskReceiver* Receiver() noexcept { return receiver.get(); }
+    const JumpTaskReceiver* Receiver() const noexcept { return receiver.get(); }
     // The queue receiver, for Delivery::queue; null otherwise, as Receiver() is.
     Inbox* Queue() noexcept { return queue.get(); }
+    const Inbox* Queue() const noexcept { return queue.get(); }
 
 private:
     void StartReceiving(const ApplicationOptions& options) noexcept;
