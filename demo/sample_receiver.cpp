@@ -187,11 +187,9 @@ int wmain(int count, wchar_t** arguments) {
     windowClass.hInstance = GetModuleHandleW(nullptr);
     windowClass.lpszClassName = L"jumptask.sample-receiver.give-up";
     RegisterClassExW(&windowClass);
-    const HWND giveUp = CreateWindowExW(
-        0, windowClass.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, windowClass.hInstance, nullptr);
-    SetWindowLongPtrW(giveUp, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&counting));
-    SetTimer(giveUp, giveUpTimer, giveUpMilliseconds, nullptr);
-    const int status = jumptask::RunMessageLoop();
-    DestroyWindow(giveUp);
-    return status;
+    const jumptask::UniqueWindow giveUp{CreateWindowExW(
+        0, windowClass.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, windowClass.hInstance, nullptr)};
+    SetWindowLongPtrW(giveUp.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&counting));
+    SetTimer(giveUp.get(), giveUpTimer, giveUpMilliseconds, nullptr);
+    return jumptask::RunMessageLoop();
 }

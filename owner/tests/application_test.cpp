@@ -4,6 +4,7 @@
 // a start handed over by this program started again; and the message loop that runs only what is
 // this thread's.
 #include "jumptask/application.h"
+#include "jumptask/handles.h"
 #include "tests/support/imports.h"
 #include "tests/support/launch.h"
 
@@ -422,7 +423,6 @@ struct LoopCase {
     const char* what;
     void (*post)(HWND window); // what arrives before the WM_QUIT
     std::vector<UINT> windowGets;
-    bool ranTheNamedProcedure;
 };
 
 void PrintTo(const LoopCase& row, std::ostream* out) {
@@ -444,8 +444,9 @@ TEST_P(RunsTheMessageLoop, DispatchingOnlyWhatIsTheThreadsWindows) {
     windowClass.hInstance = GetModuleHandleW(nullptr);
     windowClass.lpszClassName = L"jumptask.test.loop";
     RegisterClassExW(&windowClass);
-    const HWND window = CreateWindowExW(
-        0, windowClass.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, windowClass.hInstance, nullptr);
+    const UniqueWindow owned{CreateWindowExW(
+        0, windowClass.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, windowClass.hInstance, nullptr)};
+    const HWND window = owned.get();
     ASSERT_NE(window, nullptr);
     loop = {};
     row.post(window);
@@ -453,33 +454,48 @@ TEST_P(RunsTheMessageLoop, DispatchingOnlyWhatIsTheThreadsWindows) {
     SetTimer(window, quitTimer, 50, nullptr);
     EXPECT_EQ(RunMessageLoop(), 17);
     EXPECT_EQ(loop.windowGot, row.windowGets);
-    EXPECT_EQ(loop.procedureRuns, row.ranTheNamedProcedure ? 1 : 0);
-    DestroyWindow(window);
+    EXPECT_EQ(loop.procedureRuns, 0) << "the loop ran the procedure a posted message named";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Messages,
     RunsTheMessageLoop,
     ::testing::Values(
-        LoopCase{
-            "a window's message", [](HWND window) { PostMessageW(window, WM_APP + 5, 0, 0); }, {WM_APP + 5}, false},
+        LoopCase{"a window's message", [](HWND window) { PostMessageW(window, WM_APP + 5, 0, 0); }, {WM_APP + 5}},
         LoopCase{"WM_TIMER naming a procedure, to the thread",
                  [](HWND) { PostThreadMessageW(GetCurrentThreadId(), WM_TIMER, 1, procedure); },
-                 {},
-                 false},
+                 {}},
         LoopCase{"WM_TIMER naming a procedure, to a window",
                  [](HWND window) { PostMessageW(window, WM_TIMER, 1, procedure); },
-                 {},
-                 false},
+                 {}},
         LoopCase{"WM_SYSTIMER naming a procedure, to a window",
                  [](HWND window) { PostMessageW(window, systemTimer, 1, procedure); },
-                 {},
-                 false},
+                 {}},
         LoopCase{"WM_TIMER naming no procedure, to a window",
                  [](HWND window) { PostMessageW(window, WM_TIMER, 1, 0); },
-                 {WM_TIMER},
-                 false},
-        LoopCase{"a window's own timer", [](HWND window) { SetTimer(window, 3, 1, nullptr); }, {WM_TIMER}, false}));
+                 {WM_TIMER}},
+        LoopCase{"a window's own timer", [](HWND window) { SetTimer(window, 3, 1, nullptr); }, {WM_TIMER}}));
+
+// A WM_COPYDATA of 8 MiB from another program (after which Wine's GetMessageW fails) ends nothing: the
+// loop goes on to its WM_QUIT.
+TEST(RunMessageLoop, GoesOnAfterAHugeMessageFromAnotherProgram) {
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = LoopWindowProcedure;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = L"jumptask.test.loop";
+    RegisterClassExW(&windowClass);
+    const UniqueWindow window{CreateWindowExW(
+        0, windowClass.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, windowClass.hInstance, nullptr)};
+    ASSERT_TRUE(window);
+    loop = {};
+    const std::wstring sender = BesideThisProgram(L"jumptask_foreign_sender.exe");
+    const Started flood{sender, L"\"" + sender + L"\" copydata " + HexHandle(window.get()) + L" 8388608"};
+    ASSERT_TRUE(flood.Running());
+    SetTimer(window.get(), quitTimer, 3000, nullptr);
+    EXPECT_EQ(RunMessageLoop(), 17) << "the loop ended before its WM_QUIT";
+    EXPECT_EQ(flood.Exit(), 0u) << "the message was not sent";
+}
 
 // What the loop guards against: the platform's dispatch runs the procedure a posted WM_TIMER names.
 TEST(RunMessageLoop, GuardsAgainstWhatDispatchingWouldRun) {
