@@ -153,7 +153,7 @@ InstanceMark::InstanceMark(const wchar_t* appUserModelId) noexcept {
     try {
         mutex = CreateMutexW(nullptr, FALSE, InstanceMarkName(appUserModelId).c_str());
     } catch (const std::bad_alloc&) {
-        error = ERROR_NOT_ENOUGH_MEMORY; // no name, no mark: a hint, so nothing else fails
+        error = ERROR_OUTOFMEMORY; // E_OUTOFMEMORY as an HRESULT. No name, no mark: a hint, so nothing else fails
         return;
     }
     const DWORD made = GetLastError();
