@@ -422,9 +422,10 @@ std::optional<std::vector<std::byte>> RecordOf(const StartupOptions& options) {
 
 StartupResult HandOverStartup(const wchar_t* appUserModelId, const StartupOptions& options) noexcept {
     const DWORD wait = options.waitMilliseconds != 0 ? options.waitMilliseconds : defaultStartupWaitMilliseconds;
-    // A task, or a malformed one, goes as it always has; so does a start that cannot be read.
+    // A task goes as it always has; so does a start that cannot be read. A malformed task is no task:
+    // the start goes over as any other, rather than run as a second instance.
     StartupResult result = HandOverStartupTask(appUserModelId, options.commandLine, wait);
-    if (result.action != StartupAction::run ||
+    if ((result.action != StartupAction::run && result.action != StartupAction::malformedTask) ||
         (!Succeeded(result.failure) && result.failure.step != Step::markInstance)) {
         return result;
     }

@@ -124,7 +124,7 @@
 
 /* How a start's command line fared with the running instance (a start without a task). */
 #define JUMPTASK_SECOND_STARTS(X)                                                                                      \
-    X(notTried, NOT_TRIED, 0, "not tried (a task start, or a malformed one)")                                          \
+    X(notTried, NOT_TRIED, 0, "not tried (a task start)")                                                              \
     X(handedOver, HANDED_OVER, 1, "handed over: end this process")                                                     \
     X(noneRunning, NONE_RUNNING, 2, "no instance runs")                                                                \
     X(closing, CLOSING, 3, "the running instance is closing")                                                          \

@@ -379,14 +379,16 @@ TEST_P(HandsOver, ASecondStartAndEndsIt) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Starts,
-                         HandsOver,
-                         ::testing::Values(HandOverCase{L"app.exe --jump-task=42", {42}, {}},
-                                           HandOverCase{
-                                               L"app.exe \"C:\\My Files\\r\u00E9sum\u00E9.txt\" --new-window",
-                                               {0},
-                                               {L"app.exe", L"C:\\My Files\\r\u00E9sum\u00E9.txt", L"--new-window"}},
-                                           HandOverCase{L"app.exe", {0}, {L"app.exe"}}));
+INSTANTIATE_TEST_SUITE_P(
+    Starts,
+    HandsOver,
+    ::testing::Values(HandOverCase{L"app.exe --jump-task=42", {42}, {}},
+                      HandOverCase{L"app.exe \"C:\\My Files\\r\u00E9sum\u00E9.txt\" --new-window",
+                                   {0},
+                                   {L"app.exe", L"C:\\My Files\\r\u00E9sum\u00E9.txt", L"--new-window"}},
+                      HandOverCase{L"app.exe", {0}, {L"app.exe"}},
+                      // No task, whatever it says: the running instance has the command line as it is.
+                      HandOverCase{L"app.exe --jump-task=seven", {0}, {L"app.exe", L"--jump-task=seven"}}));
 
 // --- The message loop -----------------------------------------------------------------------------
 
