@@ -16,6 +16,7 @@ const (
 	ResultOutOfMemory     Result = 8  // out of memory
 	ResultNoneWaiting     Result = 9  // no item came in the time given
 	ResultClosed          Result = 10 // the receiver is closed and every item was taken
+	ResultHandedOver      Result = 11 // the running instance took this start over: end this process
 )
 
 // The steps an operation can fail at (Error.Step).
@@ -193,4 +194,5 @@ var resultNames = map[Result]string{
 	ResultOutOfMemory:     "out of memory",
 	ResultNoneWaiting:     "no item came in the time given",
 	ResultClosed:          "the receiver is closed and every item was taken",
+	ResultHandedOver:      "the running instance took this start over: end this process",
 }
