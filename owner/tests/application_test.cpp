@@ -36,7 +36,7 @@ std::wstring IdOfThisTest() {
     std::wstring id = L"JumpTaskRelay.Test.Application.";
     for (const char* name : {test->test_suite_name(), test->name()}) {
         for (const char* letter = name; *letter != '\0'; ++letter) {
-            id += std::isalnum(static_cast<unsigned char>(*letter)) ? static_cast<wchar_t>(*letter) : L'.';
+            id += std::isalnum(static_cast<unsigned char>(*letter)) != 0 ? static_cast<wchar_t>(*letter) : L'.';
         }
         id += L'.';
     }
