@@ -14,7 +14,6 @@ namespace jumptask {
         return "";                                                                                                     \
     }
 
-JUMPTASK_NAME_FUNCTION(StepName, Step, JUMPTASK_STEPS)
 JUMPTASK_NAME_FUNCTION(JumpListFormName, JumpListForm, JUMPTASK_FORMS)
 JUMPTASK_NAME_FUNCTION(KnownCategoryName, KnownCategory, JUMPTASK_KNOWN_CATEGORIES)
 JUMPTASK_NAME_FUNCTION(CategoryKindName, CategoryKind, JUMPTASK_CATEGORY_KINDS)

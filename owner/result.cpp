@@ -1,4 +1,4 @@
-// The one failure record's helper: an HRESULT's words.
+// The one failure record's helpers: the steps' names and an HRESULT's words.
 #include "jumptask/result.h"
 
 #include <cwchar>
@@ -6,6 +6,18 @@
 #include <new>
 
 namespace jumptask {
+
+// No default: a step without a name is a -Wswitch warning, an error in every build.
+const char* StepName(Step step) noexcept {
+    switch (step) {
+#define JUMPTASK_STEP_NAME(name, NAME, value, text)                                                                    \
+    case Step::name:                                                                                                   \
+        return text;
+        JUMPTASK_STEPS(JUMPTASK_STEP_NAME)
+#undef JUMPTASK_STEP_NAME
+    }
+    return "";
+}
 
 std::wstring ErrorMessage(HRESULT error) noexcept {
     // A Win32 error wrapped in an HRESULT has its text under the plain error number.

@@ -273,6 +273,16 @@ TEST_F(ErrorRecord, EveryFunctionWritesItWhateverTheResult) {
         {"hand_over_startup_task, no name",
          [&](jumptask_error* e) { return jumptask_hand_over_startup_task(nullptr, nullptr, 0, &startup, e); },
          nullPointer},
+        {"start_application, no options",
+         [&](jumptask_error* e) { return jumptask_start_application(nullptr, nullptr, nullptr, &receiver, e); },
+         nullPointer},
+        {"start_application, a later startup record",
+         [&](jumptask_error* e) {
+             jumptask_receiver_options named = options;
+             named.app_user_model_id = L"JumpTaskRelay.Test.Errors";
+             return jumptask_start_application(&named, nullptr, &laterStartup, &receiver, e);
+         },
+         badVersion},
         {"add_to_recent, no path",
          [&](jumptask_error* e) { return jumptask_add_to_recent(nullptr, nullptr, e); },
          nullPointer},
@@ -507,6 +517,23 @@ TEST_F(ErrorRecord, OutOfMemoryAtAnyAllocationIsAResult) {
              return result;
          },
          ok},
+        // The whole start: the start handed over to nobody, the process's ID, a queue receiver holding
+        // the mark, the start's task queued to it.
+        {"start_application",
+         [&](jumptask_error* e) {
+             jumptask_receiver_options options = JUMPTASK_RECEIVER_OPTIONS_INIT;
+             options.app_user_model_id = id.c_str();
+             options.list = &list;
+             jumptask_startup_options startOptions = JUMPTASK_STARTUP_OPTIONS_INIT;
+             startOptions.command_line = L"app.exe --jump-task=4";
+             startOptions.wait_milliseconds = 1;
+             jumptask_startup startup = JUMPTASK_STARTUP_INIT;
+             jumptask_receiver* receiver = nullptr;
+             const jumptask_result result = jumptask_start_application(&options, &startOptions, &startup, &receiver, e);
+             jumptask_receiver_destroy(receiver);
+             return result;
+         },
+         ok},
         // A receiver with a list made, asked, updated, closed and freed.
         {"receiver_create, and the receiver's calls",
          [&](jumptask_error* e) {
@@ -524,6 +551,22 @@ TEST_F(ErrorRecord, OutOfMemoryAtAnyAllocationIsAResult) {
              options.app_user_model_id = id.c_str();
              options.list = &list;
              return receiverCalls(options, e, true);
+         },
+         ok},
+        // The start of an application with a list and a task: the start, the mark, the receiver and
+        // the task handed to it made, then all of it freed.
+        {"start_application, destroy",
+         [&](jumptask_error* e) {
+             jumptask_receiver_options options = JUMPTASK_RECEIVER_OPTIONS_INIT;
+             options.app_user_model_id = L"JumpTaskRelay.Test.Memory";
+             options.list = &list;
+             options.callback = Ignore;
+             jumptask_startup_options start = JUMPTASK_STARTUP_OPTIONS_INIT;
+             start.command_line = L"app.exe --jump-task=4";
+             jumptask_receiver* receiver = nullptr;
+             const jumptask_result made = jumptask_start_application(&options, &start, nullptr, &receiver, e);
+             jumptask_receiver_destroy(receiver);
+             return made;
          },
          ok},
         {"add_to_recent",

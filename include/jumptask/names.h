@@ -1,9 +1,10 @@
 #pragma once
 
-// The name of every value of every public enumeration, for a log: "SetAppID", "relay", "handed over:
-// end this process". Each is the text of its value's row in <jumptask/enumerations.h>, which the C
+// The name of every value of every public enumeration, for a log: "relay", "Recent", "handed over: end
+// this process". Each is the text of its value's row in <jumptask/enumerations.h>, which the C
 // interface's jumptask_*_name functions give too; "" for a number the enumeration has no value for.
-// Static texts, never freed. Windows only, as the enumerations' headers are.
+// Static texts, never freed. Windows only, as the enumerations' headers are. The steps' names,
+// StepName, are with the steps in <jumptask/result.h>, since every failure names one.
 
 #include "jumptask/jump_list.h"
 #include "jumptask/receiver.h"
@@ -12,7 +13,6 @@
 
 namespace jumptask {
 
-const char* StepName(Step step) noexcept;
 const char* JumpListFormName(JumpListForm form) noexcept;
 const char* KnownCategoryName(KnownCategory category) noexcept;
 const char* CategoryKindName(CategoryKind kind) noexcept;

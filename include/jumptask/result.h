@@ -30,6 +30,10 @@ enum class Step : std::uint32_t { JUMPTASK_STEPS(JUMPTASK_ENUMERATOR) };
 
 #undef JUMPTASK_ENUMERATOR
 
+// The step's name for a log: "BeginList", "the relay's path", ...; "" for a number no step has. (The
+// other enumerations' names are in <jumptask/names.h>.)
+const char* StepName(Step step) noexcept;
+
 // A place in a list's description where a failure has none, and the category that stands for the
 // Tasks (the others are indexes into JumpList::categories). The C interface uses the same values.
 inline constexpr std::size_t noPlace = static_cast<std::size_t>(-1);
