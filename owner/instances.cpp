@@ -3,6 +3,7 @@
 #include "jumptask/sys/second_start_send.h"
 
 #include <new>
+#include <utility>
 
 #include <tlhelp32.h>
 
@@ -80,11 +81,11 @@ UINT SecondStartAskMessage() noexcept {
 void LeaveClosedSign() noexcept {
     wchar_t name[closedSignNameSize];
     WriteClosedSignName(GetCurrentProcessId(), name);
-    const HANDLE sign = CreateEventW(nullptr, TRUE, TRUE, name);
-    if (sign != nullptr && GetLastError() == ERROR_ALREADY_EXISTS) {
-        CloseHandle(sign); // held already: one handle is enough to keep it
+    UniqueHandle sign{CreateEventW(nullptr, TRUE, TRUE, name)};
+    if (sign && GetLastError() != ERROR_ALREADY_EXISTS) {
+        static_cast<void>(sign.release()); // never closed: the sign lasts as long as the process
     }
-    // Otherwise never closed: the sign lasts as long as the process.
+    // Held already: one handle is enough to keep it, and this one closes.
 }
 
 bool RunsThisExecutable(HANDLE process) noexcept {
@@ -100,13 +101,8 @@ bool IsOtherInstance(HWND window) noexcept {
     if (GetWindowThreadProcessId(window, &process) == 0 || process == GetCurrentProcessId()) {
         return false;
     }
-    const HANDLE other = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process);
-    if (other == nullptr) {
-        return false;
-    }
-    const bool same = RunsThisExecutable(other);
-    CloseHandle(other);
-    return same;
+    const UniqueHandle other{OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process)};
+    return other && RunsThisExecutable(other.get());
 }
 
 HWND NextInstanceWindow(const wchar_t* appUserModelId, HWND previous) noexcept {
@@ -127,7 +123,7 @@ HWND NextInstanceWindow(const wchar_t* appUserModelId, HWND previous) noexcept {
 
 void EarlierProcesses::Close() noexcept {
     for (DWORD index = 0; index < held; ++index) {
-        CloseHandle(processes[index]);
+        processes[index].reset();
     }
     held = 0;
     count = 0;
@@ -152,38 +148,36 @@ bool EarlierProcesses::Look() {
     }
     const wchar_t* ownName = FileNameOf(own);
     const std::size_t ownNameLength = own.size() - static_cast<std::size_t>(ownName - own.c_str());
-    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) {
+    const UniqueFileHandle snapshot{CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0)};
+    if (!snapshot) {
         return false;
     }
     PROCESSENTRY32W entry{};
     entry.dwSize = sizeof entry;
-    for (BOOL more = Process32FirstW(snapshot, &entry); more != FALSE; more = Process32NextW(snapshot, &entry)) {
+    for (BOOL more = Process32FirstW(snapshot.get(), &entry); more != FALSE;
+         more = Process32NextW(snapshot.get(), &entry)) {
         // The file name first, which the list gives without opening the process.
         if (entry.th32ProcessID == GetCurrentProcessId() ||
             !SameText(entry.szExeFile, wcsnlen(entry.szExeFile, MAX_PATH), ownName, ownNameLength)) {
             continue;
         }
-        const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, entry.th32ProcessID);
-        if (process == nullptr) {
+        UniqueHandle process{OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, entry.th32ProcessID)};
+        if (!process) {
             continue;
         }
         FILETIME created{};
-        const bool earlier = GetProcessTimes(process, &created, &unused[0], &unused[1], &unused[2]) != FALSE &&
+        const bool earlier = GetProcessTimes(process.get(), &created, &unused[0], &unused[1], &unused[2]) != FALSE &&
                              (laterToo || CameBefore(created, entry.th32ProcessID, ownCreated)) &&
-                             SameExecutablePath(ExecutableOf(process), own) &&
-                             WaitForSingleObject(process, 0) == WAIT_TIMEOUT && // not one that has ended
-                             !HasClosedSign(entry.th32ProcessID);               // nor one that has closed
+                             SameExecutablePath(ExecutableOf(process.get()), own) &&
+                             WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT && // not one that has ended
+                             !HasClosedSign(entry.th32ProcessID);                     // nor one that has closed
         if (earlier && held < MAXIMUM_WAIT_OBJECTS) {
-            processes[held++] = process;
-        } else {
-            CloseHandle(process);
+            processes[held++] = std::move(process);
         }
         if (earlier) {
             ++count;
         }
     }
-    CloseHandle(snapshot);
     return true;
 }
 
@@ -195,7 +189,11 @@ bool EarlierProcesses::WaitForEnd(DWORD milliseconds) const noexcept {
         Sleep(milliseconds);
         return false;
     }
-    const DWORD waited = WaitForMultipleObjects(held, processes, TRUE, milliseconds);
+    HANDLE waitable[MAXIMUM_WAIT_OBJECTS];
+    for (DWORD index = 0; index < held; ++index) {
+        waitable[index] = processes[index].get();
+    }
+    const DWORD waited = WaitForMultipleObjects(held, waitable, TRUE, milliseconds);
     if (waited == WAIT_FAILED) {
         Sleep(milliseconds);
         return false;

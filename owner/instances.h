@@ -5,6 +5,7 @@
 // session named after it; an instance is a process running this process's executable. Private to the
 // owner's library; docs/design.md says why it is so.
 
+#include "jumptask/handles.h"
 #include "jumptask/protocol.h"
 
 #include <windows.h>
@@ -93,7 +94,7 @@ public:
 private:
     bool Look(); // Find's work; may throw std::bad_alloc
     void Close() noexcept;
-    HANDLE processes[MAXIMUM_WAIT_OBJECTS] = {};
+    UniqueHandle processes[MAXIMUM_WAIT_OBJECTS];
     DWORD held = 0;
     DWORD count = 0;
     bool laterToo = false;
