@@ -621,6 +621,102 @@ TEST_F(SecondStarts, ACallbackThatDeclinesLetsTheStartRun) {
     EXPECT_EQ(first->Line("declined "), "declined declined.txt|@" + Here() + "#");
 }
 
+// A callback slower than the start's wait keeps the start: it was claimed, and the start waits a
+// wait from the claim, then ends as handed over rather than run the command line a second time.
+TEST_F(SecondStarts, ASlowCallbackKeepsTheStartItClaimed) {
+    const auto first = Run(L"first", L"slowaccept 3000");
+    ASSERT_TRUE(first->Line("ready").has_value());
+    const LARGE_INTEGER started = Now();
+    const auto second = Run(L"second", L"accept 0", L"slow.txt --wait=1000");
+    EXPECT_EQ(second->Line("startup "), "startup handedOver " + std::to_string(first->Id()));
+    EXPECT_GT(SecondsSince(started), 0.9) << "ended before a wait from the claim";
+    EXPECT_TRUE(second->Lines("ready").empty()) << "the start ran by itself too";
+    EXPECT_EQ(first->Line("second "), "second slow.txt|--wait=1000|@" + Here() + "#");
+}
+
+// Another program posts a WM_TIMER naming ExitProcess to every thread of a start waiting for its
+// answer: the start dispatches no message, so it lives, and ends handed over when the answer comes.
+TEST_F(SecondStarts, AForeignTimerEndsNoWaitingStart) {
+    const auto first = Run(L"first", L"slowaccept 2000");
+    ASSERT_TRUE(first->Line("ready").has_value());
+    const auto second = Run(L"second", L"accept 0", L"timer.txt");
+    ASSERT_TRUE(first->Line("second ").has_value()) << "the start did not reach the callback";
+    const std::wstring sender = BesideThisProgram(L"jumptask_foreign_sender.exe");
+    for (int round = 0; round < 5; ++round) {
+        EXPECT_EQ(LaunchAndWait(sender, L"\"" + sender + L"\" timer " + std::to_wstring(second->Id())).exitCode, 0u);
+        Sleep(100);
+    }
+    EXPECT_EQ(second->Line("startup "), "startup handedOver " + std::to_string(first->Id()))
+        << "the start was ended before its answer";
+    EXPECT_EQ(second->Exit(), 0u);
+}
+
+struct LingerCase {
+    const char* what;
+    const wchar_t* arguments;
+    const char* outcome; // what the start logs
+};
+
+// An instance that has closed its receiver and lingers (saving its work, say) holds the mark but will
+// never take a start: a start then runs at once rather than wait for it, as a file or as a task.
+TEST_F(SecondStarts, AnInstanceThatClosedItsReceiverIsNotWaitedFor) {
+    const LingerCase cases[] = {
+        {"a file", L"lingered.txt --wait=5000", "startup noneRunning 0"},
+        {"a task", L"--jump-task=3 --wait=5000", "startup notTried 0"},
+    };
+    int index = 0;
+    for (const LingerCase& row : cases) {
+        SCOPED_TRACE(row.what);
+        const std::wstring tag = std::to_wstring(index++);
+        const auto first = Run(L"first" + tag, L"linger 8000");
+        ASSERT_TRUE(first->Line("ready").has_value());
+        first->Close();
+        ASSERT_TRUE(first->Line("closed").has_value());
+        const LARGE_INTEGER started = Now();
+        const auto second = Run(L"second" + tag, L"accept 0", row.arguments);
+        EXPECT_EQ(second->Line("startup "), row.outcome);
+        EXPECT_LT(SecondsSince(started), 3.0) << "waited for an instance that closed";
+        EXPECT_EQ(first->Exit(0), static_cast<DWORD>(STILL_ACTIVE)) << "the instance ended: nothing lingered";
+        EXPECT_TRUE(second->Line("ready").has_value());
+    }
+}
+
+// Another program makes the closed sign for an instance still starting: a start then does not wait
+// for it and runs as an instance of its own. A second instance, and the command line once.
+TEST_F(SecondStarts, AForgedClosedSignCostsASecondInstanceAndNothingElse) {
+    const auto first = Run(L"first", L"slowstart 3000");
+    ASSERT_TRUE(first->Line("marked").has_value());
+    wchar_t name[closedSignNameSize];
+    WriteClosedSignName(first->Id(), name);
+    const HANDLE forged = CreateEventW(nullptr, TRUE, TRUE, name);
+    ASSERT_NE(forged, nullptr);
+    const LARGE_INTEGER started = Now();
+    const auto second = Run(L"second", L"accept 0", L"forged.txt --wait=5000");
+    EXPECT_EQ(second->Line("startup "), "startup noneRunning 0");
+    EXPECT_LT(SecondsSince(started), 2.5) << "waited for an instance still starting despite the sign";
+    EXPECT_TRUE(second->Line("ready").has_value()) << "the start did not run";
+    EXPECT_TRUE(first->Line("ready").has_value());
+    Sleep(300);
+    EXPECT_TRUE(first->Lines("second ").empty()) << "the command line ran twice";
+    CloseHandle(forged);
+}
+
+// A mark held by another program, with no process of the executable running: a start runs at once. And
+// a process of the executable that has ended, its handle still open here, is no instance to wait for.
+TEST_F(SecondStarts, NoInstanceRunningMeansNoWait) {
+    const auto ended = Run(L"ended", L"accept 0", L"--jump-task=1 --wait=1");
+    ASSERT_TRUE(ended->Line("ready").has_value());
+    ended->Close();
+    ASSERT_EQ(ended->Exit(), 0u);
+    const HANDLE squatter = CreateMutexW(nullptr, FALSE, InstanceMarkName(id.c_str()).c_str());
+    ASSERT_NE(squatter, nullptr);
+    const LARGE_INTEGER started = Now();
+    const auto second = Run(L"second", L"accept 0", L"alone.txt --wait=5000");
+    EXPECT_EQ(second->Line("startup "), "startup noneRunning 0");
+    EXPECT_LT(SecondsSince(started), 2.5) << "waited with nothing to wait for";
+    CloseHandle(squatter);
+}
+
 // End to end through the shell: a file type registered to the application under the machine's classes
 // (where Wine's shell looks); Wine's `start` of such a file while the application runs hands the
 // file's path to the running instance, and the start it made ends.
