@@ -14,8 +14,8 @@ namespace {
 
 // The full path of a process's executable; empty when it cannot be read.
 std::wstring ExecutableOf(HANDLE process) {
-    wchar_t path[MAX_PATH * 4];
-    DWORD length = static_cast<DWORD>(std::size(path));
+    wchar_t path[longestExecutablePath];
+    DWORD length = longestExecutablePath;
     if (QueryFullProcessImageNameW(process, 0, path, &length) == FALSE) {
         return {};
     }
@@ -42,7 +42,7 @@ bool CameBefore(const FILETIME& created, DWORD process, const FILETIME& ownCreat
 } // namespace
 
 bool SameExecutablePath(const std::wstring& first, const std::wstring& second) noexcept {
-    return !first.empty() && SameText(first.c_str(), first.size(), second.c_str(), second.size());
+    return SameExecutable(first.c_str(), first.size(), second.c_str(), second.size());
 }
 
 std::wstring InstanceTitle(const wchar_t* appUserModelId) {
@@ -88,37 +88,15 @@ void LeaveClosedSign() noexcept {
     // Held already: one handle is enough to keep it, and this one closes.
 }
 
-bool RunsThisExecutable(HANDLE process) noexcept {
-    try {
-        return SameExecutablePath(ExecutableOf(process), ExecutableOf(GetCurrentProcess()));
-    } catch (const std::bad_alloc&) {
-        return false; // too little memory to tell: taken for another program, as one that cannot be read is
-    }
-}
-
-bool IsOtherInstance(HWND window) noexcept {
-    DWORD process = 0;
-    if (GetWindowThreadProcessId(window, &process) == 0 || process == GetCurrentProcessId()) {
-        return false;
-    }
-    const UniqueHandle other{OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process)};
-    return other && RunsThisExecutable(other.get());
-}
-
 HWND NextInstanceWindow(const wchar_t* appUserModelId, HWND previous) noexcept {
-    std::wstring title;
-    try {
-        title = InstanceTitle(appUserModelId);
-    } catch (const std::bad_alloc&) {
-        return nullptr; // too little memory to look: no instance found
+    wchar_t title[instanceTitleSize];
+    wchar_t own[longestExecutablePath];
+    DWORD length = longestExecutablePath;
+    if (!WriteInstanceTitle(appUserModelId, title) ||
+        QueryFullProcessImageNameW(GetCurrentProcess(), 0, own, &length) == FALSE) {
+        return nullptr; // no such ID, or this process's path cannot be read: no instance found
     }
-    for (HWND window = FindWindowExW(HWND_MESSAGE, previous, receiverClass, title.c_str()); window != nullptr;
-         window = FindWindowExW(HWND_MESSAGE, window, receiverClass, title.c_str())) {
-        if (IsOtherInstance(window)) {
-            return window;
-        }
-    }
-    return nullptr;
+    return NextReceiverWindow(title, own, previous);
 }
 
 void EarlierProcesses::Close() noexcept {

@@ -7,6 +7,7 @@
 
 #include "jumptask/handles.h"
 #include "jumptask/protocol.h"
+#include "jumptask/sys/instance_search.h"
 
 #include <windows.h>
 
@@ -28,8 +29,6 @@ template <std::size_t size> constexpr bool SameUnits(const wchar_t (&wide)[size]
 // The receiver window's class (receiverClassName, <jumptask/protocol.h>).
 inline constexpr wchar_t receiverClass[] = L"jumptask.receiver";
 static_assert(SameUnits(receiverClass, receiverClassName));
-// The platform documents an AppUserModelID of at most 128 characters.
-inline constexpr std::size_t longestAppUserModelId = 128;
 
 // The title of an instance's receiver window, and the name of the instance mark. Two IDs give two
 // names: a backslash, which a kernel object's name may not hold past its namespace, is written "_b",
@@ -55,16 +54,9 @@ void LeaveClosedSign() noexcept;
 // aside (the same program started as C:\App\app.exe and c:\app\APP.EXE). An empty path names none.
 bool SameExecutablePath(const std::wstring& first, const std::wstring& second) noexcept;
 
-// True when `process` (opened with PROCESS_QUERY_LIMITED_INFORMATION) runs this process's executable
-// (SameExecutablePath). False when either path cannot be read.
-bool RunsThisExecutable(HANDLE process) noexcept;
-
-// True when `window` belongs to another process running this process's executable.
-bool IsOtherInstance(HWND window) noexcept;
-
 // The receiver windows of the other running instances of this executable with this AppUserModelID,
-// one at a time: each call gives the one after `previous` (null: the first), or null after the last.
-// Message-only windows are found only with FindWindowExW and HWND_MESSAGE on Windows.
+// one at a time: each call gives the one after `previous` (null: the first), or null after the last
+// (NextReceiverWindow, <jumptask/sys/instance_search.h>, with this process's executable).
 HWND NextInstanceWindow(const wchar_t* appUserModelId, HWND previous) noexcept;
 
 // The other processes running this executable that were created before this one (by creation time,

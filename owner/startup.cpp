@@ -269,6 +269,7 @@ std::optional<std::vector<std::byte>> RecordOf(const StartupOptions& options) {
         return std::nullopt;
     }
     std::vector<TextView> arguments;
+    arguments.reserve(static_cast<std::size_t>(count));
     for (int index = 0; index < count; ++index) {
         arguments.push_back(ViewOf(split.get()[index]));
     }

@@ -146,7 +146,7 @@ struct StartupOptions {
 // unless it was taken just before), and from the moment the start sees it taken up to the wait again for
 // the callback's answer (the callback has the command line by then: past that time the start takes it
 // as handed over, since running it too would do it twice). The start asks the instance for the answer
-// every 10 ms and runs no message loop. So a start ends within about twice the wait for each running
+// (10 to 100 ms apart) and runs no message loop. So a start ends within about twice the wait for each running
 // instance, and at once when that instance ends (handed over once it was taken).
 //
 // Fails (and hands nothing over: secondStart notTried, action run) at handOver with E_INVALIDARG for

@@ -5,6 +5,7 @@
 // type. Each test runs a copy of the helper of its own, so that tests at once are not one another's.
 #include "jumptask/inbox.h"
 #include "jumptask/owner.h"
+#include "jumptask/sys/instance_search.h"
 #include "jumptask/sys/registry.h"
 #include "jumptask/sys/second_start_send.h"
 #include "jumptask/sys/send.h"
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <cwctype>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -370,8 +372,9 @@ INSTANTIATE_TEST_SUITE_P(
         TicketCase{"queue: closed first", Delivery::queue, true, Before::close, false, SecondStartState::closing}),
     [](const ::testing::TestParamInfo<TicketCase>& parameter) { return "Row" + std::to_string(parameter.index); });
 
-// A start without the C runtime (as the opener is built) hands its start over through the same header
-// as the library: the callback gets it whole, and the program imports nothing but the two DLLs.
+// A start without the C runtime (as the opener is built) finds the instance and hands its start over
+// through the same headers as the library: the callback gets it whole, and the program imports nothing
+// but the two DLLs.
 struct RuntimeFreeHanded {
     std::vector<std::wstring> arguments;
     std::wstring directory;
@@ -400,9 +403,8 @@ TEST(RuntimeFreeStart, HandsItsStartOverThroughTheSameHeader) {
                                      .context = &handed,
                                      .secondStart = TakeRuntimeFree}};
     ASSERT_TRUE(Succeeded(receiver.Status()));
-    wchar_t handle[32];
-    swprintf(handle, 32, L"%llX", static_cast<unsigned long long>(reinterpret_cast<ULONG_PTR>(receiver.Window())));
-    const Started start{program, L"\"" + program + L"\" " + handle};
+    // The instance is this program: the start finds it by the ID and this program's path.
+    const Started start{program, L"\"" + program + L"\" JumpTaskRelay.Test.RuntimeFreeStart " + ThisProgram()};
     ASSERT_TRUE(start.Running());
     DWORD exit = STILL_ACTIVE;
     for (int wait = 0; wait < 1000 && exit == STILL_ACTIVE; ++wait) {
@@ -414,6 +416,68 @@ TEST(RuntimeFreeStart, HandsItsStartOverThroughTheSameHeader) {
     EXPECT_EQ(handed.arguments, (std::vector<std::wstring>{L"app.exe", L"opened without the C runtime.txt"}));
     EXPECT_EQ(handed.directory, L"C:\\");
     EXPECT_EQ(handed.process, start.Id());
+}
+
+// A window of the receiver's class and an instance's title in a program of another executable is no
+// instance: a search finds a receiver window only in a process that runs the executable it names (letter
+// case aside), and never this process's own.
+TEST(InstanceSearch, FindsOnlyWindowsOfTheExecutableItNames) {
+    constexpr wchar_t id[] = L"JumpTaskRelay.Test.InstanceSearch";
+    const std::wstring poser = BesideThisProgram(L"jumptask_foreign_sender.exe");
+    const Started posing{poser, L"\"" + poser + L"\" pose " + id + L" 20000"};
+    ASSERT_TRUE(posing.Running());
+    const JumpTaskReceiver own{{.appUserModelId = id, .callback = [](std::uint32_t, void*) noexcept {
+                                }}};
+    ASSERT_TRUE(Succeeded(own.Status()));
+    wchar_t title[instanceTitleSize];
+    ASSERT_TRUE(WriteInstanceTitle(id, title));
+    HWND found = nullptr;
+    for (int wait = 0; wait < 250 && found == nullptr; ++wait) {
+        found = NextReceiverWindow(title, poser.c_str(), nullptr);
+        Sleep(20);
+    }
+    ASSERT_NE(found, nullptr) << "the poser's window never appeared";
+    DWORD process = 0;
+    GetWindowThreadProcessId(found, &process);
+    EXPECT_EQ(process, posing.Id());
+    EXPECT_EQ(NextReceiverWindow(title, poser.c_str(), found), nullptr) << "one window each";
+
+    std::wstring otherCase = poser;
+    for (wchar_t& unit : otherCase) {
+        unit = static_cast<wchar_t>(std::towupper(unit));
+    }
+    wchar_t otherTitle[instanceTitleSize];
+    ASSERT_TRUE(WriteInstanceTitle(L"JumpTaskRelay.Test.InstanceSearch.Other", otherTitle));
+    struct Row {
+        const char* what;
+        const wchar_t* title;
+        std::wstring executable;
+        bool finds;
+    };
+    const Row rows[] = {
+        {"the poser's executable", title, poser, true},
+        {"the poser's executable in another letter case", title, otherCase, true},
+        {"this program's executable: the poser is none, and this process is not looked at",
+         title,
+         ThisProgram(),
+         false},
+        {"the executable with something after it", title, poser + L"x", false},
+        {"no executable", title, L"", false},
+        {"another ID's title", otherTitle, poser, false},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(NextReceiverWindow(row.title, row.executable.c_str(), nullptr) == found && found != nullptr,
+                  row.finds)
+            << row.what;
+        if (!row.finds) {
+            EXPECT_EQ(NextReceiverWindow(row.title, row.executable.c_str(), nullptr), nullptr) << row.what;
+        }
+    }
+    EXPECT_FALSE(WriteInstanceTitle(L"", title)) << "an empty ID";
+    EXPECT_FALSE(WriteInstanceTitle(nullptr, title)) << "no ID";
+    EXPECT_FALSE(WriteInstanceTitle(std::wstring(longestAppUserModelId + 1, L'a').c_str(), title)) << "too long";
+    EXPECT_TRUE(WriteInstanceTitle(std::wstring(longestAppUserModelId, L'a').c_str(), title));
+    EXPECT_EQ(std::wstring(title), L"jumptask.instance." + std::wstring(longestAppUserModelId, L'a'));
 }
 
 // --- Starts as processes ------------------------------------------------------------------------

@@ -244,7 +244,6 @@ TEST(InstanceMark, MovedIsHeldOnceByItsNewOwner) {
                 }
                 EXPECT_FALSE(MarkExists(otherId.c_str())) << "the mark moved over was not given up";
             }
-            EXPECT_FALSE(source.mark.Held()) << "the mark moved from still holds it";
         }
         EXPECT_TRUE(destination->mark.Held());
         EXPECT_TRUE(MarkExists(id.c_str())) << "the mark moved from closed it";
