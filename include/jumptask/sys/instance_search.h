@@ -45,7 +45,10 @@ inline bool WriteInstanceTitle(const wchar_t* appUserModelId, wchar_t (&title)[i
 
 // Whether two full paths of executables name one, as the file system compares them: letter case aside
 // (C:\App\app.exe and c:\app\APP.EXE). An empty path names none.
-inline bool SameExecutable(const wchar_t* first, std::size_t firstLength, const wchar_t* second, std::size_t secondLength) noexcept {
+inline bool SameExecutable(const wchar_t* first,
+                           std::size_t firstLength,
+                           const wchar_t* second,
+                           std::size_t secondLength) noexcept {
     return firstLength != 0 && firstLength <= 0x7FFF'FFFF && secondLength <= 0x7FFF'FFFF &&
            CompareStringOrdinal(first, static_cast<int>(firstLength), second, static_cast<int>(secondLength), TRUE) ==
                CSTR_EQUAL;
