@@ -5,6 +5,7 @@
 // function is noexcept; failure is a value (<jumptask/result.h>).
 
 #include "jumptask/enumerations.h"
+#include "jumptask/handles.h"
 #include "jumptask/message.h"
 #include "jumptask/result.h"
 
@@ -63,13 +64,8 @@ class InstanceMark {
 public:
     InstanceMark() noexcept = default;
     explicit InstanceMark(const wchar_t* appUserModelId) noexcept;
-    ~InstanceMark();
-    InstanceMark(InstanceMark&& other) noexcept;
-    InstanceMark& operator=(InstanceMark&& other) noexcept;
-    InstanceMark(const InstanceMark&) = delete;
-    InstanceMark& operator=(const InstanceMark&) = delete;
 
-    bool Held() const noexcept { return mutex != nullptr; }
+    bool Held() const noexcept { return static_cast<bool>(mutex); }
     // A mutex of the mark's name existed before: another instance's, or another program's.
     bool OthersRunning() const noexcept { return others; }
     // Why the mark is not held: the platform's error (ERROR_INVALID_PARAMETER for an ID that is null,
@@ -77,7 +73,7 @@ public:
     DWORD Error() const noexcept { return error; }
 
 private:
-    HANDLE mutex = nullptr;
+    UniqueHandle mutex; // move-only: a moved mark is its new owner's alone
     bool others = false;
     DWORD error = ERROR_SUCCESS;
 };
@@ -144,12 +140,15 @@ struct StartupOptions {
 // arguments, `run` and secondStartOutcome saying why not.
 //
 // Bounded: it waits as HandOverStartupTask does for an instance that is still starting (the instance
-// mark), up to `waitMilliseconds`; each send to a receiver gives up at once on a hung thread
-// (SMTO_ABORTIFHUNG) and waits for a busy one up to the wait, and no less than a second; a receiver that
-// queued the command line then has up to the wait for its application thread to take it, and from
-// then on up to the wait again for the callback's answer (the callback has the command line by then:
-// past that time the start takes it as handed over, since running it too would do it twice). So a
-// start ends within about three times the wait for each running instance.
+// mark), up to `waitMilliseconds`, but not for a process whose receiver has closed; each send to a
+// receiver gives up at once on a hung thread (SMTO_ABORTIFHUNG) and waits for a busy one up to the wait,
+// at least one and at most ten seconds; a receiver that queued the command line then has up to the wait,
+// counted from the send, for the application to take it (after which the start withdraws it and runs,
+// unless it was taken just before), and from the moment the start sees it taken up to the wait again for
+// the callback's answer (the callback has the command line by then: past that time the start takes it
+// as handed over, since running it too would do it twice). The start asks the instance for the answer
+// (10 to 100 ms apart) and runs no message loop. So a start ends within about twice the wait for each running
+// instance, and at once when that instance ends (handed over once it was taken).
 //
 // Fails (and hands nothing over: secondStartOutcome notTried, action run) at handOver with E_INVALIDARG for
 // an ID as HandOverStartupTask refuses it, data over its bound or texts too long for the record; with
