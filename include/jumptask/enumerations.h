@@ -9,9 +9,9 @@
  * between the two interfaces and no value is without its name; adding a row is all that adding a value
  * takes. This header defines these tables and nothing else.
  *
- * Not here: the numbers the processes exchange (ReceiverQuery, SecondStartReply), which are the
- * protocol's, with its other facts in <jumptask/protocol.h>; no caller of either interface passes or
- * gets one. */
+ * Not here: the numbers the processes exchange (ReceiverQuery, the second start's questions and
+ * states), which are the protocol's, with its other facts in <jumptask/protocol.h>; no caller of
+ * either interface passes or gets one. */
 #ifndef JUMPTASK_ENUMERATIONS_H
 #define JUMPTASK_ENUMERATIONS_H
 
