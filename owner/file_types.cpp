@@ -3,6 +3,7 @@
 
 #include "description.h"
 #include "failure.h"
+#include "jumptask/protocol.h"
 #include "jumptask/sys/registry.h"
 
 #include <shlobj.h>
@@ -17,7 +18,6 @@ namespace {
 
 constexpr std::size_t longestExtension = 64;
 constexpr std::size_t longestProgId = 39;
-constexpr std::size_t longestAppUserModelId = 128;
 
 HRESULT FromRegistry(LSTATUS status) noexcept {
     return HRESULT_FROM_WIN32(static_cast<unsigned long>(status));

@@ -5,6 +5,8 @@
 // session named after it; an instance is a process running this process's executable. Private to the
 // owner's library; docs/design.md says why it is so.
 
+#include "jumptask/protocol.h"
+
 #include <windows.h>
 
 #include <cstddef>
@@ -13,8 +15,6 @@
 namespace jumptask {
 
 inline constexpr wchar_t receiverClass[] = L"jumptask.receiver";
-// The platform documents an AppUserModelID of at most 128 characters.
-inline constexpr std::size_t longestAppUserModelId = 128;
 
 // The title of an instance's receiver window, and the name of the instance mark. Two IDs give two
 // names: a backslash, which a kernel object's name may not hold past its namespace, is written "_b",
