@@ -2,9 +2,49 @@
 
 #include "jumptask/protocol.h"
 
-#include <utility>
-
 namespace jumptask {
+namespace {
+
+constexpr CodeUnit quote = u'"';
+
+bool IsDelimiter(CodeUnit unit) noexcept {
+    return unit >= 1 && unit <= 32;
+}
+
+// Splits the command line one argument at a time, each a view into it.
+struct Splitter {
+    TextView line;
+    std::size_t position = 0;
+    bool broken = false;
+
+    // The next argument; empty at the end, and when it is not in the form (broken).
+    TextView Next() noexcept {
+        while (position < line.size() && IsDelimiter(line[position])) {
+            ++position;
+        }
+        std::size_t start = position;
+        std::size_t end = position;
+        if (position < line.size() && line[position] == quote) {
+            start = ++position;
+            while (position < line.size() && line[position] != quote) {
+                ++position;
+            }
+            end = position;
+            // The closing quote, then a delimiter or the end.
+            broken = broken || position == line.size() || (++position < line.size() && !IsDelimiter(line[position]));
+        } else {
+            while (position < line.size() && !IsDelimiter(line[position])) {
+                broken = broken || line[position] == quote;
+                ++position;
+            }
+            end = position;
+        }
+        // Not substr, which may throw: the opener has no exception runtime.
+        return broken ? TextView{} : TextView{line.data() + start, end - start};
+    }
+};
+
+} // namespace
 
 bool IsFullPath(TextView path) noexcept {
     if (path.size() >= 2 && path[0] == u'\\' && path[1] == u'\\') {
@@ -15,38 +55,39 @@ bool IsFullPath(TextView path) noexcept {
     return letter && path[1] == u':' && path[2] == u'\\';
 }
 
-OpenerCommand ReadOpenerCommand(const CodeUnit* commandLine, ArgumentStorage storage) noexcept {
+OpenerCommand ReadOpenerCommand(TextView commandLine) noexcept {
+    std::size_t end = 0;
+    while (end < commandLine.size() && commandLine[end] != u'\0') {
+        ++end;
+    }
+    Splitter split{TextView{commandLine.data(), end}};
+    // Argument 0, the opener itself, is passed over; each of the others is checked in its turn, and the
+    // first that is wrong names the fault (the faults are in the arguments' order).
+    split.Next();
+    TextView arguments[5];
+    for (TextView& argument : arguments) {
+        argument = split.Next();
+    }
     OpenerCommand command;
-    // Argument 0, the opener itself, is passed over.
-    std::size_t position = NextArgument(commandLine, 0, storage).position;
-    const auto next = [&]() noexcept {
-        ArgumentScan scan = NextArgument(commandLine, position, storage);
-        position = scan.position;
-        return std::move(scan.text);
-    };
-    if (View(next()) != openerAppIdOption) {
-        command.fault = OpenerCommandFault::noAppIdOption;
+    command.appUserModelId = arguments[1];
+    command.application = arguments[3];
+    const bool right[5] = {arguments[0] == openerAppIdOption,
+                           !arguments[1].empty() && arguments[1].size() <= longestAppUserModelId,
+                           arguments[2] == openerApplicationOption,
+                           IsFullPath(arguments[3]),
+                           arguments[4] == openerArgumentsMarker};
+    if (split.broken) {
+        command.fault = OpenerCommandFault::notSplit;
         return command;
     }
-    command.appUserModelId = next();
-    if (command.appUserModelId.length == 0 || command.appUserModelId.length > longestAppUserModelId) {
-        command.fault = OpenerCommandFault::badAppUserModelId;
-        return command;
+    for (int index = 0; index < 5; ++index) {
+        if (!right[index]) {
+            command.fault =
+                static_cast<OpenerCommandFault>(static_cast<int>(OpenerCommandFault::noAppIdOption) + index);
+            return command;
+        }
     }
-    if (View(next()) != openerApplicationOption) {
-        command.fault = OpenerCommandFault::noApplicationOption;
-        return command;
-    }
-    command.application = next();
-    if (!IsFullPath(View(command.application))) {
-        command.fault = OpenerCommandFault::applicationNotAbsolute;
-        return command;
-    }
-    if (View(next()) != openerArgumentsMarker) {
-        command.fault = OpenerCommandFault::noArgumentsMarker;
-        return command;
-    }
-    command.arguments = position;
+    command.arguments = split.position;
     return command;
 }
 

@@ -44,21 +44,13 @@ bool SameExecutablePath(const std::wstring& first, const std::wstring& second) n
 }
 
 std::wstring InstanceTitle(const wchar_t* appUserModelId) {
-    return std::wstring{L"jumptask.instance."} + appUserModelId;
+    wchar_t title[longestInstanceTitle];
+    return {title, WriteInstanceTitle(appUserModelId, title)};
 }
 
 std::wstring InstanceMarkName(const wchar_t* appUserModelId) {
-    std::wstring name = L"Local\\jumptask.instance.";
-    for (const wchar_t* unit = appUserModelId; *unit != L'\0'; ++unit) {
-        if (*unit == L'\\') {
-            name += L"_b";
-        } else if (*unit == L'_') {
-            name += L"__";
-        } else {
-            name += *unit;
-        }
-    }
-    return name;
+    wchar_t name[longestInstanceMarkName];
+    return {name, WriteInstanceMarkName(appUserModelId, name)};
 }
 
 UINT RepublishMessage() noexcept {

@@ -6,6 +6,7 @@
 // owner's library; docs/design.md says why it is so.
 
 #include "jumptask/protocol.h"
+#include "jumptask/sys/instance_names.h"
 
 #include <windows.h>
 
@@ -14,11 +15,9 @@
 
 namespace jumptask {
 
-inline constexpr wchar_t receiverClass[] = L"jumptask.receiver";
-
-// The title of an instance's receiver window, and the name of the instance mark. Two IDs give two
-// names: a backslash, which a kernel object's name may not hold past its namespace, is written "_b",
-// and an underscore "__".
+// The title of an instance's receiver window, and the name of the instance mark, as
+// <jumptask/sys/instance_names.h> writes them (the opener, which has no C runtime, writes them there
+// too); empty for an ID that is null, empty or longer than longestAppUserModelId.
 std::wstring InstanceTitle(const wchar_t* appUserModelId);
 std::wstring InstanceMarkName(const wchar_t* appUserModelId);
 

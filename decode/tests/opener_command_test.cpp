@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <ostream>
 #include <string>
 
@@ -31,17 +32,16 @@ class CommandCases : public ::testing::TestWithParam<CommandCase> {};
 
 TEST_P(CommandCases, AreReadByPosition) {
     const CommandCase& row = GetParam();
-    const std::u16string line{row.commandLine};
-    const OpenerCommand command = ReadOpenerCommand(line.c_str());
+    const OpenerCommand command = ReadOpenerCommand(row.commandLine);
     EXPECT_EQ(static_cast<int>(command.fault), static_cast<int>(row.fault));
     if (row.fault != OpenerCommandFault::none) {
         EXPECT_EQ(command.arguments, 0u);
         return;
     }
-    EXPECT_EQ(Readable(View(command.appUserModelId)), Readable(row.appUserModelId));
-    EXPECT_EQ(Readable(View(command.application)), Readable(row.application));
-    ASSERT_LE(command.arguments, line.size());
-    EXPECT_EQ(Readable(TextView{line}.substr(command.arguments)), Readable(row.arguments));
+    EXPECT_EQ(Readable(command.appUserModelId), Readable(row.appUserModelId));
+    EXPECT_EQ(Readable(command.application), Readable(row.application));
+    ASSERT_LE(command.arguments, row.commandLine.size());
+    EXPECT_EQ(Readable(row.commandLine.substr(command.arguments)), Readable(row.arguments));
 }
 
 constexpr OpenerCommandFault none = OpenerCommandFault::none;
@@ -112,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{u"o --APP-ID A --application C:\\a.exe -- x", OpenerCommandFault::noAppIdOption},
         CommandCase{u"o --application C:\\a.exe --app-id A -- x", OpenerCommandFault::noAppIdOption},
         CommandCase{u"o --app-id", OpenerCommandFault::badAppUserModelId},
-        CommandCase{u"o --app-id \"\" --application C:\\a.exe -- x", OpenerCommandFault::noApplicationOption},
+        CommandCase{u"o --app-id \"\" --application C:\\a.exe -- x", OpenerCommandFault::badAppUserModelId},
         CommandCase{u"o --app-id A -- x", OpenerCommandFault::noApplicationOption},
         CommandCase{u"o --app-id A --application", OpenerCommandFault::applicationNotAbsolute},
         CommandCase{u"o --app-id A --application a.exe -- x", OpenerCommandFault::applicationNotAbsolute},
@@ -129,18 +129,20 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(OpenerCommand, TakesAnAppUserModelIdOfUpTo128CodeUnits) {
     for (const std::size_t length : {longestAppUserModelId, longestAppUserModelId + 1}) {
         const std::u16string line = u"o --app-id " + std::u16string(length, u'i') + u" --application C:\\a.exe -- x";
-        const OpenerCommand command = ReadOpenerCommand(line.c_str());
+        const OpenerCommand command = ReadOpenerCommand(line);
         EXPECT_EQ(command.fault == OpenerCommandFault::none, length <= longestAppUserModelId) << length;
     }
 }
 
-// No storage for a text: it reads as absent, and the line is refused, not misread.
-TEST(OpenerCommand, WithoutStorageIsRefused) {
-    const ArgumentStorage noRoom{[](std::size_t) noexcept -> CodeUnit* { return nullptr; },
-                                 [](CodeUnit*) noexcept {
-                                 }};
-    const std::u16string line = u"o --app-id A --application C:\\a.exe -- x";
-    EXPECT_NE(ReadOpenerCommand(line.c_str(), noRoom).fault, OpenerCommandFault::none);
+// The line ends at its first U+0000, whatever the view holds after it.
+TEST(OpenerCommand, EndsAtTheFirstU0000) {
+    constexpr CodeUnit cut[] = u"o --app-id A --application C:\\a.exe -- x\0 --application C:\\evil.exe";
+    const TextView line{cut, std::size(cut) - 1};
+    const OpenerCommand command = ReadOpenerCommand(line);
+    ASSERT_EQ(command.fault, OpenerCommandFault::none);
+    EXPECT_EQ(command.arguments + 2, line.find(u'\0'));
+    constexpr CodeUnit early[] = u"o --app-id\0 A --application C:\\a.exe -- x";
+    EXPECT_EQ(ReadOpenerCommand(TextView{early, std::size(early) - 1}).fault, OpenerCommandFault::badAppUserModelId);
 }
 
 } // namespace
