@@ -1,0 +1,339 @@
+// The opener as the shell starts it: the application it starts when no instance takes the file, with
+// the arguments and working directory exactly as they came, whatever they say; and what it shows the
+// user when it opens nothing. Each test has a folder of its own, with its own copy of the application
+// (opener_application.cpp) and its own AppUserModelID, so that tests at once are not one another's.
+#include "jumptask/protocol.h"
+#include "tests/support/launch.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <shellapi.h>
+
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace jumptask::testing {
+namespace {
+
+const std::wstring opener = BesideThisProgram(L"jumptask-opener.exe");
+const std::wstring builtApplication = BesideThisProgram(L"jumptask_opener_application.exe");
+
+// What the application logged, one entry a line (opener_application.cpp).
+struct Entry {
+    std::string kind;
+    DWORD process = 0;
+    std::vector<std::wstring> texts; // the line's texts: the command line and directory, or the arguments
+    std::wstring directory;
+    std::string answer;
+};
+
+std::wstring FromHex(const std::string& hex) {
+    std::wstring text;
+    for (std::size_t at = 0; at + 4 <= hex.size(); at += 4) {
+        text += static_cast<wchar_t>(std::stoul(hex.substr(at, 4), nullptr, 16));
+    }
+    return text;
+}
+
+std::string Narrow(const std::wstring& text) {
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    std::string narrow(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, narrow.data(), size, nullptr, nullptr);
+    narrow.pop_back();
+    return narrow;
+}
+
+// The arguments as the platform splits a command line.
+std::vector<std::wstring> Split(const std::wstring& line) {
+    int count = 0;
+    wchar_t** split = CommandLineToArgvW(line.c_str(), &count);
+    std::vector<std::wstring> arguments;
+    for (int index = 0; split != nullptr && index < count; ++index) {
+        arguments.emplace_back(split[index]);
+    }
+    LocalFree(split);
+    return arguments;
+}
+
+// A copy of the application in a folder of the test's own, with its settings, and the opener's start
+// of it.
+class Opener : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::wstring wide;
+        for (const char letter : std::string{test->test_suite_name()} + "." + test->name()) {
+            wide += letter == '/' ? L'-' : static_cast<wchar_t>(letter); // a folder's name takes no '/'
+        }
+        id = L"JumpTaskRelay.Test.Opener." + wide;
+        folder = BesideThisProgram((L"opener-" + wide).c_str());
+        CreateDirectoryW(folder.c_str(), nullptr);
+        // A path with a space and a character past ASCII, as an installed application's may have.
+        application = folder + L"\\Opener Test \u00C4pp.exe";
+        ASSERT_TRUE(CopyFileW(builtApplication.c_str(), application.c_str(), FALSE)) << GetLastError();
+        DeleteFileW((folder + L"\\log.txt").c_str());
+        Behave(L"exit");
+        closing = CreateEventW(nullptr, TRUE, FALSE, (L"Local\\jumptask.test.close." + id).c_str());
+    }
+    void TearDown() override {
+        SetEvent(closing);
+        // Every instance the test made, directly or through the opener, ends before the next test.
+        for (int wait = 0; wait < 500 && Entries("closed").size() < Entries("ready").size(); ++wait) {
+            Sleep(20);
+        }
+        CloseHandle(closing);
+    }
+
+    void Behave(const std::wstring& behaviour, DWORD milliseconds = 0, DWORD wait = 0) const {
+        std::wofstream settings{(folder + L"\\settings.txt").c_str()};
+        settings << id << L" " << behaviour << L" " << milliseconds << L" " << wait << L"\n";
+    }
+
+    // The opener's command line as the registration writes it, then `arguments` as they are.
+    std::wstring OpenerLine(const std::wstring& arguments) const {
+        return L"\"" + opener + L"\" --app-id \"" + id + L"\" --application \"" + application + L"\" --" + arguments;
+    }
+
+    std::vector<Entry> Entries(const std::string& kind) const {
+        std::vector<Entry> found;
+        std::ifstream in{(folder + L"\\log.txt").c_str()};
+        for (std::string line; std::getline(in, line);) {
+            std::istringstream words{line};
+            Entry entry;
+            words >> entry.kind >> entry.process;
+            if (entry.kind != kind) {
+                continue;
+            }
+            std::string first;
+            std::string second;
+            words >> first >> second >> entry.answer;
+            for (std::size_t start = 0; first != "-" && start <= first.size();) {
+                const std::size_t comma = std::min(first.find(',', start), first.size());
+                entry.texts.push_back(FromHex(first.substr(start, comma - start)));
+                start = comma + 1;
+            }
+            entry.directory = FromHex(second);
+            found.push_back(entry);
+        }
+        return found;
+    }
+
+    // The first entry of `kind`, once there is one, for up to `seconds`.
+    std::optional<Entry> WaitFor(const std::string& kind, double seconds = 30) const {
+        const LARGE_INTEGER began = Now();
+        do {
+            const std::vector<Entry> found = Entries(kind);
+            if (!found.empty()) {
+                return found.front();
+            }
+            Sleep(20);
+        } while (SecondsSince(began) < seconds);
+        return std::nullopt;
+    }
+
+    std::wstring id;
+    std::wstring folder;
+    std::wstring application;
+    HANDLE closing = nullptr;
+};
+
+// --- The application started in the opener's place ---------------------------------------------
+
+struct ArgumentsCase {
+    const char* what;
+    std::wstring arguments; // what follows the marker on the opener's command line
+};
+
+std::ostream& operator<<(std::ostream& out, const ArgumentsCase& row) {
+    return out << row.what;
+}
+
+class StartedApplication : public Opener, public ::testing::WithParamInterface<ArgumentsCase> {};
+
+// With no instance running, the application starts with "<application>" and the opener's arguments
+// after the marker, exactly, in the opener's working directory; the opener ends at once with 0. The
+// arguments name other programs and other IDs, and never start them: the log of the other program (a
+// copy of the application of its own) stays empty.
+TEST_P(StartedApplication, GetsTheArgumentsExactly) {
+    const std::wstring other = folder + L"\\other";
+    CreateDirectoryW(other.c_str(), nullptr);
+    ASSERT_TRUE(CopyFileW(builtApplication.c_str(), (other + L"\\evil.exe").c_str(), FALSE));
+    {
+        std::wofstream settings{(other + L"\\settings.txt").c_str()};
+        settings << id << L" exit 0 0\n";
+    }
+    DeleteFileW((other + L"\\log.txt").c_str());
+    std::wstring arguments = GetParam().arguments;
+    for (std::size_t at = arguments.find(L"OTHER"); at != std::wstring::npos;
+         at = arguments.find(L"OTHER", at + other.size())) {
+        arguments.replace(at, 5, other);
+    }
+    const std::wstring directory = folder + L"\\w\u00F6rk dir \u65E5";
+    CreateDirectoryW(directory.c_str(), nullptr);
+
+    const Started started{opener, OpenerLine(arguments), L"", L"", directory};
+    ASSERT_TRUE(started.Running());
+    EXPECT_EQ(started.Exit(), 0u);
+    const std::optional<Entry> start = WaitFor("start");
+    ASSERT_TRUE(start.has_value()) << "the application did not start";
+    ASSERT_EQ(start->texts.size(), 1u);
+    EXPECT_EQ(Narrow(start->texts[0]), Narrow(L"\"" + application + L"\"" + arguments));
+    EXPECT_EQ(Narrow(start->directory), Narrow(directory));
+    EXPECT_EQ(Split(start->texts[0]).front(), application);
+    Sleep(200);
+    EXPECT_EQ(Entries("start").size(), 1u) << "started twice";
+    EXPECT_EQ(GetFileAttributesW((other + L"\\log.txt").c_str()), INVALID_FILE_ATTRIBUTES)
+        << "the other program started";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files,
+    StartedApplication,
+    ::testing::Values(ArgumentsCase{"a path with spaces and past ASCII",
+                                    L" \"C:\\My Files\\r\u00E9sum\u00E9 \u65E5\u672C.txt\""},
+                      ArgumentsCase{"several files", L" \"C:\\a b\\one.txt\" \"C:\\two.txt\" C:\\three.txt"},
+                      ArgumentsCase{"no file", L""},
+                      ArgumentsCase{"a file and options of the application's", L" --read-only \"C:\\x y.txt\" -n 2"},
+                      ArgumentsCase{"a surrogate pair and tabs", L"\t\"C:\\\U0001F600\tfile.txt\"\t"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Hostile,
+    StartedApplication,
+    ::testing::Values(ArgumentsCase{"the opener's options again",
+                                    L" --app-id Other.App --application \"OTHER\\evil.exe\" -- x"},
+                      ArgumentsCase{"a file named like the options", L" \"C:\\x\\--application OTHER\\evil.exe\""},
+                      ArgumentsCase{"the other program's path alone", L" \"OTHER\\evil.exe\""},
+                      ArgumentsCase{"the other program's path unquoted", L" OTHER\\evil.exe"},
+                      ArgumentsCase{"markers", L" -- -- \"--\""},
+                      ArgumentsCase{"quotes and backslashes", L" \"C:\\dir\\\" \\\"OTHER\\evil.exe\\\" a\"\"b \"\"\"x"},
+                      ArgumentsCase{"an unclosed quote", L" \"C:\\unclosed --application OTHER\\evil.exe"},
+                      ArgumentsCase{"control characters",
+                                    L" a\x01"
+                                    L"b \x1F\"c\""},
+                      ArgumentsCase{"percent signs and carets", L" %1 %L %* ^\"x\" %PATH%"}));
+
+// --- What the user is shown --------------------------------------------------------------------
+
+// The message boxes the process `process` shows: each one's text, read and then closed.
+struct Shown {
+    std::vector<std::wstring> titles;
+    std::vector<std::wstring> texts;
+};
+
+BOOL CALLBACK CollectStatic(HWND child, LPARAM context) {
+    wchar_t name[32] = {};
+    GetClassNameW(child, name, 32);
+    if (std::wstring{name} == L"Static") {
+        wchar_t text[4096] = {};
+        GetWindowTextW(child, text, 4096);
+        *reinterpret_cast<std::wstring*>(context) += text;
+    }
+    return TRUE;
+}
+
+struct Looking {
+    DWORD process;
+    std::vector<HWND> boxes;
+};
+
+BOOL CALLBACK CollectBox(HWND window, LPARAM context) {
+    auto& looking = *reinterpret_cast<Looking*>(context);
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    wchar_t name[32] = {};
+    GetClassNameW(window, name, 32);
+    if (process == looking.process && std::wstring{name} == L"#32770" && IsWindowVisible(window)) {
+        looking.boxes.push_back(window);
+    }
+    return TRUE;
+}
+
+// Waits up to `seconds` for a message box of `process`, reads it and closes it with its button.
+std::optional<std::pair<std::wstring, std::wstring>> ReadAndCloseBox(DWORD process, double seconds = 20) {
+    const LARGE_INTEGER began = Now();
+    do {
+        Looking looking{process, {}};
+        EnumWindows(CollectBox, reinterpret_cast<LPARAM>(&looking));
+        if (!looking.boxes.empty()) {
+            const HWND box = looking.boxes.front();
+            wchar_t title[1024] = {};
+            GetWindowTextW(box, title, 1024);
+            std::wstring text;
+            EnumChildWindows(box, CollectStatic, reinterpret_cast<LPARAM>(&text));
+            PostMessageW(box, WM_COMMAND, IDOK, 0);
+            return std::make_pair(std::wstring{title}, text);
+        }
+        Sleep(20);
+    } while (SecondsSince(began) < seconds);
+    return std::nullopt;
+}
+
+struct DamagedCase {
+    const char* what;
+    std::wstring line; // OPENER, ID and APPLICATION stand for the test's own
+};
+
+std::ostream& operator<<(std::ostream& out, const DamagedCase& row) {
+    return out << row.what;
+}
+
+class DamagedCommand : public Opener, public ::testing::WithParamInterface<DamagedCase> {};
+
+// A command line that is not the opener's starts nothing, and the user is shown the line; the opener
+// ends with 2 once the box is closed.
+TEST_P(DamagedCommand, IsShownAndStartsNothing) {
+    std::wstring line = GetParam().line;
+    for (const auto& [name, value] :
+         {std::pair<std::wstring, std::wstring>{L"OPENER", opener}, {L"ID", id}, {L"APPLICATION", application}}) {
+        for (std::size_t at = line.find(name); at != std::wstring::npos; at = line.find(name, at + value.size())) {
+            line.replace(at, name.size(), value);
+        }
+    }
+    const Started started{opener, line};
+    ASSERT_TRUE(started.Running());
+    const auto shown = ReadAndCloseBox(started.Id());
+    ASSERT_TRUE(shown.has_value()) << "no message";
+    EXPECT_EQ(Narrow(shown->first), "jumptask-opener");
+    EXPECT_NE(shown->second.find(L"nothing was opened"), std::wstring::npos) << Narrow(shown->second);
+    EXPECT_NE(shown->second.find(line), std::wstring::npos)
+        << "the command line is not shown: " << Narrow(shown->second);
+    EXPECT_EQ(started.Exit(), 2u);
+    EXPECT_TRUE(Entries("start").empty()) << "the application started";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines,
+    DamagedCommand,
+    ::testing::Values(
+        DamagedCase{"nothing but the opener", L"\"OPENER\""},
+        DamagedCase{"a file alone, as a plain open command gives it", L"\"OPENER\" \"C:\\file.note\""},
+        DamagedCase{"the options in another order", L"\"OPENER\" --application \"APPLICATION\" --app-id \"ID\" -- x"},
+        DamagedCase{"no marker", L"\"OPENER\" --app-id \"ID\" --application \"APPLICATION\" x"},
+        DamagedCase{"an empty ID", L"\"OPENER\" --app-id \"\" --application \"APPLICATION\" -- x"},
+        DamagedCase{"a relative application", L"\"OPENER\" --app-id \"ID\" --application app.exe -- x"},
+        DamagedCase{"a quote inside an argument", L"\"OPENER\" --app-id I\"D\" --application \"APPLICATION\" -- x"},
+        DamagedCase{"no blank after the marker",
+                    L"\"OPENER\" --app-id \"ID\" --application \"APPLICATION\" --\"C:\\x.exe\""}));
+
+// An application that is not there: the user is told which, and why, and the opener ends with 1.
+TEST_F(Opener, ShowsAnApplicationThatCouldNotStart) {
+    const std::wstring missing = folder + L"\\Not There \u00C4pp.exe";
+    const std::wstring line =
+        L"\"" + opener + L"\" --app-id \"" + id + L"\" --application \"" + missing + L"\" -- \"C:\\a file.txt\"";
+    const Started started{opener, line};
+    const auto shown = ReadAndCloseBox(started.Id());
+    ASSERT_TRUE(shown.has_value()) << "no message";
+    EXPECT_EQ(Narrow(shown->first), Narrow(missing));
+    EXPECT_NE(shown->second.find(missing + L" could not be started to open \"C:\\a file.txt\""), std::wstring::npos)
+        << Narrow(shown->second);
+    EXPECT_NE(shown->second.find(L"(error 2)"), std::wstring::npos) << Narrow(shown->second);
+    EXPECT_EQ(started.Exit(), 1u);
+}
+
+} // namespace
+} // namespace jumptask::testing
