@@ -1,20 +1,16 @@
 #include "instance.h"
 
+#include "jumptask/handles.h"
 #include "jumptask/sys/instance_names.h"
 
 namespace jumptask {
 
 bool RunsApplication(DWORD id, const wchar_t* application) noexcept {
-    const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id);
-    if (process == nullptr) {
-        return false;
-    }
+    const UniqueHandle process{OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id)};
     wchar_t path[MAX_PATH * 4];
     DWORD length = sizeof path / sizeof path[0];
-    const bool runs = QueryFullProcessImageNameW(process, 0, path, &length) != FALSE &&
-                      CompareStringOrdinal(path, -1, application, -1, TRUE) == CSTR_EQUAL;
-    CloseHandle(process);
-    return runs;
+    return process && QueryFullProcessImageNameW(process.get(), 0, path, &length) != FALSE &&
+           CompareStringOrdinal(path, -1, application, -1, TRUE) == CSTR_EQUAL;
 }
 
 HWND NextInstanceWindow(const wchar_t* title, const wchar_t* application, HWND previous, DWORD& process) noexcept {

@@ -4,6 +4,7 @@
 #include "decode/platform_arguments.h"
 #include "hand_over.h"
 #include "heap_text.h"
+#include "jumptask/handles.h"
 #include "jumptask/protocol.h"
 #include "report.h"
 
@@ -64,9 +65,9 @@ DWORD StartApplication(const wchar_t* application, const wchar_t* arguments) noe
     if (CreateProcessW(application, line, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process) == FALSE) {
         return GetLastError();
     }
+    const UniqueHandle thread{process.hThread};
+    const UniqueHandle started{process.hProcess};
     AllowSetForegroundWindow(process.dwProcessId);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
     return ERROR_SUCCESS;
 }
 

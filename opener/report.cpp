@@ -1,6 +1,7 @@
 #include "report.h"
 
 #include "heap_text.h"
+#include "jumptask/handles.h"
 
 namespace jumptask {
 namespace {
@@ -19,12 +20,12 @@ void ReportNotOpenerCommand(const wchar_t* commandLine) noexcept {
 }
 
 void ReportNotStarted(const wchar_t* application, const wchar_t* arguments, DWORD error) noexcept {
-    wchar_t* reason = nullptr;
+    UniqueLocalMemory<wchar_t> reason;
     FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ALLOCATE_BUFFER,
                    nullptr,
                    error,
                    0,
-                   reinterpret_cast<wchar_t*>(&reason),
+                   reinterpret_cast<wchar_t*>(reason.put()),
                    0,
                    nullptr);
     wchar_t number[11];
@@ -35,8 +36,14 @@ void ReportNotStarted(const wchar_t* application, const wchar_t* arguments, DWOR
         error /= 10;
     } while (error != 0);
     Show(application != nullptr ? application : opener,
-         Joined(
-             {application, L" could not be started to open", arguments, L"\r\n\r\n", reason, L"(error ", digit, L")"}));
+         Joined({application,
+                 L" could not be started to open",
+                 arguments,
+                 L"\r\n\r\n",
+                 reason.get(),
+                 L"(error ",
+                 digit,
+                 L")"}));
 }
 
 } // namespace jumptask

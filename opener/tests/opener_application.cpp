@@ -43,17 +43,16 @@ std::string Hex(const std::wstring& text) {
 }
 
 void Log(const std::string& line) {
-    const HANDLE file = CreateFileW((folder + L"\\log.txt").c_str(),
-                                    FILE_APPEND_DATA,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                    nullptr,
-                                    OPEN_ALWAYS,
-                                    FILE_ATTRIBUTE_NORMAL,
-                                    nullptr);
+    const UniqueFileHandle file{CreateFileW((folder + L"\\log.txt").c_str(),
+                                            FILE_APPEND_DATA,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                            nullptr,
+                                            OPEN_ALWAYS,
+                                            FILE_ATTRIBUTE_NORMAL,
+                                            nullptr)};
     const std::string whole = line + "\n";
     DWORD written = 0;
-    WriteFile(file, whole.data(), static_cast<DWORD>(whole.size()), &written, nullptr);
-    CloseHandle(file);
+    WriteFile(file.get(), whole.data(), static_cast<DWORD>(whole.size()), &written, nullptr);
 }
 
 std::string Process() {
@@ -107,8 +106,8 @@ int wmain() {
         return 0;
     }
     declines = mode == L"decline";
-    const HANDLE closing =
-        CreateEventW(nullptr, TRUE, FALSE, (std::wstring{L"Local\\jumptask.test.close."} + id).c_str());
+    const UniqueHandle closing{
+        CreateEventW(nullptr, TRUE, FALSE, (std::wstring{L"Local\\jumptask.test.close."} + id).c_str())};
     const JumpTaskReceiver receiver{{.appUserModelId = id, .callback = IgnoreTask, .secondStart = LogSecondStart}};
     if (!Succeeded(receiver.Status())) {
         Log("failed " + Process());
@@ -119,7 +118,8 @@ int wmain() {
         Sleep(milliseconds);
     }
     for (;;) {
-        if (MsgWaitForMultipleObjects(1, &closing, FALSE, INFINITE, QS_ALLINPUT) == WAIT_OBJECT_0) {
+        const HANDLE closed = closing.get();
+        if (MsgWaitForMultipleObjects(1, &closed, FALSE, INFINITE, QS_ALLINPUT) == WAIT_OBJECT_0) {
             break;
         }
         MSG message;
@@ -128,6 +128,5 @@ int wmain() {
         }
     }
     Log("closed " + Process());
-    CloseHandle(closing);
     return 0;
 }

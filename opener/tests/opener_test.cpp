@@ -2,6 +2,7 @@
 // the arguments and working directory exactly as they came, whatever they say; and what it shows the
 // user when it opens nothing. Each test has a folder of its own, with its own copy of the application
 // (opener_application.cpp) and its own AppUserModelID, so that tests at once are not one another's.
+#include "jumptask/handles.h"
 #include "jumptask/protocol.h"
 #include "tests/support/launch.h"
 
@@ -78,15 +79,14 @@ protected:
         ASSERT_TRUE(CopyFileW(builtApplication.c_str(), application.c_str(), FALSE)) << GetLastError();
         DeleteFileW((folder + L"\\log.txt").c_str());
         Behave(L"exit");
-        closing = CreateEventW(nullptr, TRUE, FALSE, (L"Local\\jumptask.test.close." + id).c_str());
+        closing.reset(CreateEventW(nullptr, TRUE, FALSE, (L"Local\\jumptask.test.close." + id).c_str()));
     }
     void TearDown() override {
-        SetEvent(closing);
+        SetEvent(closing.get());
         // Every instance the test made, directly or through the opener, ends before the next test.
         for (int wait = 0; wait < 500 && Entries("closed").size() < Entries("ready").size(); ++wait) {
             Sleep(20);
         }
-        CloseHandle(closing);
     }
 
     void Behave(const std::wstring& behaviour, DWORD milliseconds = 0, DWORD wait = 0) const {
@@ -139,7 +139,7 @@ protected:
     std::wstring id;
     std::wstring folder;
     std::wstring application;
-    HANDLE closing = nullptr;
+    UniqueHandle closing;
 };
 
 // --- The application started in the opener's place ---------------------------------------------
