@@ -46,15 +46,6 @@ struct Splitter {
 
 } // namespace
 
-bool IsFullPath(TextView path) noexcept {
-    if (path.size() >= 2 && path[0] == u'\\' && path[1] == u'\\') {
-        return true;
-    }
-    const bool letter =
-        path.size() >= 3 && ((path[0] >= u'A' && path[0] <= u'Z') || (path[0] >= u'a' && path[0] <= u'z'));
-    return letter && path[1] == u':' && path[2] == u'\\';
-}
-
 OpenerCommand ReadOpenerCommand(TextView commandLine) noexcept {
     std::size_t end = 0;
     while (end < commandLine.size() && commandLine[end] != u'\0') {
@@ -71,11 +62,15 @@ OpenerCommand ReadOpenerCommand(TextView commandLine) noexcept {
     OpenerCommand command;
     command.appUserModelId = arguments[1];
     command.application = arguments[3];
-    const bool right[5] = {arguments[0] == openerAppIdOption,
+    // Compared as values: the texts of <jumptask/protocol.h> need no storage of their own in the opener.
+    constexpr TextView appIdOption = openerAppIdOption;
+    constexpr TextView applicationOption = openerApplicationOption;
+    constexpr TextView marker = openerArgumentsMarker;
+    const bool right[5] = {arguments[0] == appIdOption,
                            !arguments[1].empty() && arguments[1].size() <= longestAppUserModelId,
-                           arguments[2] == openerApplicationOption,
+                           arguments[2] == applicationOption,
                            IsFullPath(arguments[3]),
-                           arguments[4] == openerArgumentsMarker};
+                           arguments[4] == marker};
     if (split.broken) {
         command.fault = OpenerCommandFault::notSplit;
         return command;

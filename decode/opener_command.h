@@ -19,7 +19,7 @@ enum class OpenerCommandFault {
     noAppIdOption,          // argument 1 is not --app-id
     badAppUserModelId,      // argument 2 is missing, or longer than longestAppUserModelId
     noApplicationOption,    // argument 3 is not --application
-    applicationNotAbsolute, // argument 4 is missing, or not a full path ("X:\..." or "\\...")
+    applicationNotAbsolute, // argument 4 is missing, or not a full path (IsFullPath, <jumptask/protocol.h>)
     noArgumentsMarker,      // argument 5 is not --
 };
 
@@ -39,9 +39,5 @@ struct OpenerCommand {
 // groups), in the form RegisterFileType writes them: each either quoted whole ("..." and then a
 // delimiter or the end) or holding no quote. Nothing after the marker is read.
 OpenerCommand ReadOpenerCommand(TextView commandLine) noexcept;
-
-// Whether `path` is a full path the platform does not resolve against the current directory or drive:
-// a drive letter, a colon and a backslash, or two backslashes (a share, or the \\?\ form).
-bool IsFullPath(TextView path) noexcept;
 
 } // namespace jumptask

@@ -76,6 +76,7 @@ const (
 	StepWriteRegistry        Step = 103 // RegCreateKeyExW / RegSetValueExW
 	StepDeleteRegistry       Step = 104 // RegDeleteValueW / RegDeleteKeyW
 	StepForeignFileType      Step = 105 // another application's file type
+	StepCheckOpenerPath      Step = 106 // the opener's path
 )
 
 // The step names the DLL gives, for the consumer test.
@@ -136,6 +137,7 @@ var stepNames = map[Step]string{
 	StepWriteRegistry:        "RegCreateKeyExW / RegSetValueExW",
 	StepDeleteRegistry:       "RegDeleteValueW / RegDeleteKeyW",
 	StepForeignFileType:      "another application's file type",
+	StepCheckOpenerPath:      "the opener's path",
 }
 
 // What closing a receiver did with the list.

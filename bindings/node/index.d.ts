@@ -15,7 +15,7 @@ export type Step =
   | 'createSessionWindow' | 'startThread' | 'wrongThread' | 'windowLost' | 'applicationStalled'
   | 'readCommandLine' | 'readStartupTask' | 'handOver' | 'markInstance' | 'checkArguments' | 'addToRecent'
   | 'createDestinations' | 'removeDestinations' | 'parsePath' | 'checkRegistration' | 'openClasses'
-  | 'readRegistry' | 'writeRegistry' | 'deleteRegistry' | 'foreignFileType';
+  | 'readRegistry' | 'writeRegistry' | 'deleteRegistry' | 'foreignFileType' | 'checkOpenerPath';
 
 /** What a call refused, or the step that failed, with its HRESULT. */
 export class JumpTaskError extends Error {

@@ -172,6 +172,7 @@ const fileTypeRecord = koffi.struct('jumptask_file_type', {
   app_user_model_id: text,
   application_path: text,
   flags: 'uint32_t',
+  opener_path: text,
 });
 const records = {
   jumptask_error: errorRecord,

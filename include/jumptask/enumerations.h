@@ -73,7 +73,8 @@
     X(readRegistry, READ_REGISTRY, 102, "RegQueryValueExW")                                                            \
     X(writeRegistry, WRITE_REGISTRY, 103, "RegCreateKeyExW / RegSetValueExW")                                          \
     X(deleteRegistry, DELETE_REGISTRY, 104, "RegDeleteValueW / RegDeleteKeyW")                                         \
-    X(foreignFileType, FOREIGN_FILE_TYPE, 105, "another application's file type")
+    X(foreignFileType, FOREIGN_FILE_TYPE, 105, "another application's file type")                                      \
+    X(checkOpenerPath, CHECK_OPENER_PATH, 106, "the opener's path")
 
 /* What a Jump List's items start. */
 #define JUMPTASK_FORMS(X)                                                                                              \

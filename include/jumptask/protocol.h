@@ -138,6 +138,17 @@ inline constexpr CodeUnit openerProgramName[] = u"jumptask-opener.exe";
 inline constexpr TextView openerAppIdOption = u"--app-id";
 inline constexpr TextView openerApplicationOption = u"--application";
 inline constexpr TextView openerArgumentsMarker = u"--";
+// The only application path the opener takes: a full path the platform does not resolve against the
+// current directory or drive (which the shell sets, to the folder of the file, say): a drive letter, a
+// colon and a backslash, or two backslashes (a share, or the \\?\ form).
+constexpr bool IsFullPath(TextView path) noexcept {
+    if (path.size() >= 2 && path[0] == u'\\' && path[1] == u'\\') {
+        return true;
+    }
+    const bool letter =
+        path.size() >= 3 && ((path[0] >= u'A' && path[0] <= u'Z') || (path[0] >= u'a' && path[0] <= u'z'));
+    return letter && path[1] == u':' && path[2] == u'\\';
+}
 // How long the opener waits for the running instance (or one still starting) to take the start before
 // it starts the application itself: as long as a receiver lets a task wait before it calls the
 // application's thread stalled.

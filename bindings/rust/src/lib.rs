@@ -215,6 +215,7 @@ mod ffi {
         pub app_user_model_id: *const u16,
         pub application_path: *const u16,
         pub flags: u32,
+        pub opener_path: *const u16,
     }
 
     #[link(name = "jumptask-owner")]
