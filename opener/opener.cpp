@@ -58,8 +58,12 @@ DWORD StartApplication(const wchar_t* application, const wchar_t* arguments) noe
     startup.cbReserved2 = 0;
     startup.lpReserved2 = nullptr;
     // No handles are inherited, so handle values of this process would name nothing, or something
-    // else, in the application.
+    // else, in the application. A title is the application's own (its path) unless it names the link
+    // or the AppUserModelID the shell started the opener for.
     startup.dwFlags &= ~static_cast<DWORD>(STARTF_USESTDHANDLES);
+    if ((startup.dwFlags & (STARTF_TITLEISLINKNAME | STARTF_TITLEISAPPID)) == 0) {
+        startup.lpTitle = nullptr;
+    }
     PROCESS_INFORMATION process{};
     // The application is named, never searched for: the command line's program is only its argument 0.
     if (CreateProcessW(application, line, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process) == FALSE) {

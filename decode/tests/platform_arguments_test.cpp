@@ -45,9 +45,13 @@ std::vector<std::u16string> Split(TextView text) {
 std::string Readable(const std::vector<std::u16string>& arguments) {
     std::string shown = "{";
     for (const std::u16string& argument : arguments) {
-        shown += "[" + testing::Readable(argument) + "]";
+        // Appended piece by piece: GCC 12 at -O3 takes "text" + std::string for an overlapping copy.
+        shown += '[';
+        shown += testing::Readable(argument);
+        shown += ']';
     }
-    return shown + "}";
+    shown += '}';
+    return shown;
 }
 
 #ifdef _WIN32

@@ -42,7 +42,7 @@ std::string Hex(const std::wstring& text) {
     return Hex(text.data(), text.size());
 }
 
-void Log(const std::string& line) {
+void WriteLine(const std::string& whole) {
     const UniqueFileHandle file{CreateFileW((folder + L"\\log.txt").c_str(),
                                             FILE_APPEND_DATA,
                                             FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -50,9 +50,17 @@ void Log(const std::string& line) {
                                             OPEN_ALWAYS,
                                             FILE_ATTRIBUTE_NORMAL,
                                             nullptr)};
-    const std::string whole = line + "\n";
     DWORD written = 0;
     WriteFile(file.get(), whole.data(), static_cast<DWORD>(whole.size()), &written, nullptr);
+}
+
+// One line of the log from its words, each followed by a space but the last (appended one by one:
+// GCC 12 at -O3 takes "text" + std::string for an overlapping copy).
+template <typename... Words> void Log(const Words&... words) {
+    std::string line;
+    ((line.append(words), line.push_back(' ')), ...);
+    line.back() = '\n';
+    WriteLine(line);
 }
 
 std::string Process() {
@@ -70,10 +78,16 @@ bool LogSecondStart(const SecondStart& start, void*) noexcept {
     try {
         std::string arguments;
         for (const wchar_t* argument : start.arguments) {
-            arguments += (arguments.empty() ? "" : ",") + Hex(argument, std::wcslen(argument));
+            if (!arguments.empty()) {
+                arguments += ',';
+            }
+            arguments += Hex(argument, std::wcslen(argument));
         }
-        Log("second " + Process() + " " + (arguments.empty() ? "-" : arguments) + " " + Hex(start.workingDirectory) +
-            " " + (declines ? "declined" : "accepted"));
+        Log("second",
+            Process(),
+            arguments.empty() ? std::string{"-"} : arguments,
+            Hex(start.workingDirectory),
+            std::string{declines ? "declined" : "accepted"});
     } catch (const std::bad_alloc&) {
     }
     return !declines;
@@ -95,14 +109,14 @@ int wmain() {
     }
     std::fclose(settings);
     const std::wstring line = GetCommandLineW();
-    Log("start " + Process() + " " + Hex(line) + " " + Hex(CurrentDirectory()));
+    Log("start", Process(), Hex(line), Hex(CurrentDirectory()));
     const std::wstring mode = behaviour;
     if (mode == L"exit") {
         return 0;
     }
     const StartupResult startup = HandOverStartup(id, {.waitMilliseconds = static_cast<std::uint32_t>(wait)});
     if (startup.action == StartupAction::handedOver) {
-        Log("handed " + Process());
+        Log("handed", Process());
         return 0;
     }
     declines = mode == L"decline";
@@ -110,10 +124,10 @@ int wmain() {
         CreateEventW(nullptr, TRUE, FALSE, (std::wstring{L"Local\\jumptask.test.close."} + id).c_str())};
     const JumpTaskReceiver receiver{{.appUserModelId = id, .callback = IgnoreTask, .secondStart = LogSecondStart}};
     if (!Succeeded(receiver.Status())) {
-        Log("failed " + Process());
+        Log("failed", Process());
         return 2;
     }
-    Log("ready " + Process());
+    Log("ready", Process());
     if (mode == L"hang") {
         Sleep(milliseconds);
     }
@@ -127,6 +141,6 @@ int wmain() {
             DispatchMessageW(&message);
         }
     }
-    Log("closed " + Process());
+    Log("closed", Process());
     return 0;
 }

@@ -3,7 +3,9 @@
 // user when it opens nothing. Each test has a folder of its own, with its own copy of the application
 // (opener_application.cpp) and its own AppUserModelID, so that tests at once are not one another's.
 #include "jumptask/handles.h"
+#include "jumptask/owner.h"
 #include "jumptask/protocol.h"
+#include "jumptask/sys/registry.h"
 #include "tests/support/launch.h"
 
 #include <gtest/gtest.h>
@@ -216,6 +218,61 @@ INSTANTIATE_TEST_SUITE_P(
                                     L" a\x01"
                                     L"b \x1F\"c\""},
                       ArgumentsCase{"percent signs and carets", L" %1 %L %* ^\"x\" %PATH%"}));
+
+// --- Registered, and opened by the shell --------------------------------------------------------
+
+// A file type registered through the opener under the machine's classes (where Wine's shell looks),
+// with the opener beside the application as an installed application has it: Wine's `start` of such a
+// file while no instance runs starts the application with the file, through the opener. In a folder of
+// the test's own under the temporary folder: Wine's shell runs no registered command longer than
+// MAX_PATH, and the opener's names two paths.
+TEST_F(Opener, WinesStartOfARegisteredFileStartsTheApplication) {
+    wchar_t temporary[MAX_PATH];
+    GetTempPathW(MAX_PATH, temporary);
+    folder = std::wstring{temporary} + L"jto" + std::to_wstring(GetCurrentProcessId());
+    CreateDirectoryW(folder.c_str(), nullptr);
+    application = folder + L"\\\u00C4pp.exe";
+    ASSERT_TRUE(CopyFileW(builtApplication.c_str(), application.c_str(), FALSE));
+    DeleteFileW((folder + L"\\log.txt").c_str());
+    Behave(L"exit");
+    const std::wstring besideApplication = folder + L"\\jumptask-opener.exe";
+    ASSERT_TRUE(CopyFileW(opener.c_str(), besideApplication.c_str(), FALSE));
+    UniqueRegistryKey machine;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Classes", 0, KEY_READ | KEY_WRITE, machine.put()),
+              ERROR_SUCCESS);
+    const FileTypeRegistration registration{.extension = L".jumptaskopener",
+                                            .progId = L"JumpTask.Test.Opener",
+                                            .typeName = L"Opener test file",
+                                            .appUserModelId = id.c_str(),
+                                            .applicationPath = application.c_str(),
+                                            .throughOpener = true};
+    const FileTypeResult registered = RegisterFileType(registration, machine.get());
+    ASSERT_TRUE(Succeeded(registered)) << StepName(registered.failure.step);
+
+    const std::wstring file = folder + L"\\opened by start \u00E9.jumptaskopener";
+    {
+        const UniqueFileHandle made{CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr)};
+        ASSERT_TRUE(made);
+    }
+    wchar_t system[MAX_PATH];
+    GetSystemDirectoryW(system, MAX_PATH);
+    const Launch launched = LaunchAndWait(std::wstring{system} + L"\\start.exe", L"start.exe \"" + file + L"\"");
+    ASSERT_TRUE(launched.started);
+    EXPECT_EQ(launched.exitCode, 0u) << "Wine's start did not run the command";
+    const std::optional<Entry> start = WaitFor("start");
+    EXPECT_TRUE(Succeeded(UnregisterFileType(registration, machine.get())));
+    ASSERT_TRUE(start.has_value()) << "the application did not start";
+    const std::vector<std::wstring> arguments = Split(start->texts[0]);
+    ASSERT_EQ(arguments.size(), 2u) << Narrow(start->texts[0]);
+    EXPECT_EQ(arguments[0], application);
+    EXPECT_EQ(CompareStringOrdinal(arguments[1].c_str(), -1, file.c_str(), -1, TRUE), CSTR_EQUAL)
+        << Narrow(arguments[1]);
+    for (const wchar_t* name : {L"\\\u00C4pp.exe", L"\\jumptask-opener.exe", L"\\settings.txt", L"\\log.txt"}) {
+        DeleteFileW((folder + name).c_str());
+    }
+    DeleteFileW(file.c_str());
+    RemoveDirectoryW(folder.c_str());
+}
 
 // --- What the user is shown --------------------------------------------------------------------
 
