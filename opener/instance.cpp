@@ -15,6 +15,7 @@ bool RunsApplication(DWORD id, const wchar_t* application) noexcept {
 
 HWND NextInstanceWindow(const wchar_t* title, const wchar_t* application, HWND previous, DWORD& process) noexcept {
     // Message-only windows are found only with FindWindowExW and HWND_MESSAGE.
+    const auto* receiverClass = reinterpret_cast<const wchar_t*>(receiverClassName);
     for (HWND window = FindWindowExW(HWND_MESSAGE, previous, receiverClass, title); window != nullptr;
          window = FindWindowExW(HWND_MESSAGE, window, receiverClass, title)) {
         process = 0;

@@ -1,5 +1,6 @@
 #include "instances.h"
 #include "jumptask/protocol.h"
+#include "jumptask/sys/second_start_send.h"
 
 #include <new>
 
@@ -63,9 +64,19 @@ UINT SecondStartMessage() noexcept {
     return message;
 }
 
-UINT SecondStartReplyMessage() noexcept {
-    static const UINT message = RegisterWindowMessageW(reinterpret_cast<const wchar_t*>(secondStartReplyMessageName));
+UINT SecondStartAskMessage() noexcept {
+    static const UINT message = RegisterWindowMessageW(reinterpret_cast<const wchar_t*>(secondStartAskMessageName));
     return message;
+}
+
+void LeaveClosedSign() noexcept {
+    wchar_t name[closedSignNameSize];
+    WriteClosedSignName(GetCurrentProcessId(), name);
+    const HANDLE sign = CreateEventW(nullptr, TRUE, TRUE, name);
+    if (sign != nullptr && GetLastError() == ERROR_ALREADY_EXISTS) {
+        CloseHandle(sign); // held already: one handle is enough to keep it
+    }
+    // Otherwise never closed: the sign lasts as long as the process.
 }
 
 bool RunsThisExecutable(HANDLE process) noexcept {
@@ -153,7 +164,8 @@ bool EarlierProcesses::Look() {
         const bool earlier = GetProcessTimes(process, &created, &unused[0], &unused[1], &unused[2]) != FALSE &&
                              (laterToo || CameBefore(created, entry.th32ProcessID, ownCreated)) &&
                              SameExecutablePath(ExecutableOf(process), own) &&
-                             WaitForSingleObject(process, 0) == WAIT_TIMEOUT; // not one that has ended
+                             WaitForSingleObject(process, 0) == WAIT_TIMEOUT && // not one that has ended
+                             !HasClosedSign(entry.th32ProcessID);               // nor one that has closed
         if (earlier && held < MAXIMUM_WAIT_OBJECTS) {
             processes[held++] = process;
         } else {

@@ -15,6 +15,20 @@
 
 namespace jumptask {
 
+// Whether a wide text and a text of the protocol are the same code units, at compile time.
+template <std::size_t size> constexpr bool SameUnits(const wchar_t (&wide)[size], const CodeUnit (&units)[size]) {
+    for (std::size_t index = 0; index < size; ++index) {
+        if (static_cast<CodeUnit>(wide[index]) != units[index]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The receiver window's class (receiverClassName, <jumptask/protocol.h>).
+inline constexpr wchar_t receiverClass[] = L"jumptask.receiver";
+static_assert(SameUnits(receiverClass, receiverClassName));
+
 // The title of an instance's receiver window, and the name of the instance mark, as
 // <jumptask/sys/instance_names.h> writes them (the opener, which has no C runtime, writes them there
 // too); empty for an ID that is null, empty or longer than longestAppUserModelId.
@@ -25,12 +39,15 @@ std::wstring InstanceMarkName(const wchar_t* appUserModelId);
 // the sender's process id. The answer is 1 when the instance takes the list, 0 when it declines.
 UINT RepublishMessage() noexcept;
 
-// A second start's messages (<jumptask/protocol.h>): the record's dwData, and the one the receiving
-// application's thread sends the start's reply window, a message-only window of this class. 0 when
-// registration failed.
-inline constexpr wchar_t secondStartReplyClass[] = L"jumptask.second-start.reply";
+// A second start's messages (<jumptask/protocol.h>): the record's dwData, and the start's questions
+// about its ticket. 0 when registration failed.
 UINT SecondStartMessage() noexcept;
-UINT SecondStartReplyMessage() noexcept;
+UINT SecondStartAskMessage() noexcept;
+
+// Leaves this process's closed sign (closedSignPrefix, <jumptask/protocol.h>): its receiver has closed,
+// so that a start waits for it no more. Kept until the process ends; a sign of the name that exists
+// already (this process's from an earlier close, or another program's) is left as it is.
+void LeaveClosedSign() noexcept;
 
 // Whether two full paths of images name one executable, as the file system compares them: letter case
 // aside (the same program started as C:\App\app.exe and c:\app\APP.EXE). An empty path names none.
@@ -49,10 +66,10 @@ bool IsOtherInstance(HWND window) noexcept;
 HWND NextInstanceWindow(const wchar_t* appUserModelId, HWND previous) noexcept;
 
 // The other processes running this executable that were created before this one (by creation time,
-// then process id, so that of two processes exactly one counts the other): the instances a start may
-// wait for. A start never waits for a later one, so two starts never wait for each other. `count` is
-// how many there are; the first `held` of them (at most MAXIMUM_WAIT_OBJECTS) are open in `processes`
-// for SYNCHRONIZE, to be waited for. Found again by each Find.
+// then process id, so that of two processes exactly one counts the other) and have not closed their
+// receiver (LeaveClosedSign): the instances a start may wait for. A start never waits for a later one, so two starts
+// never wait for each other. `count` is how many there are; the first `held` of them (at most MAXIMUM_WAIT_OBJECTS) are
+// open in `processes` for SYNCHRONIZE, to be waited for. Found again by each Find.
 //
 // With `laterToo`, every other process running this executable, whenever it was created: what a start
 // that did not make the instance mark waits for, since the process that made it may have been created

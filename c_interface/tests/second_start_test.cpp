@@ -225,14 +225,13 @@ std::unique_ptr<Started> StartSender(const wchar_t* id) {
 }
 
 // The record of each version after jumptask_received_init and after a take, in a buffer of 0xA5 bytes:
-// a version-1 record is written no further than its size, whatever kind it gets.
+// a version-1 record is written no further than its size, whatever kind it gets. The start is handed
+// over once it is taken: it waits for the take, and ends after it.
 TEST_F(QueueSecondStart, ArrivesWholeInOrderWithTasksAndOlderRecordsAreNotOverrun) {
     ASSERT_EQ(Send(5), TRUE);
     const std::unique_ptr<Started> started = StartSender(id.c_str());
     const Started& sender = *started;
     ASSERT_TRUE(sender.Running());
-    EXPECT_EQ(sender.Exit(30000), 100u + JUMPTASK_SECOND_START_HANDED_OVER);
-    ASSERT_EQ(Send(6), TRUE);
 
     struct Row {
         uint32_t version;
@@ -245,6 +244,11 @@ TEST_F(QueueSecondStart, ArrivesWholeInOrderWithTasksAndOlderRecordsAreNotOverru
         {2, JUMPTASK_RECEIVED_TASK, 6},
     };
     for (const Row& row : rows) {
+        if (row.task == 6) {
+            // Taken, the start was handed over, and then the next task comes.
+            EXPECT_EQ(sender.Exit(30000), 100u + JUMPTASK_SECOND_START_HANDED_OVER);
+            ASSERT_EQ(Send(6), TRUE);
+        }
         unsigned char buffer[sizeof(jumptask_received) + 8];
         std::memset(buffer, 0xA5, sizeof buffer);
         auto* received = reinterpret_cast<jumptask_received*>(buffer);
@@ -282,8 +286,8 @@ TEST_F(QueueSecondStart, ArrivesWholeInOrderWithTasksAndOlderRecordsAreNotOverru
     EXPECT_EQ(jumptask_received_init(&none, JUMPTASK_RECEIVED_VERSION + 1), JUMPTASK_BAD_VERSION);
 }
 
-// A full queue receiver leaves the start waiting in the receiver behind it; the close then declines it
-// (the start runs by itself), and no item comes of it.
+// A full queue receiver leaves the start waiting in the receiver behind it; the close then answers it
+// closing (the start runs by itself), and no item comes of it.
 TEST_F(QueueSecondStart, AFullReceiverDeclinesTheStart) {
     constexpr uint32_t capacity = 4096; // the header's bound
     for (uint32_t task = 0; task < capacity; ++task) {
@@ -296,7 +300,7 @@ TEST_F(QueueSecondStart, AFullReceiverDeclinesTheStart) {
     ASSERT_TRUE(WaitUntilWaiting(1)) << "the start did not wait in the receiver";
     jumptask_close_result closed = JUMPTASK_CLOSE_RESULT_INIT;
     jumptask_receiver_close(receiver, &closed, nullptr);
-    EXPECT_EQ(sender.Exit(30000), 100u + JUMPTASK_SECOND_START_DECLINED);
+    EXPECT_EQ(sender.Exit(30000), 100u + JUMPTASK_SECOND_START_CLOSING);
     for (uint32_t task = 0; task < capacity; ++task) {
         jumptask_received received = JUMPTASK_RECEIVED_INIT;
         ASSERT_EQ(jumptask_receiver_take(receiver, &received, nullptr), JUMPTASK_OK) << task;

@@ -143,12 +143,15 @@ struct StartupOptions {
 // arguments, `run` and secondStart saying why not.
 //
 // Bounded: it waits as HandOverStartupTask does for an instance that is still starting (the instance
-// mark), up to `waitMilliseconds`; each send to a receiver gives up at once on a hung thread
-// (SMTO_ABORTIFHUNG) and waits for a busy one up to the wait, and no less than a second; a receiver that
-// queued the command line then has up to the wait for its application thread to take it, and from
-// then on up to the wait again for the callback's answer (the callback has the command line by then:
-// past that time the start takes it as handed over, since running it too would do it twice). So a
-// start ends within about three times the wait for each running instance.
+// mark), up to `waitMilliseconds`, but not for a process whose receiver has closed; each send to a
+// receiver gives up at once on a hung thread (SMTO_ABORTIFHUNG) and waits for a busy one up to the wait,
+// at least one and at most ten seconds; a receiver that queued the command line then has up to the wait,
+// counted from the send, for the application to take it (after which the start withdraws it and runs,
+// unless it was taken just before), and from the moment the start sees it taken up to the wait again for
+// the callback's answer (the callback has the command line by then: past that time the start takes it
+// as handed over, since running it too would do it twice). The start asks the instance for the answer
+// every 10 ms and runs no message loop. So a start ends within about twice the wait for each running
+// instance, and at once when that instance ends (handed over once it was taken).
 //
 // Fails (and hands nothing over: secondStart notTried, action run) at handOver with E_INVALIDARG for
 // an ID as HandOverStartupTask refuses it, data over its bound or texts too long for the record; with

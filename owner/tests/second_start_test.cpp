@@ -3,20 +3,25 @@
 // the running instance exactly, while it still starts, two at once, to an instance that hangs, one
 // that closes, a callback that declines, and end to end through Wine's `start` of a registered file
 // type. Each test runs a copy of the helper of its own, so that tests at once are not one another's.
+#include "jumptask/inbox.h"
 #include "jumptask/owner.h"
 #include "jumptask/sys/registry.h"
+#include "jumptask/sys/second_start_send.h"
 #include "jumptask/sys/send.h"
 #include "owner/instances.h"
 #include "stand_ins.h"
 #include "tests/support/launch.h"
+#include "tests/support/pe_image.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -39,14 +44,18 @@ bool CountSecondStart(const SecondStart&, void* context) noexcept {
     return true;
 }
 
-// A record's bytes: the header's five numbers, then `body`.
+// A process id that is not this one's: what a record from another start names.
+const std::uint32_t otherProcess = GetCurrentProcessId() + 4;
+
+// A record's bytes: the header's six numbers, then `body`.
 std::vector<std::byte> Record(std::uint32_t version,
                               std::uint32_t count,
                               std::uint32_t argumentBytes,
                               std::uint32_t directoryBytes,
                               std::uint32_t dataBytes,
-                              const std::vector<std::byte>& body) {
-    const std::uint32_t header[] = {version, count, argumentBytes, directoryBytes, dataBytes};
+                              const std::vector<std::byte>& body,
+                              std::uint32_t process = otherProcess) {
+    const std::uint32_t header[] = {version, count, argumentBytes, directoryBytes, dataBytes, process};
     std::vector<std::byte> record(sizeof header + body.size());
     std::memcpy(record.data(), header, sizeof header);
     if (!body.empty()) {
@@ -69,36 +78,93 @@ std::vector<std::byte> Joined(const std::vector<std::byte>& first, const std::ve
     return joined;
 }
 
+const std::vector<std::byte> recordArguments = Units(std::u16string_view{u"app.exe\0file.txt\0", 17});
+const std::vector<std::byte> recordDirectory = Units(u"C:\\work");
+const std::vector<std::byte> body = Joined(recordArguments, recordDirectory);
+const auto argumentBytes = static_cast<std::uint32_t>(recordArguments.size());
+const auto directoryBytes = static_cast<std::uint32_t>(recordDirectory.size());
+
+// A well-formed record from another start.
+std::vector<std::byte> GoodRecord() {
+    return Record(secondStartVersion, 2, argumentBytes, directoryBytes, 0, body);
+}
+
+// Sends `record` to `window` as a start does, with `answerBy` (the tick count past which the start stops
+// waiting); the receiver's answer, or nothing when the send failed.
+std::optional<std::uint32_t> SendRecord(HWND window, const std::vector<std::byte>& record, DWORD answerBy) {
+    COPYDATASTRUCT data{};
+    data.dwData = SecondStartMessage();
+    data.cbData = static_cast<DWORD>(record.size());
+    data.lpData = record.empty() ? nullptr : const_cast<std::byte*>(record.data());
+    DWORD_PTR answer = 99;
+    if (SendMessageTimeoutW(window,
+                            WM_COPYDATA,
+                            static_cast<WPARAM>(answerBy),
+                            reinterpret_cast<LPARAM>(&data),
+                            SMTO_BLOCK,
+                            5000,
+                            &answer) == 0) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint32_t>(answer);
+}
+
+DWORD InFiveSeconds() {
+    return GetTickCount() + 5000;
+}
+
+// A ticket's state, asked as a start asks.
+SecondStartState Ask(HWND window, std::uint32_t ticket, SecondStartQuestion question = SecondStartQuestion::ask) {
+    DWORD_PTR state = 99;
+    SendMessageTimeoutW(
+        window, SecondStartAskMessage(), ticket, static_cast<LPARAM>(question), SMTO_BLOCK, 5000, &state);
+    return static_cast<SecondStartState>(state);
+}
+
+// Runs this thread's messages for `milliseconds`.
+void Pump(DWORD milliseconds) {
+    const ULONGLONG until = GetTickCount64() + milliseconds;
+    while (GetTickCount64() < until) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) != FALSE) {
+            DispatchMessageW(&message);
+        }
+    }
+}
+
 struct MalformedCase {
     const char* what;
     std::vector<std::byte> record;
+    DWORD answerBy = 0; // 0: five seconds ahead
 };
 
 std::vector<MalformedCase> MalformedRecords() {
-    const std::vector<std::byte> arguments = Units(std::u16string_view{u"app.exe\0file.txt\0", 17});
-    const std::vector<std::byte> directory = Units(u"C:\\work");
-    const std::vector<std::byte> body = Joined(arguments, directory);
-    const auto argumentBytes = static_cast<std::uint32_t>(arguments.size());
-    const auto directoryBytes = static_cast<std::uint32_t>(directory.size());
-    std::vector<std::byte> oversized(longestSecondStartData + 1);
+    std::vector<std::byte> oversized(longestSecondStartData + 1 + 2);
+    std::memcpy(oversized.data(), u"a", 2); // "a" and its U+0000
     return {
         {"no data at all", {}},
-        {"shorter than the header", std::vector<std::byte>(19)},
-        {"the header alone, claiming texts", Record(1, 2, argumentBytes, directoryBytes, 0, {})},
-        {"lengths past the data", Record(1, 2, argumentBytes, directoryBytes, 8, body)},
-        {"lengths short of the data", Record(1, 2, argumentBytes, directoryBytes - 2, 0, body)},
-        {"lengths that wrap when added", Record(1, 2, argumentBytes, 0xFFFF'FFFEu, 0x10u, body)},
-        {"an odd number of bytes of arguments", Record(1, 2, argumentBytes - 1, directoryBytes + 1, 0, body)},
-        {"an odd number of bytes of directory", Record(1, 2, argumentBytes, directoryBytes - 1, 1, body)},
-        {"data over the bound", Record(1, 0, 0, 0, longestSecondStartData + 1, oversized)},
-        {"a later version", Record(2, 2, argumentBytes, directoryBytes, 0, body)},
-        {"version 0", Record(0, 2, argumentBytes, directoryBytes, 0, body)},
-        {"more arguments than U+0000s", Record(1, 3, argumentBytes, directoryBytes, 0, body)},
-        {"fewer arguments than U+0000s", Record(1, 1, argumentBytes, directoryBytes, 0, body)},
-        {"arguments not ending in U+0000", Record(1, 1, argumentBytes - 2, directoryBytes + 2, 0, body)},
-        {"a U+0000 in the directory", Record(1, 0, 0, 4, 0, Units(std::u16string_view{u"C\0", 2}))},
-        // Well formed, but from this process: no other instance's start.
-        {"from no other instance", Record(1, 2, argumentBytes, directoryBytes, 0, body)},
+        {"shorter than the header", std::vector<std::byte>(sizeof(SecondStartHeader) - 1)},
+        {"the header alone, claiming texts", Record(2, 2, argumentBytes, directoryBytes, 0, {})},
+        {"lengths past the data", Record(2, 2, argumentBytes, directoryBytes, 8, body)},
+        {"lengths short of the data", Record(2, 2, argumentBytes, directoryBytes - 2, 0, body)},
+        {"lengths that wrap when added", Record(2, 2, argumentBytes, 0xFFFF'FFFEu, 0x10u, body)},
+        {"an odd number of bytes of arguments", Record(2, 2, argumentBytes - 1, directoryBytes + 1, 0, body)},
+        {"an odd number of bytes of directory", Record(2, 2, argumentBytes, directoryBytes - 1, 1, body)},
+        {"data over the bound", Record(2, 1, 4, 0, longestSecondStartData + 1, oversized)},
+        {"a later version", Record(3, 2, argumentBytes, directoryBytes, 0, body)},
+        {"the version before tickets", Record(1, 2, argumentBytes, directoryBytes, 0, body)},
+        {"no arguments", Record(2, 0, 0, directoryBytes, 0, recordDirectory)},
+        {"more arguments than U+0000s", Record(2, 3, argumentBytes, directoryBytes, 0, body)},
+        {"fewer arguments than U+0000s", Record(2, 1, argumentBytes, directoryBytes, 0, body)},
+        {"arguments not ending in U+0000", Record(2, 1, argumentBytes - 2, directoryBytes + 2, 0, body)},
+        {"a U+0000 in the directory", Record(2, 1, 4, 4, 0, Units(std::u16string_view{u"a\0C\0", 4}))},
+        // Well formed, but naming this process: a process never hands its own start to itself.
+        {"from this process", Record(2, 2, argumentBytes, directoryBytes, 0, body, GetCurrentProcessId())},
+        // Well formed, but its start has stopped waiting, or is about to: a ticket would come too late.
+        {"after its answer-by time", GoodRecord(), GetTickCount() - 1},
+        {"just before its answer-by time", GoodRecord(), GetTickCount() + secondStartLeastAnswerMilliseconds / 2},
+        {"answer-by time a quarter of the clock ago", GoodRecord(), GetTickCount() - 0x4000'0000u},
     };
 }
 
@@ -114,36 +180,240 @@ TEST(ReceiverRefuses, MalformedSecondStartsAndGoesOnReceiving) {
     std::uint32_t task = 100;
     for (const MalformedCase& row : MalformedRecords()) {
         SCOPED_TRACE(row.what);
-        COPYDATASTRUCT data{};
-        data.dwData = SecondStartMessage();
-        data.cbData = static_cast<DWORD>(row.record.size());
-        data.lpData = row.record.empty() ? nullptr : const_cast<std::byte*>(row.record.data());
-        // wParam: a window of this process's, which a start would give as its reply window.
-        DWORD_PTR answer = 99;
-        ASSERT_NE(SendMessageTimeoutW(receiver.Window(),
-                                      WM_COPYDATA,
-                                      reinterpret_cast<WPARAM>(receiver.Window()),
-                                      reinterpret_cast<LPARAM>(&data),
-                                      SMTO_BLOCK,
-                                      5000,
-                                      &answer),
-                  0);
-        EXPECT_EQ(answer, 0u);
+        EXPECT_EQ(SendRecord(receiver.Window(), row.record, row.answerBy != 0 ? row.answerBy : InFiveSeconds()),
+                  secondStartRefused);
         EXPECT_EQ(receiver.Status().waitingTasks, 0u) << "nothing of the record stays queued";
 
         ++task;
         ASSERT_TRUE(SendJumpTask(receiver.Window(), JumpTaskMessage(), task, SMTO_BLOCK, 5000));
-        MSG message;
-        for (int wait = 0; wait < 500 && (called.tasks.empty() || called.tasks.back() != task); ++wait) {
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-            while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) != FALSE) {
-                DispatchMessageW(&message);
-            }
+        for (int wait = 0; wait < 50 && (called.tasks.empty() || called.tasks.back() != task); ++wait) {
+            Pump(10);
         }
         ASSERT_FALSE(called.tasks.empty());
         EXPECT_EQ(called.tasks.back(), task);
         EXPECT_EQ(called.secondStarts, 0);
     }
+    // The same record, in time and from another process, is taken: the rows were refused for their fault.
+    const std::optional<std::uint32_t> ticket = SendRecord(receiver.Window(), GoodRecord(), InFiveSeconds());
+    ASSERT_TRUE(ticket.has_value());
+    EXPECT_GT(*ticket, secondStartClosing);
+}
+
+// A receiver holds at most maximumWaitingSecondStarts records: the next is refused (that start runs by
+// itself), and once the application has taken them, records are taken again.
+TEST(ReceiverRefuses, ASecondStartPastTheBound) {
+    Called called;
+    const JumpTaskReceiver receiver{{.appUserModelId = L"JumpTaskRelay.Test.SecondStartBound",
+                                     .callback = CountTask,
+                                     .context = &called,
+                                     .secondStart = CountSecondStart}};
+    ASSERT_TRUE(Succeeded(receiver.Status()));
+    for (std::size_t record = 0; record < maximumWaitingSecondStarts; ++record) {
+        const std::optional<std::uint32_t> ticket = SendRecord(receiver.Window(), GoodRecord(), InFiveSeconds());
+        ASSERT_TRUE(ticket.has_value());
+        ASSERT_GT(*ticket, secondStartClosing) << record;
+    }
+    EXPECT_EQ(SendRecord(receiver.Window(), GoodRecord(), InFiveSeconds()), secondStartRefused);
+    Pump(500);
+    EXPECT_EQ(called.secondStarts, static_cast<int>(maximumWaitingSecondStarts));
+    EXPECT_GT(SendRecord(receiver.Window(), GoodRecord(), InFiveSeconds()), secondStartClosing);
+}
+
+// --- Tickets, asked and withdrawn, whichever way the application takes its starts -----------------
+
+// A receiver of either kind in this process: one whose callback runs from this thread's message loop,
+// or a queue receiver taken from by this thread.
+enum class Delivery { callback, queue };
+
+struct Taker {
+    explicit Taker(Delivery delivery, const wchar_t* id, bool accepting) : accepts{accepting} {
+        if (delivery == Delivery::callback) {
+            receiver.emplace(
+                ReceiverOptions{.appUserModelId = id, .callback = CountTask, .context = this, .secondStart = Decide});
+        } else {
+            inbox.emplace(InboxOptions{.receiver = {.appUserModelId = id}});
+        }
+    }
+    HWND Window() const { return receiver ? receiver->Window() : inbox->Window(); }
+    // Lets the application take what waits: its message loop run for a while, or the queue taken from.
+    void Take() {
+        if (receiver) {
+            Pump(300);
+            return;
+        }
+        Sleep(300); // for the inbox's thread to move the record into the queue
+        Received item;
+        while (inbox->Take(item) == InboxResult::received) {
+            if (item.kind == ReceivedKind::secondStart) {
+                ++handed;
+            }
+        }
+    }
+    void Close() {
+        if (receiver) {
+            receiver->Close();
+        } else {
+            inbox->Close();
+        }
+    }
+    static bool Decide(const SecondStart&, void* context) noexcept {
+        auto& taker = *static_cast<Taker*>(context);
+        ++taker.handed;
+        return taker.accepts;
+    }
+    static void CountTask(std::uint32_t, void*) noexcept {}
+
+    bool accepts;
+    int handed = 0;
+    std::optional<JumpTaskReceiver> receiver;
+    std::optional<Inbox> inbox;
+};
+
+// A question from another program, as a forger would send it: the state it got.
+DWORD ForeignQuestion(const wchar_t* what, HWND window, std::uint32_t ticket) {
+    const std::wstring sender = BesideThisProgram(L"jumptask_foreign_sender.exe");
+    wchar_t handle[32];
+    swprintf(handle, 32, L"%llX", static_cast<unsigned long long>(reinterpret_cast<ULONG_PTR>(window)));
+    return LaunchAndWait(sender, L"\"" + sender + L"\" " + what + L" " + handle + L" " + std::to_wstring(ticket))
+        .exitCode;
+}
+
+enum class Before { nothing, withdraw, foreignWithdraw, close };
+struct TicketCase {
+    const char* what;
+    Delivery way;
+    bool accepts;
+    Before before;           // what happens before the application takes what waits
+    bool handed;             // the application gets the start
+    SecondStartState answer; // what the start then reads
+};
+
+void PrintTo(const TicketCase& row, std::ostream* out) {
+    *out << row.what;
+}
+
+class Tickets : public ::testing::TestWithParam<TicketCase> {};
+
+TEST_P(Tickets, AreClaimedOrWithdrawnNeverBoth) {
+    const TicketCase& row = GetParam();
+    const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    const std::wstring id = L"JumpTaskRelay.Test.Tickets." + std::wstring(name.begin(), name.end());
+    Taker taker{row.way, id.c_str(), row.accepts};
+    ASSERT_NE(taker.Window(), nullptr);
+    const HWND window = taker.Window();
+    const std::optional<std::uint32_t> ticket = SendRecord(window, GoodRecord(), InFiveSeconds());
+    ASSERT_TRUE(ticket.has_value());
+    ASSERT_GT(*ticket, secondStartClosing);
+    EXPECT_EQ(Ask(window, *ticket), SecondStartState::queued);
+    switch (row.before) {
+    case Before::nothing:
+        break;
+    case Before::withdraw:
+        EXPECT_EQ(Ask(window, *ticket, SecondStartQuestion::withdraw), SecondStartState::withdrawn);
+        break;
+    case Before::foreignWithdraw:
+        // Another program that has the ticket (guessed it) withdraws it: the start then runs by itself,
+        // and the application never gets it. Once.
+        EXPECT_EQ(ForeignQuestion(L"withdraw", window, *ticket), static_cast<DWORD>(SecondStartState::withdrawn));
+        break;
+    case Before::close:
+        taker.Close();
+        break;
+    }
+    if (row.before != Before::close) {
+        taker.Take();
+        EXPECT_EQ(Ask(window, *ticket), row.answer);
+        EXPECT_EQ(ForeignQuestion(L"ask", window, *ticket), static_cast<DWORD>(row.answer))
+            << "another program reads the same state";
+        // A ticket nobody was given, asked from another program.
+        EXPECT_EQ(ForeignQuestion(L"ask", window, *ticket ^ 0x5A5A'0000u),
+                  static_cast<DWORD>(SecondStartState::unknown));
+    } else {
+        // The window is gone with the close, and the sign says the process closed its receiver: the
+        // start, which asked its ticket queued last, runs by itself, and the application never gets it.
+        EXPECT_FALSE(IsWindow(window));
+        EXPECT_TRUE(HasClosedSign(GetCurrentProcessId()));
+        taker.Take();
+    }
+    EXPECT_EQ(taker.handed, row.handed ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BothWays,
+    Tickets,
+    ::testing::Values(
+        TicketCase{"callback: accepted", Delivery::callback, true, Before::nothing, true, SecondStartState::accepted},
+        TicketCase{"callback: declined", Delivery::callback, false, Before::nothing, true, SecondStartState::declined},
+        TicketCase{"callback: withdrawn first",
+                   Delivery::callback,
+                   true,
+                   Before::withdraw,
+                   false,
+                   SecondStartState::withdrawn},
+        TicketCase{"callback: withdrawn by another program",
+                   Delivery::callback,
+                   true,
+                   Before::foreignWithdraw,
+                   false,
+                   SecondStartState::withdrawn},
+        TicketCase{"callback: closed first", Delivery::callback, true, Before::close, false, SecondStartState::closing},
+        TicketCase{
+            "queue: accepted at the take", Delivery::queue, true, Before::nothing, true, SecondStartState::accepted},
+        TicketCase{
+            "queue: withdrawn first", Delivery::queue, true, Before::withdraw, false, SecondStartState::withdrawn},
+        TicketCase{"queue: withdrawn by another program",
+                   Delivery::queue,
+                   true,
+                   Before::foreignWithdraw,
+                   false,
+                   SecondStartState::withdrawn},
+        TicketCase{"queue: closed first", Delivery::queue, true, Before::close, false, SecondStartState::closing}),
+    [](const ::testing::TestParamInfo<TicketCase>& parameter) { return "Row" + std::to_string(parameter.index); });
+
+// A start without the C runtime (as the opener is built) hands its start over through the same header
+// as the library: the callback gets it whole, and the program imports nothing but the two DLLs.
+struct RuntimeFreeHanded {
+    std::vector<std::wstring> arguments;
+    std::wstring directory;
+    DWORD process = 0;
+    int calls = 0;
+};
+
+bool TakeRuntimeFree(const SecondStart& start, void* context) noexcept {
+    auto& handed = *static_cast<RuntimeFreeHanded*>(context);
+    handed.arguments.assign(start.arguments.begin(), start.arguments.end());
+    handed.directory = start.workingDirectory;
+    handed.process = start.process;
+    ++handed.calls;
+    return true;
+}
+
+TEST(RuntimeFreeStart, HandsItsStartOverThroughTheSameHeader) {
+    const std::wstring program = BesideThisProgram(L"jumptask_runtime_free_start.exe");
+    const std::optional<PortableExecutable> image = ReadImage(program);
+    ASSERT_TRUE(image.has_value());
+    EXPECT_EQ(ImportedDlls(*image), (std::set<std::string>{"KERNEL32.DLL", "USER32.DLL"}));
+
+    RuntimeFreeHanded handed;
+    const JumpTaskReceiver receiver{{.appUserModelId = L"JumpTaskRelay.Test.RuntimeFreeStart",
+                                     .callback = [](std::uint32_t, void*) noexcept {},
+                                     .context = &handed,
+                                     .secondStart = TakeRuntimeFree}};
+    ASSERT_TRUE(Succeeded(receiver.Status()));
+    wchar_t handle[32];
+    swprintf(handle, 32, L"%llX", static_cast<unsigned long long>(reinterpret_cast<ULONG_PTR>(receiver.Window())));
+    const Started start{program, L"\"" + program + L"\" " + handle};
+    ASSERT_TRUE(start.Running());
+    DWORD exit = STILL_ACTIVE;
+    for (int wait = 0; wait < 1000 && exit == STILL_ACTIVE; ++wait) {
+        Pump(10);
+        exit = start.Exit(0);
+    }
+    EXPECT_EQ(exit, 100u + static_cast<DWORD>(SecondStartAnswer::handedOver));
+    ASSERT_EQ(handed.calls, 1);
+    EXPECT_EQ(handed.arguments, (std::vector<std::wstring>{L"app.exe", L"opened without the C runtime.txt"}));
+    EXPECT_EQ(handed.directory, L"C:\\");
+    EXPECT_EQ(handed.process, start.Id());
 }
 
 // --- Starts as processes ------------------------------------------------------------------------

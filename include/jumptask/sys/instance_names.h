@@ -1,10 +1,10 @@
 #pragma once
 
 // The names an application's running instance is found by: its receiver's message-only window, of
-// the class receiverClass, titled after the AppUserModelID, and its instance mark, a mutex of the
-// user's session named after it. Windows only; header-only and without the C runtime, so that the
-// opener, which links nothing of the owner's library, finds an instance by the very names the receiver
-// and the mark are made with. What this header declares may change in any release.
+// the class receiverClassName, titled instanceTitlePrefix and the AppUserModelID (<jumptask/protocol.h>),
+// and its instance mark, a mutex of the user's session named after it. Windows only; header-only and without the C
+// runtime, so that the opener, which links nothing of the owner's library, finds an instance by the very names the
+// receiver and the mark are made with. What this header declares may change in any release.
 
 #include "jumptask/protocol.h"
 
@@ -12,15 +12,15 @@
 
 namespace jumptask {
 
-inline constexpr wchar_t receiverClass[] = L"jumptask.receiver";
-inline constexpr wchar_t instanceTitlePrefix[] = L"jumptask.instance.";
-inline constexpr wchar_t instanceMarkPrefix[] = L"Local\\jumptask.instance.";
+// The instance mark's name: this, then the ID (the receiver's class and its title's prefix are the
+// protocol's, receiverClassName and instanceTitlePrefix).
+inline constexpr CodeUnit instanceMarkPrefix[] = u"Local\\jumptask.instance.";
 
 // The longest title and mark name, their U+0000 included: in a mark's name each unit of the ID may take two.
 inline constexpr std::size_t longestInstanceTitle =
-    sizeof instanceTitlePrefix / sizeof(wchar_t) + longestAppUserModelId;
+    sizeof instanceTitlePrefix / sizeof(CodeUnit) + longestAppUserModelId;
 inline constexpr std::size_t longestInstanceMarkName =
-    sizeof instanceMarkPrefix / sizeof(wchar_t) + 2 * longestAppUserModelId;
+    sizeof instanceMarkPrefix / sizeof(CodeUnit) + 2 * longestAppUserModelId;
 
 // Writes the title of the instance's receiver window for `appUserModelId` (U+0000-terminated) into
 // `title`, with its U+0000, and gives its length; 0, and `title` empty, when the ID is null, empty or
@@ -28,8 +28,8 @@ inline constexpr std::size_t longestInstanceMarkName =
 inline std::size_t WriteInstanceTitle(const wchar_t* appUserModelId, wchar_t (&title)[longestInstanceTitle]) noexcept {
     title[0] = L'\0';
     std::size_t length = 0;
-    for (const wchar_t* unit = instanceTitlePrefix; *unit != L'\0'; ++unit) {
-        title[length++] = *unit;
+    for (const CodeUnit* unit = instanceTitlePrefix; *unit != u'\0'; ++unit) {
+        title[length++] = static_cast<wchar_t>(*unit);
     }
     const std::size_t prefix = length;
     for (const wchar_t* unit = appUserModelId; unit != nullptr && *unit != L'\0'; ++unit) {
@@ -54,8 +54,8 @@ inline std::size_t WriteInstanceMarkName(const wchar_t* appUserModelId,
                                          wchar_t (&name)[longestInstanceMarkName]) noexcept {
     name[0] = L'\0';
     std::size_t length = 0;
-    for (const wchar_t* unit = instanceMarkPrefix; *unit != L'\0'; ++unit) {
-        name[length++] = *unit;
+    for (const CodeUnit* unit = instanceMarkPrefix; *unit != u'\0'; ++unit) {
+        name[length++] = static_cast<wchar_t>(*unit);
     }
     const std::size_t prefix = length;
     std::size_t units = 0;
