@@ -20,60 +20,56 @@ PlatformArguments SplitPlatformArguments(TextView arguments, CodeUnit* out) noex
         }
         ++split.units;
     };
-    std::size_t end = 0;
-    while (end < arguments.size() && arguments[end] != u'\0') {
-        ++end;
-    }
-    std::size_t at = 0;
-    for (;;) {
-        while (at < end && IsBlank(arguments[at])) {
-            ++at;
+    bool inArgument = false;
+    // The platform's own count: 1 inside quotes, 0 outside; a third quote in a row is a quote of the text.
+    unsigned quotes = 0;
+    std::size_t backslashes = 0;
+    for (std::size_t at = 0;; ++at) {
+        const CodeUnit unit = at < arguments.size() ? arguments[at] : u'\0';
+        const bool ends = unit == u'\0' || (quotes == 0 && IsBlank(unit));
+        if (unit == backslash) {
+            ++backslashes;
+            inArgument = true;
+            continue;
         }
-        if (at == end) {
-            return split;
+        // Backslashes are themselves, but before a quote, where each pair is one.
+        const bool quoted = unit == quote;
+        for (std::size_t count = quoted ? backslashes / 2 : backslashes; count != 0; --count) {
+            put(backslash);
         }
-        // One argument. `quotes` is the platform's own count: 1 inside quotes, 0 outside; a third quote
-        // in a row is a quote of the text.
-        unsigned quotes = 0;
-        std::size_t backslashes = 0;
-        while (at < end && (quotes != 0 || !IsBlank(arguments[at]))) {
-            const CodeUnit unit = arguments[at++];
-            if (unit == backslash) {
-                ++backslashes;
-                continue;
+        if (ends) {
+            if (inArgument) {
+                put(u'\0');
+                ++split.count;
             }
-            if (unit != quote) {
-                for (; backslashes != 0; --backslashes) {
-                    put(backslash);
-                }
-                put(unit);
-                continue;
+            if (unit == u'\0') {
+                return split;
             }
-            for (std::size_t half = backslashes / 2; half != 0; --half) {
-                put(backslash);
-            }
-            if (backslashes % 2 == 0) {
-                ++quotes; // opens or closes
-            } else {
-                put(quote); // escaped
-            }
+            inArgument = false;
             backslashes = 0;
-            while (at < end && arguments[at] == quote) {
-                ++at;
-                if (++quotes == 3) {
-                    put(quote);
-                    quotes = 0;
-                }
-            }
-            if (quotes == 2) {
+            continue;
+        }
+        inArgument = true;
+        if (!quoted) {
+            put(unit);
+            backslashes = 0;
+            continue;
+        }
+        if (backslashes % 2 == 0) {
+            ++quotes; // opens or closes
+        } else {
+            put(quote); // escaped
+        }
+        backslashes = 0;
+        for (; at + 1 < arguments.size() && arguments[at + 1] == quote; ++at) {
+            if (++quotes == 3) {
+                put(quote);
                 quotes = 0;
             }
         }
-        for (; backslashes != 0; --backslashes) {
-            put(backslash);
+        if (quotes == 2) {
+            quotes = 0;
         }
-        put(u'\0');
-        ++split.count;
     }
 }
 

@@ -1,41 +1,33 @@
 #include "hand_over.h"
 
+#include "heap_text.h"
 #include "instance.h"
-#include "jumptask/sys/instance_names.h"
+#include "jumptask/handles.h"
+#include "jumptask/protocol.h"
+#include "jumptask/sys/second_start_send.h"
 
 namespace jumptask {
-namespace {
-
-// Offers `start` to one instance's receiver window, waiting at most `waitMilliseconds` for it to be
-// taken; true when it was.
-bool Offer(HWND window, DWORD process, const OpenerStart& start, DWORD waitMilliseconds) noexcept {
-    // The shell let the opener come forward; the instance may then bring its own window forward.
-    AllowSetForegroundWindow(process);
-    // The second-start exchange that takes a start from a program other than the application is not
-    // there yet: every offer goes untaken, and the application is started.
-    static_cast<void>(window);
-    static_cast<void>(start);
-    static_cast<void>(waitMilliseconds);
-    return false;
-}
-
-} // namespace
 
 bool HandOverToInstance(const OpenerStart& start, DWORD waitMilliseconds) noexcept {
-    wchar_t title[longestInstanceTitle];
-    if (WriteInstanceTitle(start.appUserModelId, title) == 0) {
+    // The receiver's title: the protocol's prefix and the ID, which the command line's reader bounded.
+    const wchar_t* title = Joined({reinterpret_cast<const wchar_t*>(instanceTitlePrefix), start.appUserModelId});
+    if (start.record == nullptr || title == nullptr) {
         return false;
     }
     const DWORD started = GetTickCount();
-    DWORD process = 0;
-    for (HWND window = NextInstanceWindow(title, start.application, nullptr, process); window != nullptr;
-         window = NextInstanceWindow(title, start.application, window, process)) {
+    UniqueHandle instance;
+    for (HWND window = NextInstanceWindow(title, start.application, nullptr, instance); window != nullptr;
+         window = NextInstanceWindow(title, start.application, window, instance)) {
         const DWORD waited = GetTickCount() - started; // unsigned: right across the counter's wrap
         if (waited >= waitMilliseconds) {
             return false;
         }
-        if (Offer(window, process, start, waitMilliseconds - waited)) {
-            return true;
+        // The wait ends early when the instance's process does. A window gone meanwhile is passed over;
+        // any other answer but a hand-over starts the application.
+        const SecondStartAnswer answer =
+            HandSecondStartTo(window, instance.get(), start.record, start.recordBytes, waitMilliseconds - waited);
+        if (answer != SecondStartAnswer::noWindow) {
+            return answer == SecondStartAnswer::handedOver;
         }
     }
     return false;

@@ -15,32 +15,41 @@ TextView ViewOf(const wchar_t* text) noexcept {
     return {reinterpret_cast<const CodeUnit*>(text), LengthOf(text)};
 }
 
-// The start as the running instance takes it: argument 0 the application, then `arguments` split as
-// the application would split them, and this process's working directory. False without room.
-bool DescribeStart(const wchar_t* application, const wchar_t* arguments, OpenerStart& start) noexcept {
+// The start's record, as the running instance takes it: argument 0 the application, then `arguments`
+// split as the application would split them, and this process's working directory. None without room,
+// or for texts longer than a receiver takes.
+void DescribeStart(const wchar_t* application, const wchar_t* arguments, OpenerStart& start) noexcept {
     const std::size_t program = LengthOf(application);
     const TextView rest = ViewOf(arguments);
     const PlatformArguments split = SplitPlatformArguments(rest, nullptr);
-    CodeUnit* units = HeapUnits(program + 1 + split.units);
-    const DWORD room = GetCurrentDirectoryW(0, nullptr);
-    CodeUnit* directory = HeapUnits(room);
-    if (units == nullptr || directory == nullptr || room == 0) {
-        return false;
+    const DWORD room = GetCurrentDirectoryW(0, nullptr); // with its U+0000
+    const std::size_t argumentUnits = program + 1 + split.units;
+    const std::size_t textBytes = (argumentUnits + room) * sizeof(CodeUnit);
+    if (room == 0 || textBytes > longestSecondStartText) {
+        return;
     }
+    auto* header =
+        static_cast<SecondStartHeader*>(HeapAlloc(GetProcessHeap(), 0, sizeof(SecondStartHeader) + textBytes));
+    if (header == nullptr) {
+        return;
+    }
+    auto* units = reinterpret_cast<CodeUnit*>(header + 1);
     for (std::size_t at = 0; at <= program; ++at) {
         units[at] = static_cast<CodeUnit>(application[at]); // with its U+0000
     }
     SplitPlatformArguments(rest, units + program + 1);
-    const DWORD length = GetCurrentDirectoryW(room, reinterpret_cast<wchar_t*>(directory));
-    if (length == 0 || length >= room) {
-        return false; // it changed meanwhile
+    const DWORD directory = GetCurrentDirectoryW(room, reinterpret_cast<wchar_t*>(units + argumentUnits));
+    if (directory == 0 || directory >= room) {
+        return; // it changed meanwhile
     }
-    start.arguments = units;
-    start.argumentCount = split.count + 1;
-    start.argumentUnits = program + 1 + split.units;
-    start.workingDirectory = directory;
-    start.directoryUnits = length;
-    return true;
+    header->version = secondStartVersion;
+    header->argumentCount = static_cast<std::uint32_t>(split.count + 1);
+    header->argumentBytes = static_cast<std::uint32_t>(argumentUnits * sizeof(CodeUnit));
+    header->directoryBytes = directory * sizeof(CodeUnit); // without its U+0000
+    header->dataBytes = 0;
+    header->process = GetCurrentProcessId();
+    start.record = header;
+    start.recordBytes = static_cast<DWORD>(sizeof(SecondStartHeader) + header->argumentBytes + header->directoryBytes);
 }
 
 // Starts `application` with the command line `"<application>"<arguments>`, in this process's working
@@ -86,15 +95,15 @@ OpenerStatus Open() noexcept {
     OpenerStart start;
     start.appUserModelId = Terminated(command.appUserModelId);
     start.application = Terminated(command.application);
-    if (start.appUserModelId == nullptr || start.application == nullptr) {
-        ReportNotStarted(start.application, arguments, ERROR_NOT_ENOUGH_MEMORY);
-        return OpenerStatus::notStarted;
+    if (start.appUserModelId != nullptr && start.application != nullptr) {
+        // Without room to describe the start, it is not handed over but started: nothing is lost.
+        DescribeStart(start.application, arguments, start);
+        if (HandOverToInstance(start, openerWaitMilliseconds)) {
+            return OpenerStatus::opened;
+        }
     }
-    // Without room to describe the start, it is not handed over but started: nothing is lost.
-    if (DescribeStart(start.application, arguments, start) && HandOverToInstance(start, openerWaitMilliseconds)) {
-        return OpenerStatus::opened;
-    }
-    const DWORD error = StartApplication(start.application, arguments);
+    const DWORD error =
+        start.application != nullptr ? StartApplication(start.application, arguments) : ERROR_NOT_ENOUGH_MEMORY;
     if (error != ERROR_SUCCESS) {
         ReportNotStarted(start.application, arguments, error);
         return OpenerStatus::notStarted;

@@ -1,6 +1,5 @@
 #include "report.h"
 
-#include "heap_text.h"
 #include "jumptask/handles.h"
 
 namespace jumptask {
@@ -8,15 +7,26 @@ namespace {
 
 constexpr wchar_t opener[] = L"jumptask-opener";
 
-void Show(const wchar_t* title, const wchar_t* text) noexcept {
+// Shows `format` (FormatMessageW's: %1, %2... the inserts, %n a line end) with `inserts`, or `format`
+// itself when there is no room for the whole text.
+void Show(const wchar_t* title, const wchar_t* format, const DWORD_PTR* inserts) noexcept {
+    UniqueLocalMemory<wchar_t> text;
+    FormatMessageW(FORMAT_MESSAGE_FROM_STRING | FORMAT_MESSAGE_ARGUMENT_ARRAY | FORMAT_MESSAGE_ALLOCATE_BUFFER,
+                   format,
+                   0,
+                   0,
+                   reinterpret_cast<wchar_t*>(text.put()),
+                   0,
+                   reinterpret_cast<va_list*>(const_cast<DWORD_PTR*>(inserts)));
     // The shell let the opener come forward: the message does.
-    MessageBoxW(nullptr, text != nullptr ? text : L"", title, MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+    MessageBoxW(nullptr, text ? text.get() : format, title, MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
 }
 
 } // namespace
 
 void ReportNotOpenerCommand(const wchar_t* commandLine) noexcept {
-    Show(opener, Joined({L"Not an open command of jumptask-opener, so nothing was opened:\r\n\r\n", commandLine}));
+    const DWORD_PTR inserts[] = {reinterpret_cast<DWORD_PTR>(commandLine)};
+    Show(opener, L"Not an open command of jumptask-opener, so nothing was opened:%n%n%1", inserts);
 }
 
 void ReportNotStarted(const wchar_t* application, const wchar_t* arguments, DWORD error) noexcept {
@@ -28,22 +38,13 @@ void ReportNotStarted(const wchar_t* application, const wchar_t* arguments, DWOR
                    reinterpret_cast<wchar_t*>(reason.put()),
                    0,
                    nullptr);
-    wchar_t number[11];
-    wchar_t* digit = number + 10;
-    *digit = L'\0';
-    do {
-        *--digit = static_cast<wchar_t>(L'0' + error % 10);
-        error /= 10;
-    } while (error != 0);
+    const DWORD_PTR inserts[] = {reinterpret_cast<DWORD_PTR>(application != nullptr ? application : opener),
+                                 reinterpret_cast<DWORD_PTR>(arguments),
+                                 reinterpret_cast<DWORD_PTR>(reason ? reason.get() : L""),
+                                 error};
     Show(application != nullptr ? application : opener,
-         Joined({application,
-                 L" could not be started to open",
-                 arguments,
-                 L"\r\n\r\n",
-                 reason.get(),
-                 L"(error ",
-                 digit,
-                 L")"}));
+         L"%1 could not be started to open%2%n%n%3(error %4!u!)",
+         inserts);
 }
 
 } // namespace jumptask

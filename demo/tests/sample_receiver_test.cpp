@@ -1,5 +1,5 @@
 // The sample receiver's file type, as the README registers it: through the opener beside it, for this
-// user.
+// user; and the registered command, run as the shell runs it, bringing a file to the running sample.
 #include "jumptask/handles.h"
 #include "tests/support/launch.h"
 
@@ -7,6 +7,8 @@
 
 #include <windows.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 
 namespace jumptask::testing {
@@ -22,6 +24,13 @@ std::wstring UsersValue(const wchar_t* key, const wchar_t* name = nullptr) {
                                                                                                             : L"(none)";
 }
 
+std::string ReadAll(const std::wstring& path) {
+    std::ifstream in{path.c_str()};
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
 TEST(SampleReceiverFileType, IsRegisteredThroughTheOpenerAndRemovedAgain) {
     const std::wstring id = L"JumpTaskRelay.Test.SampleType";
     const Launch registered =
@@ -32,6 +41,26 @@ TEST(SampleReceiverFileType, IsRegisteredThroughTheOpenerAndRemovedAgain) {
     const std::wstring opener = BesideThisProgram(L"jumptask-opener.exe");
     const std::wstring open = UsersValue(command);
     EXPECT_EQ(open, L"\"" + opener + L"\" --app-id \"" + id + L"\" --application \"" + sample + L"\" -- \"%1\"");
+
+    // The command as the shell runs it for a file, while a sample receiver runs: the running one gets
+    // the file as a second start, argument 0 the sample itself, and no second sample starts.
+    const std::wstring output = BesideThisProgram(L"sample-type.out");
+    const Started running{sample, L"\"" + sample + L"\" --app-id " + id, output};
+    for (int wait = 0; wait < 500 && ReadAll(output).find("window 0x") == std::string::npos; ++wait) {
+        Sleep(20);
+    }
+    std::wstring line = open;
+    line.replace(line.find(L"%1"), 2, L"C:\\My Files\\notes.jtsampletest");
+    const Launch opened = LaunchAndWait(opener, line);
+    EXPECT_EQ(opened.exitCode, 0u);
+    std::string printed;
+    for (int wait = 0; wait < 500 && (printed = ReadAll(output)).find("second start: ") == std::string::npos; ++wait) {
+        Sleep(20);
+    }
+    const std::string sampleText(sample.begin(), sample.end());
+    EXPECT_NE(printed.find("second start: \"" + sampleText + "\" \"C:\\My Files\\notes.jtsampletest\" "),
+              std::string::npos)
+        << printed;
 
     const Launch removed =
         LaunchAndWait(sample, L"\"" + sample + L"\" --app-id " + id + L" --unregister-file-type .jtsampletest");

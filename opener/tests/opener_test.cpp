@@ -15,6 +15,7 @@
 #include <shellapi.h>
 
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -86,9 +87,19 @@ protected:
     void TearDown() override {
         SetEvent(closing.get());
         // Every instance the test made, directly or through the opener, ends before the next test.
-        for (int wait = 0; wait < 500 && Entries("closed").size() < Entries("ready").size(); ++wait) {
+        for (const std::unique_ptr<Started>& instance : instances) {
+            instance->Exit(15000);
+        }
+        for (int wait = 0; wait < 750 && Entries("closed").size() < Entries("ready").size(); ++wait) {
             Sleep(20);
         }
+    }
+
+    // The application started as the running instance, once it is ready.
+    const Started& RunInstance() {
+        instances.push_back(std::make_unique<Started>(application, L"\"" + application + L"\""));
+        EXPECT_TRUE(WaitFor("ready").has_value()) << "the instance did not start";
+        return *instances.back();
     }
 
     void Behave(const std::wstring& behaviour, DWORD milliseconds = 0, DWORD wait = 0) const {
@@ -142,6 +153,7 @@ protected:
     std::wstring folder;
     std::wstring application;
     UniqueHandle closing;
+    std::vector<std::unique_ptr<Started>> instances;
 };
 
 // --- The application started in the opener's place ---------------------------------------------
@@ -193,6 +205,40 @@ TEST_P(StartedApplication, GetsTheArgumentsExactly) {
         << "the other program started";
 }
 
+// With an instance running, the same arguments reach its second-start callback, split as the
+// application itself would split its command line (argument 0 the application), with the opener's
+// working directory; no second process of the application starts, and the opener ends at once with 0.
+TEST_P(StartedApplication, ReachTheRunningInstanceExactly) {
+    Behave(L"accept");
+    const Started& instance = RunInstance();
+    std::wstring arguments = GetParam().arguments;
+    const std::wstring other = folder + L"\\other";
+    for (std::size_t at = arguments.find(L"OTHER"); at != std::wstring::npos;
+         at = arguments.find(L"OTHER", at + other.size())) {
+        arguments.replace(at, 5, other);
+    }
+    const std::wstring directory = folder + L"\\w\u00F6rk dir \u65E5";
+    CreateDirectoryW(directory.c_str(), nullptr);
+
+    const Started started{opener, OpenerLine(arguments), L"", L"", directory};
+    EXPECT_EQ(started.Exit(), 0u);
+    const std::optional<Entry> second = WaitFor("second");
+    ASSERT_TRUE(second.has_value()) << "the instance got no second start";
+    EXPECT_EQ(second->process, instance.Id());
+    std::vector<std::string> got;
+    for (const std::wstring& text : second->texts) {
+        got.push_back(Narrow(text));
+    }
+    std::vector<std::string> expected;
+    for (const std::wstring& text : Split(L"\"" + application + L"\"" + arguments)) {
+        expected.push_back(Narrow(text));
+    }
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(Narrow(second->directory), Narrow(directory));
+    EXPECT_EQ(second->answer, "accepted");
+    EXPECT_EQ(Entries("start").size(), 1u) << "a second process of the application started";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Files,
     StartedApplication,
@@ -218,6 +264,110 @@ INSTANTIATE_TEST_SUITE_P(
                                     L" a\x01"
                                     L"b \x1F\"c\""},
                       ArgumentsCase{"percent signs and carets", L" %1 %L %* ^\"x\" %PATH%"}));
+
+// --- Instances that do not take the file --------------------------------------------------------
+
+// An instance whose application thread does not run its message loop: the opener waits its bound for
+// the instance to take the file, then starts the application with it (which, finding the same hung
+// instance, waits its own second and runs by itself); the hung instance, once it runs again, does not
+// take the file too.
+TEST_F(Opener, StartsTheApplicationWhenTheInstanceIsHung) {
+    Behave(L"hang", openerWaitMilliseconds + 1500, 1000);
+    const Started& instance = RunInstance();
+    Behave(L"accept", 0, 1000); // the application the opener starts does not hang, and waits a second
+
+    const LARGE_INTEGER began = Now();
+    const Started started{opener, OpenerLine(L" \"C:\\hung.txt\"")};
+    EXPECT_EQ(started.Exit(), 0u);
+    const double seconds = SecondsSince(began);
+    EXPECT_GE(seconds, openerWaitMilliseconds / 1000.0 - 0.2) << "the opener did not wait its bound";
+    EXPECT_LT(seconds, openerWaitMilliseconds / 1000.0 + 3) << "the opener waited past its bound";
+    std::optional<Entry> fallback;
+    for (int wait = 0; wait < 500 && !fallback; ++wait) {
+        for (const Entry& entry : Entries("start")) {
+            if (entry.process != instance.Id()) {
+                fallback = entry;
+            }
+        }
+        Sleep(20);
+    }
+    ASSERT_TRUE(fallback.has_value()) << "the application was not started";
+    EXPECT_EQ(Narrow(fallback->texts[0]), Narrow(L"\"" + application + L"\" \"C:\\hung.txt\""));
+    SetEvent(closing.get());
+    for (int wait = 0; wait < 750 && Entries("closed").size() < 2; ++wait) {
+        Sleep(20);
+    }
+    EXPECT_TRUE(Entries("second").empty()) << "the hung instance took the file it gave up on";
+}
+
+// An instance whose callback declines: the opener starts the application with the file, which hands
+// it to the same instance, is declined again, and runs as an instance of its own.
+TEST_F(Opener, StartsTheApplicationWhenTheInstanceDeclines) {
+    Behave(L"decline");
+    const Started& instance = RunInstance();
+    const Started started{opener, OpenerLine(L" \"C:\\declined.txt\"")};
+    EXPECT_EQ(started.Exit(), 0u);
+    for (int wait = 0; wait < 500 && Entries("ready").size() < 2; ++wait) {
+        Sleep(20);
+    }
+    const std::vector<Entry> starts = Entries("start");
+    ASSERT_EQ(starts.size(), 2u) << "the application was not started once";
+    EXPECT_EQ(Narrow(starts[1].texts[0]), Narrow(L"\"" + application + L"\" \"C:\\declined.txt\""));
+    const std::vector<Entry> declined = Entries("second");
+    ASSERT_EQ(declined.size(), 2u) << "the opener's, then the application's own";
+    for (const Entry& entry : declined) {
+        EXPECT_EQ(entry.answer, "declined");
+        EXPECT_EQ(entry.process, instance.Id());
+    }
+    EXPECT_EQ(Entries("ready").size(), 2u);
+}
+
+// A window of the receiver's class and title in another program (this test) is no instance: the
+// opener sends it nothing and starts the application.
+namespace {
+LRESULT CALLBACK PoserProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_COPYDATA) {
+        InterlockedIncrement(reinterpret_cast<LONG*>(GetWindowLongPtrW(window, GWLP_USERDATA)));
+        return 1;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+} // namespace
+
+TEST_F(Opener, SendsNothingToAPoserAndStartsTheApplication) {
+    WNDCLASSW poserClass{};
+    poserClass.lpfnWndProc = PoserProcedure;
+    poserClass.hInstance = GetModuleHandleW(nullptr);
+    poserClass.lpszClassName = L"jumptask.receiver";
+    RegisterClassW(&poserClass);
+    const UniqueWindow poser{CreateWindowExW(0,
+                                             L"jumptask.receiver",
+                                             (L"jumptask.instance." + id).c_str(),
+                                             0,
+                                             0,
+                                             0,
+                                             0,
+                                             0,
+                                             HWND_MESSAGE,
+                                             nullptr,
+                                             GetModuleHandleW(nullptr),
+                                             nullptr)};
+    ASSERT_TRUE(poser);
+    LONG received = 0;
+    SetWindowLongPtrW(poser.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&received));
+    const Started started{opener, OpenerLine(L" \"C:\\posed.txt\"")};
+    // This thread answers the poser's messages while the opener runs.
+    while (started.Exit(0) == STILL_ACTIVE) {
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) != FALSE) {
+            DispatchMessageW(&message);
+        }
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+    EXPECT_EQ(started.Exit(), 0u);
+    EXPECT_EQ(received, 0) << "the opener sent the poser something";
+    ASSERT_TRUE(WaitFor("start").has_value()) << "the application was not started";
+}
 
 // --- Registered, and opened by the shell --------------------------------------------------------
 
