@@ -146,6 +146,11 @@ const (
 	StepDeleteRegistry       Step = 104 // RegDeleteValueW / RegDeleteKeyW
 	StepForeignFileType      Step = 105 // another application's file type
 	StepCheckOpenerPath      Step = 106 // the opener's path
+	StepPlaceTestShell       Step = 110 // the test shell
+	StepReadCommitted        Step = 111 // the committed list
+	StepFindCommittedItem    Step = 112 // the committed list's item
+	StepStartClicked         Step = 113 // CreateProcessW (the clicked item)
+	StepWaitForClicked       Step = 114 // the clicked item's process
 )
 
 // String is the constant's name ("StepNone"); for a number no constant has, Step(N).
@@ -265,6 +270,16 @@ func (value Step) String() string {
 		return "StepForeignFileType"
 	case StepCheckOpenerPath:
 		return "StepCheckOpenerPath"
+	case StepPlaceTestShell:
+		return "StepPlaceTestShell"
+	case StepReadCommitted:
+		return "StepReadCommitted"
+	case StepFindCommittedItem:
+		return "StepFindCommittedItem"
+	case StepStartClicked:
+		return "StepStartClicked"
+	case StepWaitForClicked:
+		return "StepWaitForClicked"
 	}
 	return "Step(" + strconv.FormatInt(int64(value), 10) + ")"
 }
@@ -386,12 +401,22 @@ func (value Step) Text() string {
 		return "another application's file type"
 	case StepCheckOpenerPath:
 		return "the opener's path"
+	case StepPlaceTestShell:
+		return "the test shell"
+	case StepReadCommitted:
+		return "the committed list"
+	case StepFindCommittedItem:
+		return "the committed list's item"
+	case StepStartClicked:
+		return "CreateProcessW (the clicked item)"
+	case StepWaitForClicked:
+		return "the clicked item's process"
 	}
 	return ""
 }
 
 // Every Step the header has, in its order.
-var allSteps = []Step{StepNone, StepLocateApplication, StepCheckApplicationPath, StepCheckRelayPath, StepCheckWindow, StepCheckCategory, StepFormatArgument, StepCreateList, StepSetAppID, StepBeginList, StepReadRemoved, StepCreateCollection, StepCreateLink, StepSetPath, StepSetArguments, StepSetWorkingDirectory, StepSetDescription, StepSetIcon, StepOpenProperties, StepSetTitle, StepSetSeparator, StepCommitProperties, StepAddToCollection, StepAppendCategory, StepAppendKnownCategory, StepAddUserTasks, StepCommitList, StepDeleteList, StepCheckList, StepAllowMessages, StepCheckFile, StepFileInTasks, StepCreateShellItem, StepCheckOptions, StepAlreadyInProcess, StepCreateSessionWindow, StepStartThread, StepWrongThread, StepWindowLost, StepApplicationStalled, StepWaitForPublication, StepReadCommandLine, StepReadStartupTask, StepHandOver, StepMarkInstance, StepCheckArguments, StepAddToRecent, StepCreateDestinations, StepRemoveDestinations, StepParsePath, StepCheckRegistration, StepOpenClasses, StepReadRegistry, StepWriteRegistry, StepDeleteRegistry, StepForeignFileType, StepCheckOpenerPath}
+var allSteps = []Step{StepNone, StepLocateApplication, StepCheckApplicationPath, StepCheckRelayPath, StepCheckWindow, StepCheckCategory, StepFormatArgument, StepCreateList, StepSetAppID, StepBeginList, StepReadRemoved, StepCreateCollection, StepCreateLink, StepSetPath, StepSetArguments, StepSetWorkingDirectory, StepSetDescription, StepSetIcon, StepOpenProperties, StepSetTitle, StepSetSeparator, StepCommitProperties, StepAddToCollection, StepAppendCategory, StepAppendKnownCategory, StepAddUserTasks, StepCommitList, StepDeleteList, StepCheckList, StepAllowMessages, StepCheckFile, StepFileInTasks, StepCreateShellItem, StepCheckOptions, StepAlreadyInProcess, StepCreateSessionWindow, StepStartThread, StepWrongThread, StepWindowLost, StepApplicationStalled, StepWaitForPublication, StepReadCommandLine, StepReadStartupTask, StepHandOver, StepMarkInstance, StepCheckArguments, StepAddToRecent, StepCreateDestinations, StepRemoveDestinations, StepParsePath, StepCheckRegistration, StepOpenClasses, StepReadRegistry, StepWriteRegistry, StepDeleteRegistry, StepForeignFileType, StepCheckOpenerPath, StepPlaceTestShell, StepReadCommitted, StepFindCommittedItem, StepStartClicked, StepWaitForClicked}
 
 // Form is what a Jump List's items start.
 type Form uint32
@@ -760,6 +785,49 @@ func (value ReceivedKind) Text() string {
 // Every ReceivedKind the header has, in its order.
 var allReceivedKinds = []ReceivedKind{ReceivedTask, ReceivedSecondStart}
 
+// CategoryKind is what a category of a list is, as the shell got it.
+type CategoryKind uint32
+
+const (
+	CategoryKindCustom   CategoryKind = 0 // custom
+	CategoryKindRecent   CategoryKind = 1 // Recent
+	CategoryKindFrequent CategoryKind = 2 // Frequent
+	CategoryKindTasks    CategoryKind = 3 // Tasks
+)
+
+// String is the constant's name ("CategoryKindCustom"); for a number no constant has, CategoryKind(N).
+func (value CategoryKind) String() string {
+	switch value {
+	case CategoryKindCustom:
+		return "CategoryKindCustom"
+	case CategoryKindRecent:
+		return "CategoryKindRecent"
+	case CategoryKindFrequent:
+		return "CategoryKindFrequent"
+	case CategoryKindTasks:
+		return "CategoryKindTasks"
+	}
+	return "CategoryKind(" + strconv.FormatInt(int64(value), 10) + ")"
+}
+
+// Text is the header's text for the value, for a log ("custom"); "" for a number no constant has.
+func (value CategoryKind) Text() string {
+	switch value {
+	case CategoryKindCustom:
+		return "custom"
+	case CategoryKindRecent:
+		return "Recent"
+	case CategoryKindFrequent:
+		return "Frequent"
+	case CategoryKindTasks:
+		return "Tasks"
+	}
+	return ""
+}
+
+// Every CategoryKind the header has, in its order.
+var allCategoryKinds = []CategoryKind{CategoryKindCustom, CategoryKindRecent, CategoryKindFrequent, CategoryKindTasks}
+
 // The plain numbers of jumptask.h.
 const (
 	version                     = 1
@@ -785,6 +853,9 @@ const (
 	fileTypeTakeOver            = 0x1
 	fileTypeThroughOpener       = 0x2
 	fileTypeVersion             = 1
+	committedSeparator          = 0x1
+	committedShown              = 0x2
+	committedListVersion        = 1
 )
 
 // JUMPTASK_LAYOUTS against the package's records: each line indexes a one-element array with the
@@ -915,4 +986,30 @@ var (
 	_ = layoutIs[unsafe.Offsetof(fileTypeRecord{}.applicationPath)-(20+20*pointerWidth)]                                          // jumptask_file_type application_path 20 40
 	_ = layoutIs[unsafe.Offsetof(fileTypeRecord{}.flags)-(24+24*pointerWidth)]                                                    // jumptask_file_type flags 24 48
 	_ = layoutIs[unsafe.Offsetof(fileTypeRecord{}.openerPath)-(28+28*pointerWidth)]                                               // jumptask_file_type opener_path 28 56
+	_ = layoutIs[(unsafe.Sizeof([2]committedItemRecord{})-unsafe.Sizeof([1]committedItemRecord{}))-(36+28*pointerWidth)]          // jumptask_committed_item 36 64
+	_ = layoutIs[unsafe.Offsetof(committedItemRecord{}.title)-(0+0*pointerWidth)]                                                 // jumptask_committed_item title 0 0
+	_ = layoutIs[unsafe.Offsetof(committedItemRecord{}.path)-(4+4*pointerWidth)]                                                  // jumptask_committed_item path 4 8
+	_ = layoutIs[unsafe.Offsetof(committedItemRecord{}.arguments)-(8+8*pointerWidth)]                                             // jumptask_committed_item arguments 8 16
+	_ = layoutIs[unsafe.Offsetof(committedItemRecord{}.workingDirectory)-(12+12*pointerWidth)]                                    // jumptask_committed_item working_directory 12 24
+	_ = layoutIs[unsafe.Offsetof(committedItemRecord{}.description)-(16+16*pointerWidth)]                                         // jumptask_committed_item description 16 32
+	_ = layoutIs[unsafe.Offsetof(committedItemRecord{}.iconPath)-(20+20*pointerWidth)]                                            // jumptask_committed_item icon_path 20 40
+	_ = layoutIs[unsafe.Offsetof(committedItemRecord{}.iconIndex)-(24+24*pointerWidth)]                                           // jumptask_committed_item icon_index 24 48
+	_ = layoutIs[unsafe.Offsetof(committedItemRecord{}.flags)-(28+24*pointerWidth)]                                               // jumptask_committed_item flags 28 52
+	_ = layoutIs[unsafe.Offsetof(committedItemRecord{}.filePath)-(32+24*pointerWidth)]                                            // jumptask_committed_item file_path 32 56
+	_ = layoutIs[(unsafe.Sizeof([2]committedCategoryRecord{})-unsafe.Sizeof([1]committedCategoryRecord{}))-(16+16*pointerWidth)]  // jumptask_committed_category 16 32
+	_ = layoutIs[unsafe.Offsetof(committedCategoryRecord{}.kind)-(0+0*pointerWidth)]                                              // jumptask_committed_category kind 0 0
+	_ = layoutIs[unsafe.Offsetof(committedCategoryRecord{}.title)-(4+4*pointerWidth)]                                             // jumptask_committed_category title 4 8
+	_ = layoutIs[unsafe.Offsetof(committedCategoryRecord{}.items)-(8+8*pointerWidth)]                                             // jumptask_committed_category items 8 16
+	_ = layoutIs[unsafe.Offsetof(committedCategoryRecord{}.itemCount)-(12+12*pointerWidth)]                                       // jumptask_committed_category item_count 12 24
+	_ = layoutIs[(unsafe.Sizeof([2]committedListRecord{})-unsafe.Sizeof([1]committedListRecord{}))-(16+16*pointerWidth)]          // jumptask_committed_list 16 32
+	_ = layoutIs[unsafe.Offsetof(committedListRecord{}.version)-(0+0*pointerWidth)]                                               // jumptask_committed_list version 0 0
+	_ = layoutIs[unsafe.Offsetof(committedListRecord{}.appUserModelID)-(4+4*pointerWidth)]                                        // jumptask_committed_list app_user_model_id 4 8
+	_ = layoutIs[unsafe.Offsetof(committedListRecord{}.categories)-(8+8*pointerWidth)]                                            // jumptask_committed_list categories 8 16
+	_ = layoutIs[unsafe.Offsetof(committedListRecord{}.categoryCount)-(12+12*pointerWidth)]                                       // jumptask_committed_list category_count 12 24
+	_ = layoutIs[(unsafe.Sizeof([2]shellActivityRecord{})-unsafe.Sizeof([1]shellActivityRecord{}))-(20+0*pointerWidth)]           // jumptask_shell_activity 20 20
+	_ = layoutIs[unsafe.Offsetof(shellActivityRecord{}.listsCreated)-(0+0*pointerWidth)]                                          // jumptask_shell_activity lists_created 0 0
+	_ = layoutIs[unsafe.Offsetof(shellActivityRecord{}.listsBegun)-(4+0*pointerWidth)]                                            // jumptask_shell_activity lists_begun 4 4
+	_ = layoutIs[unsafe.Offsetof(shellActivityRecord{}.listsCommitted)-(8+0*pointerWidth)]                                        // jumptask_shell_activity lists_committed 8 8
+	_ = layoutIs[unsafe.Offsetof(shellActivityRecord{}.listsAborted)-(12+0*pointerWidth)]                                         // jumptask_shell_activity lists_aborted 12 12
+	_ = layoutIs[unsafe.Offsetof(shellActivityRecord{}.listsDeleted)-(16+0*pointerWidth)]                                         // jumptask_shell_activity lists_deleted 16 16
 )
