@@ -61,7 +61,7 @@ private:
     struct Entry {
         std::uint32_t ticket = 0; // 0: a free entry
         SecondStartState state = SecondStartState::unknown;
-        bool held = false;           // the record is in a queue
+        bool held = false;            // the record is in a queue
         std::uint64_t answeredAt = 0; // for accepted, declined, withdrawn and closing
     };
     bool Remembered(const Entry& entry, std::uint64_t now) const noexcept;

@@ -92,7 +92,7 @@ inline bool Ask(HWND window,
     // A receiver of the other bitness answers 32 bits; what a 64-bit one might put above them is no state.
     const auto answer = static_cast<std::uint32_t>(reply);
     state = answer <= static_cast<std::uint32_t>(SecondStartState::closing) ? static_cast<SecondStartState>(answer)
-                                                                             : SecondStartState::unknown;
+                                                                            : SecondStartState::unknown;
     return true;
 }
 
@@ -185,7 +185,8 @@ inline SecondStartAnswer HandSecondStartTo(
             question = SecondStartQuestion::withdraw;
         } else {
             const ULONGLONG left = deadline - now;
-            const DWORD pause = left < secondStartAskMilliseconds ? static_cast<DWORD>(left) : secondStartAskMilliseconds;
+            const DWORD pause =
+                left < secondStartAskMilliseconds ? static_cast<DWORD>(left) : secondStartAskMilliseconds;
             if (instance == nullptr) {
                 Sleep(pause);
             } else if (WaitForSingleObject(instance, pause) == WAIT_OBJECT_0) {
