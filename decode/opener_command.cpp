@@ -22,22 +22,23 @@ struct Splitter {
         while (position < line.size() && IsDelimiter(line[position])) {
             ++position;
         }
+        const bool quoted = position < line.size() && line[position] == quote;
         std::size_t start = position;
-        std::size_t end = position;
-        if (position < line.size() && line[position] == quote) {
+        if (quoted) {
             start = ++position;
             while (position < line.size() && line[position] != quote) {
                 ++position;
             }
-            end = position;
-            // The closing quote, then a delimiter or the end.
-            broken = broken || position == line.size() || (++position < line.size() && !IsDelimiter(line[position]));
         } else {
             while (position < line.size() && !IsDelimiter(line[position])) {
                 broken = broken || line[position] == quote;
                 ++position;
             }
-            end = position;
+        }
+        const std::size_t end = position;
+        // A quoted argument: its closing quote, then a delimiter or the end.
+        if (quoted) {
+            broken = broken || position == line.size() || (++position < line.size() && !IsDelimiter(line[position]));
         }
         // Not substr, which may throw: the opener has no exception runtime.
         return broken ? TextView{} : TextView{line.data() + start, end - start};

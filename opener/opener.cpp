@@ -49,7 +49,7 @@ void DescribeStart(const wchar_t* application, const wchar_t* arguments, OpenerS
     header->dataBytes = 0;
     header->process = GetCurrentProcessId();
     start.record = header;
-    start.recordBytes = static_cast<DWORD>(sizeof(SecondStartHeader) + header->argumentBytes + header->directoryBytes);
+    start.recordBytes = static_cast<DWORD>(sizeof(SecondStartHeader)) + header->argumentBytes + header->directoryBytes;
 }
 
 // Starts `application` with the command line `"<application>"<arguments>`, in this process's working

@@ -454,7 +454,7 @@ BOOL CALLBACK CollectBox(HWND window, LPARAM context) {
     GetWindowThreadProcessId(window, &process);
     wchar_t name[32] = {};
     GetClassNameW(window, name, 32);
-    if (process == looking.process && std::wstring{name} == L"#32770" && IsWindowVisible(window)) {
+    if (process == looking.process && std::wstring{name} == L"#32770" && IsWindowVisible(window) != FALSE) {
         looking.boxes.push_back(window);
     }
     return TRUE;
