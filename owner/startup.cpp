@@ -154,7 +154,7 @@ InstanceMark::InstanceMark(const wchar_t* appUserModelId) noexcept {
     try {
         mutex = CreateMutexW(nullptr, FALSE, InstanceMarkName(appUserModelId).c_str());
     } catch (const std::bad_alloc&) {
-        error = ERROR_NOT_ENOUGH_MEMORY; // no name, no mark: a hint, so nothing else fails
+        error = ERROR_OUTOFMEMORY; // E_OUTOFMEMORY as an HRESULT. No name, no mark: a hint, so nothing else fails
         return;
     }
     const DWORD made = GetLastError();
@@ -329,9 +329,10 @@ std::optional<std::vector<std::byte>> RecordOf(const StartupOptions& options) {
 
 StartupResult HandOverStartup(const wchar_t* appUserModelId, const StartupOptions& options) noexcept {
     const DWORD wait = options.waitMilliseconds != 0 ? options.waitMilliseconds : defaultStartupWaitMilliseconds;
-    // A task, or a malformed one, goes as it always has; so does a start that cannot be read.
+    // A task goes as it always has; so does a start that cannot be read. A malformed task is no task:
+    // the start goes over as any other, rather than run as a second instance.
     StartupResult result = HandOverStartupTask(appUserModelId, options.commandLine, wait);
-    if (result.action != StartupAction::run ||
+    if ((result.action != StartupAction::run && result.action != StartupAction::malformedTask) ||
         (!Succeeded(result.failure) && result.failure.step != Step::markInstance)) {
         return result;
     }

@@ -29,10 +29,10 @@ enum class StartupTaskKind : std::uint32_t { JUMPTASK_STARTUP_TASK_KINDS(JUMPTAS
 enum class StartupTaskFault : std::uint32_t { JUMPTASK_STARTUP_TASK_FAULTS(JUMPTASK_ENUMERATOR) };
 // What a start should do: run (no task), runTask (start and run `taskNumber`: no running instance took
 // it), handedOver (a running instance took the task: end this process), malformedTask (the command
-// line's --jump-task is malformed: nothing was handed over).
+// line's --jump-task is malformed: no task was handed over, and no running instance took the start).
 enum class StartupAction : std::uint32_t { JUMPTASK_STARTUP_ACTIONS(JUMPTASK_ENUMERATOR) };
 // How a start's command line fared (HandOverStartup, a start without a task): notTried (a task start,
-// a malformed one, or nothing to hand over), handedOver (the running instance took it: end this
+// or nothing to hand over), handedOver (the running instance took it: end this
 // process), noneRunning, closing (the instance that runs is closing), declined (its receiver refused
 // the record, takes no second starts, or its callback said no), notAnswering (hung, too slow, or it
 // ended on the way). All but handedOver: run as an instance of its own, with the command line.
@@ -134,9 +134,10 @@ struct StartupOptions {
 };
 
 // The one call at the very start of the application, before its window or receiver exist, for a
-// single-instance application. A start with a task (--jump-task=N) or a malformed one does exactly
-// what HandOverStartupTask does. Any other start hands the running instance of the same executable
-// and AppUserModelID its whole command line (split as CommandLineToArgvW splits it), its working
+// single-instance application (Application, <jumptask/application.h>, makes it). A start with a task
+// (--jump-task=N) does exactly what HandOverStartupTask does. Any other start, one with a malformed
+// --jump-task too (malformedTask when it runs by itself, handedOver when it was taken), hands the running instance of
+// the same executable and AppUserModelID its whole command line (split as CommandLineToArgvW splits it), its working
 // directory and `data`, after passing it the right to come forward (AllowSetForegroundWindow): the
 // instance's SecondStartCallback (<jumptask/receiver.h>) gets them on its application thread, and this
 // start gets `handedOver` (end this process) or, when it should run as an instance of its own with its
