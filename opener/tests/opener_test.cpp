@@ -372,65 +372,102 @@ TEST_F(Opener, SendsNothingToAPoserAndStartsTheApplication) {
 // --- Registered, and opened by the shell --------------------------------------------------------
 
 // A file type registered through the opener under the machine's classes (where Wine's shell looks),
-// with the opener beside the application as an installed application has it: Wine's `start` of such a
-// file while no instance runs starts the application with the file, through the opener. In a folder of
-// the test's own under the temporary folder: Wine's shell runs no registered command longer than
-// MAX_PATH, and the opener's names two paths.
-TEST_F(Opener, WinesStartOfARegisteredFileStartsTheApplication) {
-    wchar_t temporary[MAX_PATH];
-    GetTempPathW(MAX_PATH, temporary);
-    folder = std::wstring{temporary} + L"jto" + std::to_wstring(GetCurrentProcessId());
-    CreateDirectoryW(folder.c_str(), nullptr);
-    application = folder + L"\\\u00C4pp.exe";
-    ASSERT_TRUE(CopyFileW(builtApplication.c_str(), application.c_str(), FALSE));
-    DeleteFileW((folder + L"\\log.txt").c_str());
-    Behave(L"exit");
-    const std::wstring besideApplication = folder + L"\\jumptask-opener.exe";
-    ASSERT_TRUE(CopyFileW(opener.c_str(), besideApplication.c_str(), FALSE));
-    UniqueRegistryKey machine;
-    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Classes", 0, KEY_READ | KEY_WRITE, machine.put()),
-              ERROR_SUCCESS);
-    const FileTypeRegistration registration{.extension = L".jumptaskopener",
-                                            .progId = L"JumpTask.Test.Opener",
-                                            .typeName = L"Opener test file",
-                                            .appUserModelId = id.c_str(),
-                                            .applicationPath = application.c_str(),
-                                            .throughOpener = true};
-    const FileTypeResult registered = RegisterFileType(registration, machine.get());
-    ASSERT_TRUE(Succeeded(registered)) << StepName(registered.failure.step);
+// with the opener beside the application as an installed application has it; then Wine's `start` of
+// a file of that type. In a folder of the test's own under the temporary folder: Wine's shell runs no
+// registered command longer than MAX_PATH, and the opener's names two paths.
+class ShellStart : public Opener {
+protected:
+    void TearDown() override {
+        Opener::TearDown(); // the instances end first: their program is in the folder
+        if (registered) {
+            EXPECT_TRUE(Succeeded(UnregisterFileType(registration, machine.get())));
+        }
+        for (const std::wstring& name : {application,
+                                         folder + L"\\jumptask-opener.exe",
+                                         folder + L"\\settings.txt",
+                                         folder + L"\\log.txt",
+                                         file}) {
+            DeleteFileW(name.c_str());
+        }
+        RemoveDirectoryW(folder.c_str());
+    }
 
-    const std::wstring file = folder + L"\\opened by start \u00E9.jumptaskopener";
-    {
+    // Registers `extension` through the opener for the application, in the short folder, and makes a file
+    // of the type there.
+    void Register(const wchar_t* extension, const wchar_t* progId) {
+        wchar_t temporary[MAX_PATH];
+        GetTempPathW(MAX_PATH, temporary);
+        folder = std::wstring{temporary} + L"jto" + std::to_wstring(GetCurrentProcessId());
+        CreateDirectoryW(folder.c_str(), nullptr);
+        application = folder + L"\\\u00C4pp.exe";
+        ASSERT_TRUE(CopyFileW(builtApplication.c_str(), application.c_str(), FALSE));
+        ASSERT_TRUE(CopyFileW(opener.c_str(), (folder + L"\\jumptask-opener.exe").c_str(), FALSE));
+        DeleteFileW((folder + L"\\log.txt").c_str());
+        ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Classes", 0, KEY_READ | KEY_WRITE, machine.put()),
+                  ERROR_SUCCESS);
+        registration = {.extension = extension,
+                        .progId = progId,
+                        .typeName = L"Opener test file",
+                        .appUserModelId = id.c_str(),
+                        .applicationPath = application.c_str(),
+                        .throughOpener = true};
+        const FileTypeResult result = RegisterFileType(registration, machine.get());
+        ASSERT_TRUE(Succeeded(result)) << StepName(result.failure.step);
+        registered = true;
+        file = folder + L"\\opened by start \u00E9" + extension;
         const UniqueFileHandle made{CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr)};
         ASSERT_TRUE(made);
     }
-    wchar_t system[MAX_PATH];
-    GetSystemDirectoryW(system, MAX_PATH);
-    const Launch launched = LaunchAndWait(std::wstring{system} + L"\\start.exe", L"start.exe \"" + file + L"\"");
-    ASSERT_TRUE(launched.started);
-    EXPECT_EQ(launched.exitCode, 0u) << "Wine's start did not run the command";
-    const std::optional<Entry> start = WaitFor("start");
-    EXPECT_TRUE(Succeeded(UnregisterFileType(registration, machine.get())));
-    ASSERT_TRUE(start.has_value()) << "the application did not start";
-    const std::vector<std::wstring> arguments = Split(start->texts[0]);
-    ASSERT_EQ(arguments.size(), 2u) << Narrow(start->texts[0]);
-    EXPECT_EQ(arguments[0], application);
-    EXPECT_EQ(CompareStringOrdinal(arguments[1].c_str(), -1, file.c_str(), -1, TRUE), CSTR_EQUAL)
-        << Narrow(arguments[1]);
-    for (const wchar_t* name : {L"\\\u00C4pp.exe", L"\\jumptask-opener.exe", L"\\settings.txt", L"\\log.txt"}) {
-        DeleteFileW((folder + name).c_str());
+
+    // Wine's `start` of the file, as the user's double-click would open it.
+    void StartTheFile() const {
+        wchar_t system[MAX_PATH];
+        GetSystemDirectoryW(system, MAX_PATH);
+        const Launch launched = LaunchAndWait(std::wstring{system} + L"\\start.exe", L"start.exe \"" + file + L"\"");
+        ASSERT_TRUE(launched.started);
+        EXPECT_EQ(launched.exitCode, 0u) << "Wine's start did not run the command";
     }
-    DeleteFileW(file.c_str());
-    RemoveDirectoryW(folder.c_str());
+
+    // Whether `arguments` are the application and the file, as the shell gave its path.
+    void ExpectTheApplicationAndTheFile(const std::vector<std::wstring>& arguments) const {
+        ASSERT_EQ(arguments.size(), 2u);
+        EXPECT_EQ(arguments[0], application);
+        EXPECT_EQ(CompareStringOrdinal(arguments[1].c_str(), -1, file.c_str(), -1, TRUE), CSTR_EQUAL)
+            << Narrow(arguments[1]);
+    }
+
+    UniqueRegistryKey machine;
+    FileTypeRegistration registration;
+    bool registered = false;
+    std::wstring file;
+};
+
+// While no instance runs, the application starts with the file, through the opener.
+TEST_F(ShellStart, OfARegisteredFileStartsTheApplication) {
+    Register(L".jumptaskopener", L"JumpTask.Test.Opener");
+    Behave(L"exit");
+    StartTheFile();
+    const std::optional<Entry> start = WaitFor("start");
+    ASSERT_TRUE(start.has_value()) << "the application did not start";
+    ExpectTheApplicationAndTheFile(Split(start->texts[0]));
+}
+
+// While the application runs, the path reaches its running instance, and no second application
+// process starts.
+TEST_F(ShellStart, OfARegisteredFileReachesTheRunningInstance) {
+    Register(L".jumptaskopened", L"JumpTask.Test.Opened");
+    Behave(L"accept");
+    const Started& instance = RunInstance();
+    StartTheFile();
+    const std::optional<Entry> second = WaitFor("second");
+    ASSERT_TRUE(second.has_value()) << "the running instance did not get the file";
+    EXPECT_EQ(second->process, instance.Id());
+    ExpectTheApplicationAndTheFile(second->texts);
+    Sleep(200);
+    EXPECT_EQ(Entries("start").size(), 1u) << "a second process of the application started";
 }
 
 // --- What the user is shown --------------------------------------------------------------------
-
-// The message boxes the process `process` shows: each one's text, read and then closed.
-struct Shown {
-    std::vector<std::wstring> titles;
-    std::vector<std::wstring> texts;
-};
 
 BOOL CALLBACK CollectStatic(HWND child, LPARAM context) {
     wchar_t name[32] = {};
