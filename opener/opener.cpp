@@ -28,8 +28,7 @@ void DescribeStart(const wchar_t* application, const wchar_t* arguments, OpenerS
     if (room == 0 || textBytes > longestSecondStartText) {
         return;
     }
-    auto* header =
-        static_cast<SecondStartHeader*>(HeapAlloc(GetProcessHeap(), 0, sizeof(SecondStartHeader) + textBytes));
+    auto* header = reinterpret_cast<SecondStartHeader*>(HeapUnits((sizeof(SecondStartHeader) + textBytes) / 2));
     if (header == nullptr) {
         return;
     }
@@ -105,7 +104,8 @@ OpenerStatus Open() noexcept {
     const DWORD error =
         start.application != nullptr ? StartApplication(start.application, arguments) : ERROR_NOT_ENOUGH_MEMORY;
     if (error != ERROR_SUCCESS) {
-        ReportNotStarted(start.application, arguments, error);
+        // Without room even for the application's path, the command line says what did not start.
+        ReportNotStarted(start.application != nullptr ? start.application : line, arguments, error);
         return OpenerStatus::notStarted;
     }
     return OpenerStatus::opened;

@@ -8,8 +8,8 @@ namespace {
 constexpr wchar_t opener[] = L"jumptask-opener";
 
 // Shows `format` (FormatMessageW's: %1, %2... the inserts, %n a line end) with `inserts`, or `format`
-// itself when there is no room for the whole text.
-void Show(const wchar_t* title, const wchar_t* format, const DWORD_PTR* inserts) noexcept {
+// itself when there is no room for the whole text, titled after the opener.
+void Show(const wchar_t* format, const DWORD_PTR* inserts) noexcept {
     UniqueLocalMemory<wchar_t> text;
     FormatMessageW(FORMAT_MESSAGE_FROM_STRING | FORMAT_MESSAGE_ARGUMENT_ARRAY | FORMAT_MESSAGE_ALLOCATE_BUFFER,
                    format,
@@ -19,14 +19,14 @@ void Show(const wchar_t* title, const wchar_t* format, const DWORD_PTR* inserts)
                    0,
                    reinterpret_cast<va_list*>(const_cast<DWORD_PTR*>(inserts)));
     // The shell let the opener come forward: the message does.
-    MessageBoxW(nullptr, text ? text.get() : format, title, MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+    MessageBoxW(nullptr, text ? text.get() : format, opener, MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
 }
 
 } // namespace
 
 void ReportNotOpenerCommand(const wchar_t* commandLine) noexcept {
     const DWORD_PTR inserts[] = {reinterpret_cast<DWORD_PTR>(commandLine)};
-    Show(opener, L"Not an open command of jumptask-opener, so nothing was opened:%n%n%1", inserts);
+    Show(L"Not an opener command line: nothing was opened.%n%n%1", inserts);
 }
 
 void ReportNotStarted(const wchar_t* application, const wchar_t* arguments, DWORD error) noexcept {
@@ -38,13 +38,11 @@ void ReportNotStarted(const wchar_t* application, const wchar_t* arguments, DWOR
                    reinterpret_cast<wchar_t*>(reason.put()),
                    0,
                    nullptr);
-    const DWORD_PTR inserts[] = {reinterpret_cast<DWORD_PTR>(application != nullptr ? application : opener),
+    const DWORD_PTR inserts[] = {reinterpret_cast<DWORD_PTR>(application),
                                  reinterpret_cast<DWORD_PTR>(arguments),
                                  reinterpret_cast<DWORD_PTR>(reason ? reason.get() : L""),
                                  error};
-    Show(application != nullptr ? application : opener,
-         L"%1 could not be started to open%2%n%n%3(error %4!u!)",
-         inserts);
+    Show(L"%1 could not be started to open%2%n%n%3(error %4!u!)", inserts);
 }
 
 } // namespace jumptask

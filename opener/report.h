@@ -11,8 +11,7 @@ namespace jumptask {
 void ReportNotOpenerCommand(const wchar_t* commandLine) noexcept;
 
 // The application could not be started with `arguments` (the application's own, as they came):
-// `error` is CreateProcessW's, shown with the platform's words for it. `application` null: the
-// opener could not even read it (no memory).
+// `error` is CreateProcessW's, shown with the platform's words for it.
 void ReportNotStarted(const wchar_t* application, const wchar_t* arguments, DWORD error) noexcept;
 
 } // namespace jumptask

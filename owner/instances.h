@@ -5,8 +5,9 @@
 // session named after it; an instance is a process running this process's executable. Private to the
 // owner's library; docs/design.md says why it is so.
 
+#include "jumptask/handles.h"
 #include "jumptask/protocol.h"
-#include "jumptask/sys/instance_names.h"
+#include "jumptask/sys/instance_search.h"
 
 #include <windows.h>
 
@@ -29,9 +30,9 @@ template <std::size_t size> constexpr bool SameUnits(const wchar_t (&wide)[size]
 inline constexpr wchar_t receiverClass[] = L"jumptask.receiver";
 static_assert(SameUnits(receiverClass, receiverClassName));
 
-// The title of an instance's receiver window, and the name of the instance mark, as
-// <jumptask/sys/instance_names.h> writes them (the opener, which has no C runtime, writes them there
-// too); empty for an ID that is null, empty or longer than longestAppUserModelId.
+// The title of an instance's receiver window, and the name of the instance mark. Two IDs give two
+// names: a backslash, which a kernel object's name may not hold past its namespace, is written "_b",
+// and an underscore "__".
 std::wstring InstanceTitle(const wchar_t* appUserModelId);
 std::wstring InstanceMarkName(const wchar_t* appUserModelId);
 
@@ -53,16 +54,9 @@ void LeaveClosedSign() noexcept;
 // aside (the same program started as C:\App\app.exe and c:\app\APP.EXE). An empty path names none.
 bool SameExecutablePath(const std::wstring& first, const std::wstring& second) noexcept;
 
-// True when `process` (opened with PROCESS_QUERY_LIMITED_INFORMATION) runs this process's executable
-// (SameExecutablePath). False when either path cannot be read.
-bool RunsThisExecutable(HANDLE process) noexcept;
-
-// True when `window` belongs to another process running this process's executable.
-bool IsOtherInstance(HWND window) noexcept;
-
 // The receiver windows of the other running instances of this executable with this AppUserModelID,
-// one at a time: each call gives the one after `previous` (null: the first), or null after the last.
-// Message-only windows are found only with FindWindowExW and HWND_MESSAGE on Windows.
+// one at a time: each call gives the one after `previous` (null: the first), or null after the last
+// (NextReceiverWindow, <jumptask/sys/instance_search.h>, with this process's executable).
 HWND NextInstanceWindow(const wchar_t* appUserModelId, HWND previous) noexcept;
 
 // The other processes running this executable that were created before this one (by creation time,
@@ -92,7 +86,7 @@ public:
 private:
     bool Look(); // Find's work; may throw std::bad_alloc
     void Close() noexcept;
-    HANDLE processes[MAXIMUM_WAIT_OBJECTS] = {};
+    UniqueHandle processes[MAXIMUM_WAIT_OBJECTS];
     DWORD held = 0;
     DWORD count = 0;
     bool laterToo = false;

@@ -289,7 +289,8 @@ LRESULT TakeSecondStart(State& state, WPARAM answerBy, LPARAM lParam) noexcept {
     // The exchange holds at most maximumWaitingSecondStarts records, wherever they wait.
     const std::uint32_t ticket = state.exchange.Register(GetTickCount64());
     if (ticket == 0) {
-        return secondStartRefused;
+        const std::lock_guard lock{state.queueMutex};
+        return state.closing ? secondStartClosing : secondStartRefused; // closing began meanwhile, or full
     }
     WaitingTask item;
     item.kind = WaitingKind::secondStart;

@@ -117,16 +117,17 @@ bool EarlierInstanceRuns(bool hinted) noexcept {
 
 StartupTask ReadStartupTask(const wchar_t* commandLine) noexcept {
     int count = 0;
-    LPWSTR* arguments = CommandLineToArgvW(commandLine != nullptr ? commandLine : GetCommandLineW(), &count);
+    const UniqueLocalMemory<LPWSTR> arguments{
+        CommandLineToArgvW(commandLine != nullptr ? commandLine : GetCommandLineW(), &count)};
     StartupTask found;
-    if (arguments == nullptr) {
+    if (!arguments) {
         found.failure = Fail(Step::readCommandLine, LastError());
         return found;
     }
     constexpr TextView marker = u"--jump-task";
     // Argument 0 is the program.
     for (int index = 1; index < count; ++index) {
-        const TextView argument = ViewOf(arguments[index]);
+        const TextView argument = ViewOf(arguments.get()[index]);
         if (!argument.starts_with(marker)) {
             continue;
         }
@@ -142,7 +143,6 @@ StartupTask ReadStartupTask(const wchar_t* commandLine) noexcept {
             found.fault = FaultOf(argument);
         }
     }
-    LocalFree(arguments);
     return found;
 }
 
@@ -152,38 +152,14 @@ InstanceMark::InstanceMark(const wchar_t* appUserModelId) noexcept {
         return;
     }
     try {
-        mutex = CreateMutexW(nullptr, FALSE, InstanceMarkName(appUserModelId).c_str());
+        mutex.reset(CreateMutexW(nullptr, FALSE, InstanceMarkName(appUserModelId).c_str()));
     } catch (const std::bad_alloc&) {
         error = ERROR_OUTOFMEMORY; // E_OUTOFMEMORY as an HRESULT. No name, no mark: a hint, so nothing else fails
         return;
     }
     const DWORD made = GetLastError();
-    others = mutex != nullptr && made == ERROR_ALREADY_EXISTS;
-    error = mutex != nullptr ? ERROR_SUCCESS : (made != ERROR_SUCCESS ? made : ERROR_INVALID_FUNCTION);
-}
-
-InstanceMark::~InstanceMark() {
-    if (mutex != nullptr) {
-        CloseHandle(mutex);
-    }
-}
-
-InstanceMark::InstanceMark(InstanceMark&& other) noexcept
-    : mutex{other.mutex}, others{other.others}, error{other.error} {
-    other.mutex = nullptr;
-}
-
-InstanceMark& InstanceMark::operator=(InstanceMark&& other) noexcept {
-    if (this != &other) {
-        if (mutex != nullptr) {
-            CloseHandle(mutex);
-        }
-        mutex = other.mutex;
-        others = other.others;
-        error = other.error;
-        other.mutex = nullptr;
-    }
-    return *this;
+    others = mutex && made == ERROR_ALREADY_EXISTS;
+    error = mutex ? ERROR_SUCCESS : (made != ERROR_SUCCESS ? made : ERROR_INVALID_FUNCTION);
 }
 
 StartupResult HandOverStartupTask(const wchar_t* appUserModelId,
@@ -265,12 +241,9 @@ SendSecondStart(HWND window, const std::vector<std::byte>& record, DWORD wait, D
     if (GetWindowThreadProcessId(window, &process) == 0) {
         return SecondStartOutcome::notTried; // gone meanwhile
     }
-    const HANDLE instance = OpenProcess(SYNCHRONIZE, FALSE, process);
+    const UniqueHandle instance{OpenProcess(SYNCHRONIZE, FALSE, process)};
     const SecondStartAnswer answer =
-        HandSecondStartTo(window, instance, record.data(), static_cast<DWORD>(record.size()), wait);
-    if (instance != nullptr) {
-        CloseHandle(instance);
-    }
+        HandSecondStartTo(window, instance.get(), record.data(), static_cast<DWORD>(record.size()), wait);
     switch (answer) {
     case SecondStartAnswer::handedOver:
         return SecondStartOutcome::handedOver;
@@ -290,19 +263,15 @@ SendSecondStart(HWND window, const std::vector<std::byte>& record, DWORD wait, D
 // The record of this start: its command line split, its working directory, the bytes.
 std::optional<std::vector<std::byte>> RecordOf(const StartupOptions& options) {
     int count = 0;
-    LPWSTR* split =
-        CommandLineToArgvW(options.commandLine != nullptr ? options.commandLine : GetCommandLineW(), &count);
-    if (split == nullptr) {
+    const UniqueLocalMemory<LPWSTR> split{
+        CommandLineToArgvW(options.commandLine != nullptr ? options.commandLine : GetCommandLineW(), &count)};
+    if (!split) {
         return std::nullopt;
     }
     std::vector<TextView> arguments;
-    try {
-        for (int index = 0; index < count; ++index) {
-            arguments.push_back(ViewOf(split[index]));
-        }
-    } catch (const std::bad_alloc&) {
-        LocalFree(split);
-        throw;
+    arguments.reserve(static_cast<std::size_t>(count));
+    for (int index = 0; index < count; ++index) {
+        arguments.push_back(ViewOf(split.get()[index]));
     }
     std::wstring directory;
     if (options.workingDirectory != nullptr) {
@@ -321,7 +290,6 @@ std::optional<std::vector<std::byte>> RecordOf(const StartupOptions& options) {
                                ViewOf(directory.c_str()),
                                {static_cast<const std::byte*>(options.data), options.dataSize},
                                GetCurrentProcessId());
-    LocalFree(split);
     return record;
 }
 

@@ -5,6 +5,7 @@
 // function is noexcept; failure is a value (<jumptask/result.h>).
 
 #include "jumptask/enumerations.h"
+#include "jumptask/handles.h"
 #include "jumptask/message.h"
 #include "jumptask/result.h"
 
@@ -63,13 +64,8 @@ class InstanceMark {
 public:
     InstanceMark() noexcept = default;
     explicit InstanceMark(const wchar_t* appUserModelId) noexcept;
-    ~InstanceMark();
-    InstanceMark(InstanceMark&& other) noexcept;
-    InstanceMark& operator=(InstanceMark&& other) noexcept;
-    InstanceMark(const InstanceMark&) = delete;
-    InstanceMark& operator=(const InstanceMark&) = delete;
 
-    bool Held() const noexcept { return mutex != nullptr; }
+    bool Held() const noexcept { return static_cast<bool>(mutex); }
     // A mutex of the mark's name existed before: another instance's, or another program's.
     bool OthersRunning() const noexcept { return others; }
     // Why the mark is not held: the platform's error (ERROR_INVALID_PARAMETER for an ID that is null,
@@ -77,7 +73,7 @@ public:
     DWORD Error() const noexcept { return error; }
 
 private:
-    HANDLE mutex = nullptr;
+    UniqueHandle mutex; // move-only: a moved mark is its new owner's alone
     bool others = false;
     DWORD error = ERROR_SUCCESS;
 };
@@ -151,7 +147,7 @@ struct StartupOptions {
 // unless it was taken just before), and from the moment the start sees it taken up to the wait again for
 // the callback's answer (the callback has the command line by then: past that time the start takes it
 // as handed over, since running it too would do it twice). The start asks the instance for the answer
-// every 10 ms and runs no message loop. So a start ends within about twice the wait for each running
+// (10 to 100 ms apart) and runs no message loop. So a start ends within about twice the wait for each running
 // instance, and at once when that instance ends (handed over once it was taken).
 //
 // Fails (and hands nothing over: secondStart notTried, action run) at handOver with E_INVALIDARG for

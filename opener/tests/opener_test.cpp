@@ -572,7 +572,7 @@ TEST_F(Opener, ShowsAnApplicationThatCouldNotStart) {
     const Started started{opener, line};
     const auto shown = ReadAndCloseBox(started.Id());
     ASSERT_TRUE(shown.has_value()) << "no message";
-    EXPECT_EQ(Narrow(shown->first), Narrow(missing));
+    EXPECT_EQ(Narrow(shown->first), "jumptask-opener");
     EXPECT_NE(shown->second.find(missing + L" could not be started to open \"C:\\a file.txt\""), std::wstring::npos)
         << Narrow(shown->second);
     EXPECT_NE(shown->second.find(L"(error 2)"), std::wstring::npos) << Narrow(shown->second);

@@ -1,6 +1,8 @@
-// The names an instance is found by, written without the C runtime for the receiver, the mark and the
-// opener alike: each ID against its title and mark name, the bounds, and no two IDs sharing a name.
-#include "jumptask/sys/instance_names.h"
+// The names an instance is found by: the receiver's title as the receiver, a start and the opener write
+// it (without the C runtime), and the instance mark's name; each ID against its title and mark name, the
+// bounds, and no two IDs sharing a mark.
+#include "jumptask/sys/instance_search.h"
+#include "owner/instances.h"
 
 #include <gtest/gtest.h>
 
@@ -30,14 +32,14 @@ std::ostream& operator<<(std::ostream& out, const NameCase& row) {
 class InstanceNames : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(InstanceNames, AreWrittenWithTheirEscapes) {
-    wchar_t title[longestInstanceTitle];
-    wchar_t mark[longestInstanceMarkName];
-    const std::size_t titleLength = WriteInstanceTitle(GetParam().id, title);
-    const std::size_t markLength = WriteInstanceMarkName(GetParam().id, mark);
-    EXPECT_EQ(std::wstring(title), GetParam().title);
-    EXPECT_EQ(std::wstring(mark), GetParam().mark);
-    EXPECT_EQ(titleLength, std::wstring(GetParam().title).size());
-    EXPECT_EQ(markLength, std::wstring(GetParam().mark).size());
+    wchar_t title[instanceTitleSize] = L"(untouched)";
+    const bool written = WriteInstanceTitle(GetParam().id, title);
+    EXPECT_EQ(written, std::wstring(GetParam().title).empty() == false);
+    // The mark of an ID the title refuses is never asked for: InstanceMark refuses the ID first.
+    if (written) {
+        EXPECT_EQ(std::wstring(title), GetParam().title);
+        EXPECT_EQ(InstanceMarkName(GetParam().id), GetParam().mark);
+    }
 }
 
 const std::wstring longest(longestAppUserModelId, L'i');
@@ -81,9 +83,7 @@ TEST(InstanceMarkNames, AreDistinctForDistinctIds) {
             for (std::size_t rest = number; id.size() < length; rest /= 3) {
                 id += alphabet[rest % 3];
             }
-            wchar_t mark[longestInstanceMarkName];
-            WriteInstanceMarkName(id.c_str(), mark);
-            marks.insert(mark);
+            marks.insert(InstanceMarkName(id.c_str()));
         }
     }
     EXPECT_EQ(marks.size(), ids) << "two IDs share a mark";

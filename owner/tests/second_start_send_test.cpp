@@ -309,9 +309,9 @@ INSTANTIATE_TEST_SUITE_P(
                       // Claimed late in the wait: the answer is waited for a whole wait from the claim, not the send.
                       Script{.what = "claimed late, declined after the wait from the send",
                              .wait = 400,
-                             .changes = {{300, State::claimed}, {600, State::declined}},
+                             .changes = {{300, State::claimed}, {500, State::declined}},
                              .answer = Answer::declined,
-                             .earliest = 600},
+                             .earliest = 500},
                       Script{.what = "claimed, never answered: the application has it",
                              .wait = 300,
                              .changes = {{100, State::claimed}},

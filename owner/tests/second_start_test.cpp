@@ -5,6 +5,7 @@
 // type. Each test runs a copy of the helper of its own, so that tests at once are not one another's.
 #include "jumptask/inbox.h"
 #include "jumptask/owner.h"
+#include "jumptask/sys/instance_search.h"
 #include "jumptask/sys/registry.h"
 #include "jumptask/sys/second_start_send.h"
 #include "jumptask/sys/send.h"
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <cwctype>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -370,8 +372,9 @@ INSTANTIATE_TEST_SUITE_P(
         TicketCase{"queue: closed first", Delivery::queue, true, Before::close, false, SecondStartState::closing}),
     [](const ::testing::TestParamInfo<TicketCase>& parameter) { return "Row" + std::to_string(parameter.index); });
 
-// A start without the C runtime (as the opener is built) hands its start over through the same header
-// as the library: the callback gets it whole, and the program imports nothing but the two DLLs.
+// A start without the C runtime (as the opener is built) finds the instance and hands its start over
+// through the same headers as the library: the callback gets it whole, and the program imports nothing
+// but the two DLLs.
 struct RuntimeFreeHanded {
     std::vector<std::wstring> arguments;
     std::wstring directory;
@@ -400,9 +403,8 @@ TEST(RuntimeFreeStart, HandsItsStartOverThroughTheSameHeader) {
                                      .context = &handed,
                                      .secondStart = TakeRuntimeFree}};
     ASSERT_TRUE(Succeeded(receiver.Status()));
-    wchar_t handle[32];
-    swprintf(handle, 32, L"%llX", static_cast<unsigned long long>(reinterpret_cast<ULONG_PTR>(receiver.Window())));
-    const Started start{program, L"\"" + program + L"\" " + handle};
+    // The instance is this program: the start finds it by the ID and this program's path.
+    const Started start{program, L"\"" + program + L"\" JumpTaskRelay.Test.RuntimeFreeStart " + ThisProgram()};
     ASSERT_TRUE(start.Running());
     DWORD exit = STILL_ACTIVE;
     for (int wait = 0; wait < 1000 && exit == STILL_ACTIVE; ++wait) {
@@ -414,6 +416,68 @@ TEST(RuntimeFreeStart, HandsItsStartOverThroughTheSameHeader) {
     EXPECT_EQ(handed.arguments, (std::vector<std::wstring>{L"app.exe", L"opened without the C runtime.txt"}));
     EXPECT_EQ(handed.directory, L"C:\\");
     EXPECT_EQ(handed.process, start.Id());
+}
+
+// A window of the receiver's class and an instance's title in a program of another executable is no
+// instance: a search finds a receiver window only in a process that runs the executable it names (letter
+// case aside), and never this process's own.
+TEST(InstanceSearch, FindsOnlyWindowsOfTheExecutableItNames) {
+    constexpr wchar_t id[] = L"JumpTaskRelay.Test.InstanceSearch";
+    const std::wstring poser = BesideThisProgram(L"jumptask_foreign_sender.exe");
+    const Started posing{poser, L"\"" + poser + L"\" pose " + id + L" 20000"};
+    ASSERT_TRUE(posing.Running());
+    const JumpTaskReceiver own{{.appUserModelId = id, .callback = [](std::uint32_t, void*) noexcept {
+                                }}};
+    ASSERT_TRUE(Succeeded(own.Status()));
+    wchar_t title[instanceTitleSize];
+    ASSERT_TRUE(WriteInstanceTitle(id, title));
+    HWND found = nullptr;
+    for (int wait = 0; wait < 250 && found == nullptr; ++wait) {
+        found = NextReceiverWindow(title, poser.c_str(), nullptr);
+        Sleep(20);
+    }
+    ASSERT_NE(found, nullptr) << "the poser's window never appeared";
+    DWORD process = 0;
+    GetWindowThreadProcessId(found, &process);
+    EXPECT_EQ(process, posing.Id());
+    EXPECT_EQ(NextReceiverWindow(title, poser.c_str(), found), nullptr) << "one window each";
+
+    std::wstring otherCase = poser;
+    for (wchar_t& unit : otherCase) {
+        unit = static_cast<wchar_t>(std::towupper(unit));
+    }
+    wchar_t otherTitle[instanceTitleSize];
+    ASSERT_TRUE(WriteInstanceTitle(L"JumpTaskRelay.Test.InstanceSearch.Other", otherTitle));
+    struct Row {
+        const char* what;
+        const wchar_t* title;
+        std::wstring executable;
+        bool finds;
+    };
+    const Row rows[] = {
+        {"the poser's executable", title, poser, true},
+        {"the poser's executable in another letter case", title, otherCase, true},
+        {"this program's executable: the poser is none, and this process is not looked at",
+         title,
+         ThisProgram(),
+         false},
+        {"the executable with something after it", title, poser + L"x", false},
+        {"no executable", title, L"", false},
+        {"another ID's title", otherTitle, poser, false},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(NextReceiverWindow(row.title, row.executable.c_str(), nullptr) == found && found != nullptr,
+                  row.finds)
+            << row.what;
+        if (!row.finds) {
+            EXPECT_EQ(NextReceiverWindow(row.title, row.executable.c_str(), nullptr), nullptr) << row.what;
+        }
+    }
+    EXPECT_FALSE(WriteInstanceTitle(L"", title)) << "an empty ID";
+    EXPECT_FALSE(WriteInstanceTitle(nullptr, title)) << "no ID";
+    EXPECT_FALSE(WriteInstanceTitle(std::wstring(longestAppUserModelId + 1, L'a').c_str(), title)) << "too long";
+    EXPECT_TRUE(WriteInstanceTitle(std::wstring(longestAppUserModelId, L'a').c_str(), title));
+    EXPECT_EQ(std::wstring(title), L"jumptask.instance." + std::wstring(longestAppUserModelId, L'a'));
 }
 
 // --- Starts as processes ------------------------------------------------------------------------
@@ -619,6 +683,102 @@ TEST_F(SecondStarts, ACallbackThatDeclinesLetsTheStartRun) {
     EXPECT_EQ(second->Line("startup "), "startup declined 0");
     EXPECT_TRUE(second->Line("ready").has_value());
     EXPECT_EQ(first->Line("declined "), "declined declined.txt|@" + Here() + "#");
+}
+
+// A callback slower than the start's wait keeps the start: it was claimed, and the start waits a
+// wait from the claim, then ends as handed over rather than run the command line a second time.
+TEST_F(SecondStarts, ASlowCallbackKeepsTheStartItClaimed) {
+    const auto first = Run(L"first", L"slowaccept 3000");
+    ASSERT_TRUE(first->Line("ready").has_value());
+    const LARGE_INTEGER started = Now();
+    const auto second = Run(L"second", L"accept 0", L"slow.txt --wait=1000");
+    EXPECT_EQ(second->Line("startup "), "startup handedOver " + std::to_string(first->Id()));
+    EXPECT_GT(SecondsSince(started), 0.9) << "ended before a wait from the claim";
+    EXPECT_TRUE(second->Lines("ready").empty()) << "the start ran by itself too";
+    EXPECT_EQ(first->Line("second "), "second slow.txt|--wait=1000|@" + Here() + "#");
+}
+
+// Another program posts a WM_TIMER naming ExitProcess to every thread of a start waiting for its
+// answer: the start dispatches no message, so it lives, and ends handed over when the answer comes.
+TEST_F(SecondStarts, AForeignTimerEndsNoWaitingStart) {
+    const auto first = Run(L"first", L"slowaccept 2000");
+    ASSERT_TRUE(first->Line("ready").has_value());
+    const auto second = Run(L"second", L"accept 0", L"timer.txt");
+    ASSERT_TRUE(first->Line("second ").has_value()) << "the start did not reach the callback";
+    const std::wstring sender = BesideThisProgram(L"jumptask_foreign_sender.exe");
+    for (int round = 0; round < 5; ++round) {
+        EXPECT_EQ(LaunchAndWait(sender, L"\"" + sender + L"\" timer " + std::to_wstring(second->Id())).exitCode, 0u);
+        Sleep(100);
+    }
+    EXPECT_EQ(second->Line("startup "), "startup handedOver " + std::to_string(first->Id()))
+        << "the start was ended before its answer";
+    EXPECT_EQ(second->Exit(), 0u);
+}
+
+struct LingerCase {
+    const char* what;
+    const wchar_t* arguments;
+    const char* outcome; // what the start logs
+};
+
+// An instance that has closed its receiver and lingers (saving its work, say) holds the mark but will
+// never take a start: a start then runs at once rather than wait for it, as a file or as a task.
+TEST_F(SecondStarts, AnInstanceThatClosedItsReceiverIsNotWaitedFor) {
+    const LingerCase cases[] = {
+        {"a file", L"lingered.txt --wait=5000", "startup noneRunning 0"},
+        {"a task", L"--jump-task=3 --wait=5000", "startup notTried 0"},
+    };
+    int index = 0;
+    for (const LingerCase& row : cases) {
+        SCOPED_TRACE(row.what);
+        const std::wstring tag = std::to_wstring(index++);
+        const auto first = Run(L"first" + tag, L"linger 8000");
+        ASSERT_TRUE(first->Line("ready").has_value());
+        first->Close();
+        ASSERT_TRUE(first->Line("closed").has_value());
+        const LARGE_INTEGER started = Now();
+        const auto second = Run(L"second" + tag, L"accept 0", row.arguments);
+        EXPECT_EQ(second->Line("startup "), row.outcome);
+        EXPECT_LT(SecondsSince(started), 3.0) << "waited for an instance that closed";
+        EXPECT_EQ(first->Exit(0), static_cast<DWORD>(STILL_ACTIVE)) << "the instance ended: nothing lingered";
+        EXPECT_TRUE(second->Line("ready").has_value());
+    }
+}
+
+// Another program makes the closed sign for an instance still starting: a start then does not wait
+// for it and runs as an instance of its own. A second instance, and the command line once.
+TEST_F(SecondStarts, AForgedClosedSignCostsASecondInstanceAndNothingElse) {
+    const auto first = Run(L"first", L"slowstart 3000");
+    ASSERT_TRUE(first->Line("marked").has_value());
+    wchar_t name[closedSignNameSize];
+    WriteClosedSignName(first->Id(), name);
+    const HANDLE forged = CreateEventW(nullptr, TRUE, TRUE, name);
+    ASSERT_NE(forged, nullptr);
+    const LARGE_INTEGER started = Now();
+    const auto second = Run(L"second", L"accept 0", L"forged.txt --wait=5000");
+    EXPECT_EQ(second->Line("startup "), "startup noneRunning 0");
+    EXPECT_LT(SecondsSince(started), 2.5) << "waited for an instance still starting despite the sign";
+    EXPECT_TRUE(second->Line("ready").has_value()) << "the start did not run";
+    EXPECT_TRUE(first->Line("ready").has_value());
+    Sleep(300);
+    EXPECT_TRUE(first->Lines("second ").empty()) << "the command line ran twice";
+    CloseHandle(forged);
+}
+
+// A mark held by another program, with no process of the executable running: a start runs at once. And
+// a process of the executable that has ended, its handle still open here, is no instance to wait for.
+TEST_F(SecondStarts, NoInstanceRunningMeansNoWait) {
+    const auto ended = Run(L"ended", L"accept 0", L"--jump-task=1 --wait=1");
+    ASSERT_TRUE(ended->Line("ready").has_value());
+    ended->Close();
+    ASSERT_EQ(ended->Exit(), 0u);
+    const HANDLE squatter = CreateMutexW(nullptr, FALSE, InstanceMarkName(id.c_str()).c_str());
+    ASSERT_NE(squatter, nullptr);
+    const LARGE_INTEGER started = Now();
+    const auto second = Run(L"second", L"accept 0", L"alone.txt --wait=5000");
+    EXPECT_EQ(second->Line("startup "), "startup noneRunning 0");
+    EXPECT_LT(SecondsSince(started), 2.5) << "waited with nothing to wait for";
+    CloseHandle(squatter);
 }
 
 // End to end through the shell: a file type registered to the application under the machine's classes

@@ -7,6 +7,7 @@
 // a program without the C runtime uses it as the owner's library does. What this header declares may
 // change in any release.
 
+#include "jumptask/handles.h"
 #include "jumptask/protocol.h"
 
 #include <windows.h>
@@ -27,9 +28,13 @@ enum class SecondStartAnswer : std::uint32_t {
     noWindow,     // the window is gone: nothing was sent; look again, or run
 };
 
-// How often a start that waits asks again. Each ask is one message to the receiver's thread, answered
-// at once; between two, the start waits on the instance's process and uses no processor time.
+// How often a start that waits asks again: first after this, then each time twice as long while the
+// answer stays the same, up to the longest, and from the first again once the record is claimed. Each
+// ask is one message to the receiver's thread, answered at once; between two, the start waits on the
+// instance's process and uses no processor time. A quick answer so reaches the start within about 10 ms,
+// and a long wait costs a few asks a second (docs/benchmarks.md has what they cost).
 inline constexpr DWORD secondStartAskMilliseconds = 10;
+inline constexpr DWORD secondStartLongestAskMilliseconds = 100;
 // The send's own time-out: at least this, and at most secondStartLongestSendMilliseconds, within the
 // start's wait. A receiver's thread answers at once; one that does not for this long is hung.
 inline constexpr DWORD secondStartShortestSendMilliseconds = 1000;
@@ -57,12 +62,7 @@ inline void WriteClosedSignName(DWORD process, wchar_t (&name)[closedSignNameSiz
 inline bool HasClosedSign(DWORD process) noexcept {
     wchar_t name[closedSignNameSize];
     WriteClosedSignName(process, name);
-    const HANDLE sign = OpenEventW(SYNCHRONIZE, FALSE, name);
-    if (sign == nullptr) {
-        return false;
-    }
-    CloseHandle(sign);
-    return true;
+    return static_cast<bool>(UniqueHandle{OpenEventW(SYNCHRONIZE, FALSE, name)});
 }
 
 namespace second_start_send {
@@ -116,8 +116,9 @@ inline SecondStartAnswer WithoutAnswer(bool claimed, bool closed) noexcept {
 //   (at least secondStartShortestSendMilliseconds, at most secondStartLongestSendMilliseconds); its
 //   wParam is the tick count past which the receiver must refuse the record, so that a send that timed
 //   out leaves nothing behind that the application would take.
-// - With a ticket, the start asks every secondStartAskMilliseconds, waiting on `instance` (the
-//   instance's process, opened for SYNCHRONIZE; null: it just waits) in between, until the answer:
+// - With a ticket, the start asks again and again (secondStartAskMilliseconds apart, and further apart
+//   while nothing changes), waiting on `instance` (the instance's process, opened for SYNCHRONIZE;
+//   null: it just waits) in between, until the answer:
 //   accepted (handedOver), declined, withdrawn by anyone (notAnswering). Up to `waitMilliseconds` from
 //   the send for the application to claim the record; then it withdraws it, and when that comes too late
 //   (claimed already) follows the claim. Once claimed, up to `waitMilliseconds` from the claim for the
@@ -174,6 +175,7 @@ inline SecondStartAnswer HandSecondStartTo(
 
     bool claimed = false;
     ULONGLONG claimedAt = 0;
+    DWORD interval = secondStartAskMilliseconds;
     for (;;) {
         const ULONGLONG deadline = (claimed ? claimedAt : sent) + waitMilliseconds;
         ULONGLONG now = GetTickCount64();
@@ -185,8 +187,9 @@ inline SecondStartAnswer HandSecondStartTo(
             question = SecondStartQuestion::withdraw;
         } else {
             const ULONGLONG left = deadline - now;
-            const DWORD pause =
-                left < secondStartAskMilliseconds ? static_cast<DWORD>(left) : secondStartAskMilliseconds;
+            const DWORD pause = left < interval ? static_cast<DWORD>(left) : interval;
+            interval =
+                interval * 2 < secondStartLongestAskMilliseconds ? interval * 2 : secondStartLongestAskMilliseconds;
             if (instance == nullptr) {
                 Sleep(pause);
             } else if (WaitForSingleObject(instance, pause) == WAIT_OBJECT_0) {
@@ -214,6 +217,7 @@ inline SecondStartAnswer HandSecondStartTo(
             if (!claimed) {
                 claimed = true;
                 claimedAt = now;
+                interval = secondStartAskMilliseconds; // the callback runs: its answer may come soon
             }
             break;
         case SecondStartState::accepted:
