@@ -82,11 +82,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               "the ID is of a length the opener takes");
         Check(IsFullPath(command.application), "the application is a full path");
         const std::u16string rest = text.substr(command.arguments, end - command.arguments);
-        const std::u16string written = std::u16string{u"\"o\" "} + std::u16string{openerAppIdOption} + u" \"" +
-                                       std::u16string{command.appUserModelId} + u"\" " +
-                                       std::u16string{openerApplicationOption} + u" \"" +
-                                       std::u16string{command.application} + u"\" " +
-                                       std::u16string{openerArgumentsMarker} + rest;
+        const std::u16string written =
+            std::u16string{u"\"o\" "} + std::u16string{openerAppIdOption} + u" \"" +
+            std::u16string{command.appUserModelId} + u"\" " + std::u16string{openerApplicationOption} + u" \"" +
+            std::u16string{command.application} + u"\" " + std::u16string{openerArgumentsMarker} + rest;
         const OpenerCommand reread = ReadOpenerCommand(written);
         Check(reread.fault == OpenerCommandFault::none && reread.appUserModelId == command.appUserModelId &&
                   reread.application == command.application &&
