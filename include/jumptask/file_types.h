@@ -54,7 +54,7 @@ struct FileTypeRegistration {
     const wchar_t* openerPath = nullptr;
 };
 
-struct FileTypeResult {
+struct [[nodiscard]] FileTypeResult {
     Failure failure;
     // The values written (registering) or removed (unregistering): 0 when all was as it should be.
     std::size_t changed = 0;
