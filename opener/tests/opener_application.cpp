@@ -4,12 +4,15 @@
 // beside itself, one line "APP-ID BEHAVIOUR MS WAIT-MS":
 //   accept   run as the instance, the callback accepts every second start
 //   decline  the same, the callback declines
-//   hang     the same as accept, but MS milliseconds without running its message loop after "ready"
+//   hang     the same as accept, but without running its message loop after "ready" until the event
+//            Local\jumptask.test.wake.APP-ID is set (MS milliseconds at most); then it takes every
+//            message sent or posted to it meanwhile and logs "awake"
 //   exit     log the start and end at once, without looking for an instance
 // WAIT-MS is its own start's wait (HandOverStartup), 0 for the default. Each line of log.txt:
 //   start PROCESS LINE DIRECTORY     the command line and working directory it was started with
 //   handed PROCESS                   its start was handed to the running instance; it ends
 //   ready PROCESS                    it runs as the instance
+//   awake PROCESS                    a hanging instance took what was sent to it while it hung
 //   second PROCESS ARGUMENTS DIRECTORY ANSWER   a second start its callback got (accepted or declined)
 //   closed PROCESS                   it ends, when the event Local\jumptask.test.close.APP-ID is set
 // Texts are written as hexadecimal UTF-16 code units, four digits each, the arguments separated by
@@ -129,7 +132,15 @@ int wmain() {
     }
     Log("ready", Process());
     if (mode == L"hang") {
-        Sleep(milliseconds);
+        const UniqueHandle wake{
+            CreateEventW(nullptr, TRUE, FALSE, (std::wstring{L"Local\\jumptask.test.wake."} + id).c_str())};
+        WaitForSingleObject(wake.get(), milliseconds);
+        // Every message sent or posted meanwhile, and every one they post in turn, before the log says so.
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) != FALSE) {
+            DispatchMessageW(&message);
+        }
+        Log("awake", Process());
     }
     for (;;) {
         const HANDLE closed = closing.get();

@@ -83,8 +83,10 @@ protected:
         DeleteFileW((folder + L"\\log.txt").c_str());
         Behave(L"exit");
         closing.reset(CreateEventW(nullptr, TRUE, FALSE, (L"Local\\jumptask.test.close." + id).c_str()));
+        wake.reset(CreateEventW(nullptr, TRUE, FALSE, (L"Local\\jumptask.test.wake." + id).c_str()));
     }
     void TearDown() override {
+        SetEvent(wake.get());
         SetEvent(closing.get());
         // Every instance the test made, directly or through the opener, ends before the next test.
         for (const std::unique_ptr<Started>& instance : instances) {
@@ -153,6 +155,7 @@ protected:
     std::wstring folder;
     std::wstring application;
     UniqueHandle closing;
+    UniqueHandle wake; // a hanging instance's
     std::vector<std::unique_ptr<Started>> instances;
 };
 
@@ -269,10 +272,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 // An instance whose application thread does not run its message loop: the opener waits its bound for
 // the instance to take the file, then starts the application with it (which, finding the same hung
-// instance, waits its own second and runs by itself); the hung instance, once it runs again, does not
-// take the file too.
+// instance, waits its own second and runs by itself). The instance hangs until the test wakes it, once
+// both have given up on it, so that it hangs through the opener's whole wait however slowly the
+// processes start; then it takes what was sent to it meanwhile, and does not take the file too.
 TEST_F(Opener, StartsTheApplicationWhenTheInstanceIsHung) {
-    Behave(L"hang", openerWaitMilliseconds + 1500, 1000);
+    Behave(L"hang", 120000, 1000);
     const Started& instance = RunInstance();
     Behave(L"accept", 0, 1000); // the application the opener starts does not hang, and waits a second
 
@@ -282,21 +286,24 @@ TEST_F(Opener, StartsTheApplicationWhenTheInstanceIsHung) {
     const double seconds = SecondsSince(began);
     EXPECT_GE(seconds, openerWaitMilliseconds / 1000.0 - 0.2) << "the opener did not wait its bound";
     EXPECT_LT(seconds, openerWaitMilliseconds / 1000.0 + 3) << "the opener waited past its bound";
-    std::optional<Entry> fallback;
-    for (int wait = 0; wait < 500 && !fallback; ++wait) {
-        for (const Entry& entry : Entries("start")) {
-            if (entry.process != instance.Id()) {
-                fallback = entry;
+    const auto other = [&](const std::string& kind) {
+        std::optional<Entry> found;
+        for (int wait = 0; wait < 1500 && !found; ++wait) {
+            for (const Entry& entry : Entries(kind)) {
+                if (entry.process != instance.Id()) {
+                    found = entry;
+                }
             }
+            Sleep(20);
         }
-        Sleep(20);
-    }
+        return found;
+    };
+    const std::optional<Entry> fallback = other("start");
     ASSERT_TRUE(fallback.has_value()) << "the application was not started";
     EXPECT_EQ(Narrow(fallback->texts[0]), Narrow(L"\"" + application + L"\" \"C:\\hung.txt\""));
-    SetEvent(closing.get());
-    for (int wait = 0; wait < 750 && Entries("closed").size() < 2; ++wait) {
-        Sleep(20);
-    }
+    EXPECT_TRUE(other("ready").has_value()) << "the application did not run by itself";
+    SetEvent(wake.get());
+    EXPECT_TRUE(WaitFor("awake").has_value()) << "the hung instance did not wake";
     EXPECT_TRUE(Entries("second").empty()) << "the hung instance took the file it gave up on";
 }
 
