@@ -135,9 +135,10 @@ int wmain(int count, wchar_t** arguments) {
         return 0;
     }
     const jumptask::JumpTaskReceiver receiver{{.appUserModelId = applicationId,
-                                               .callback = ReceiveTask,
-                                               .context = &counting,
-                                               .secondStart = ReceiveSecondStart}};
+                                               .delivery = jumptask::Delivery::callback,
+                                               .taskCallback = ReceiveTask,
+                                               .secondStartCallback = ReceiveSecondStart,
+                                               .context = &counting}};
     if (!Succeeded(receiver.Status())) {
         std::fprintf(stderr,
                      "jumptask-sample-receiver: the receiver did not start (%s, 0x%08lX)\n",

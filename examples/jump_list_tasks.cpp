@@ -95,7 +95,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
     }
 
     const jumptask::JumpList list{.tasks = tasks, .categories = categories};
-    const jumptask::JumpTaskReceiver receiver{{.appUserModelId = applicationId, .list = &list, .callback = RunTask}};
+    const jumptask::JumpTaskReceiver receiver{{.appUserModelId = applicationId,
+                                               .list = &list,
+                                               .delivery = jumptask::Delivery::callback,
+                                               .taskCallback = RunTask}};
     if (!Succeeded(receiver.Status())) {
         return 1;
     }

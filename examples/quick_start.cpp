@@ -25,9 +25,10 @@ int wmain() { // a click or another start while an instance runs: hand it over, 
     }
     SetCurrentProcessExplicitAppUserModelID(appId); // the taskbar shows the list of this ID
     const jumptask::JumpList list{.tasks = tasks};
-    jumptask::ReceiverOptions options{.appUserModelId = appId, .list = &list, .callback = OnTask};
-    options.published = OnPublished;
-    options.secondStart = OnSecondStart;
+    jumptask::ReceiverOptions options{
+        .appUserModelId = appId, .list = &list, .delivery = jumptask::Delivery::callback, .taskCallback = OnTask};
+    options.publicationCallback = OnPublished;
+    options.secondStartCallback = OnSecondStart;
     const jumptask::JumpTaskReceiver receiver{options};
     if (startup.action == jumptask::StartupAction::runTask) {
         OnTask(startup.taskNumber, nullptr); // a click while it was closed

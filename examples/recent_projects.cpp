@@ -100,8 +100,12 @@ int wmain() {
     SetCurrentProcessExplicitAppUserModelID(appId);
     Projects projects;
     const jumptask::JumpList list{.tasks = tasks};
-    jumptask::JumpTaskReceiver receiver{
-        {.appUserModelId = appId, .list = &list, .callback = OnTask, .context = &projects, .published = OnPublished}};
+    jumptask::JumpTaskReceiver receiver{{.appUserModelId = appId,
+                                         .list = &list,
+                                         .delivery = jumptask::Delivery::callback,
+                                         .taskCallback = OnTask,
+                                         .publicationCallback = OnPublished,
+                                         .context = &projects}};
     projects.receiver = &receiver;
     if (startup.action == jumptask::StartupAction::runTask) {
         OnTask(startup.taskNumber, &projects);

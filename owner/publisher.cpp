@@ -5,6 +5,7 @@
 #include "publisher.h"
 #include "failure.h"
 #include "jumptask/com.h"
+#include "jumptask/message.h"
 
 #include <mutex>
 #include <new>
@@ -68,7 +69,9 @@ void Identify(const JumpList& list,
 }
 
 // Waits for the wake event, answering the thread's messages meanwhile (a single-threaded apartment
-// owes them: COM's own window is on this thread).
+// owes them: COM's own window is on this thread). What another program posts to the thread itself, or
+// a WM_TIMER naming a procedure (COM's window, found by its class, gets one as easily as any), is
+// passed over: nothing on this thread sets a timer procedure.
 void WaitForWake(HANDLE wake) noexcept {
     for (;;) {
         const DWORD woken = MsgWaitForMultipleObjectsEx(1, &wake, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
@@ -77,7 +80,9 @@ void WaitForWake(HANDLE wake) noexcept {
         }
         MSG message;
         while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) != FALSE) {
-            DispatchMessageW(&message);
+            if (message.hwnd != nullptr && !NamesTimerProcedure(message)) {
+                DispatchMessageW(&message);
+            }
         }
     }
 }

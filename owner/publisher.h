@@ -5,7 +5,7 @@
 // application's thread nor the window that answers relays ever waits for the shell. Private to the
 // owner's library.
 
-#include "jumptask/receiver.h"
+#include "jumptask/publication.h"
 #include "jumptask/sys/shell.h"
 #include "list_copy.h"
 

@@ -60,6 +60,8 @@ const (
 	StepWrongThread          Step = 44  // the thread that made the receiver
 	StepWindowLost           Step = 45  // the receiver's windows
 	StepApplicationStalled   Step = 46  // the application's message loop
+	StepQueueStalled         Step = 47  // the application's takes from the receiver's queue
+	StepCreateDeliveryWindow Step = 48  // CreateWindowExW (the delivery window)
 	StepWaitForPublication   Step = 49  // the publication in progress
 	StepReadCommandLine      Step = 60  // CommandLineToArgvW
 	StepReadStartupTask      Step = 61  // the start's --jump-task
@@ -120,6 +122,8 @@ var stepNames = map[Step]string{
 	StepWrongThread:          "the thread that made the receiver",
 	StepWindowLost:           "the receiver's windows",
 	StepApplicationStalled:   "the application's message loop",
+	StepQueueStalled:         "the application's takes from the receiver's queue",
+	StepCreateDeliveryWindow: "CreateWindowExW (the delivery window)",
 	StepWaitForPublication:   "the publication in progress",
 	StepReadCommandLine:      "CommandLineToArgvW",
 	StepReadStartupTask:      "the start's --jump-task",
@@ -140,10 +144,11 @@ var stepNames = map[Step]string{
 
 // What closing a receiver did with the list.
 const (
-	HandOverNotClosed         HandOver = 0 // not closed
-	HandOverToAnotherInstance HandOver = 1 // another instance republishes its own list
-	HandOverApplicationForm   HandOver = 2 // the application form was published
-	HandOverNothingToPublish  HandOver = 3 // nothing to publish
+	HandOverNotClosed             HandOver = 0 // not closed
+	HandOverToAnotherInstance     HandOver = 1 // another instance republishes its own list
+	HandOverApplicationForm       HandOver = 2 // the application form was published
+	HandOverNothingToPublish      HandOver = 3 // nothing to publish
+	HandOverApplicationFormFailed HandOver = 4 // the application form could not be published
 )
 
 // What a start should do.

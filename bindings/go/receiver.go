@@ -43,26 +43,32 @@ type receiverOptionsRecord struct {
 	version              uint32
 	appUserModelID       *uint16
 	list                 *listRecord
-	callback             uintptr
+	delivery             uint32
+	taskCallback         uintptr
+	publicationCallback  uintptr
+	secondStartCallback  uintptr
 	context              uintptr
+	queued               uint32
 	handOverMilliseconds uint32
 }
 
 type receivedRecord struct {
-	version    uint32
-	kind       uint32
-	taskNumber uint32
+	version     uint32
+	kind        uint32
+	taskNumber  uint32
+	secondStart uintptr
+	publication uintptr
 }
 
-// An item the queue gave that is not a task: skipped by Wait and Take. The package reads the queue
-// with a version-1 record, which holds a task only. It makes the receiver with a version-1 options
-// record too, so the DLL declines every second start (each runs as an instance of its own): none is
-// taken over only to be skipped here.
+// An item the queue gave that is not a task: skipped by Wait and Take. The package makes its queue
+// receiver without second starts or notices (queued 0), so the DLL declines every second start (each
+// runs as an instance of its own): none is taken over only to be skipped here.
 var errNotTask = errors.New("jumptask: not a task")
 
 const (
-	receivedTask = 0          // JUMPTASK_RECEIVED_TASK
-	infinite     = 0xFFFFFFFF // JUMPTASK_INFINITE
+	receivedTask  = 0          // JUMPTASK_RECEIVED_TASK
+	deliveryQueue = 2          // JUMPTASK_DELIVERY_QUEUE
+	infinite      = 0xFFFFFFFF // JUMPTASK_INFINITE
 )
 
 // NewReceiver makes the receiver and publishes its list, if it has one. It fails only when it cannot
@@ -73,7 +79,7 @@ func NewReceiver(options ReceiverOptions) (*Receiver, error) {
 	if err != nil {
 		return nil, err
 	}
-	record := receiverOptionsRecord{version: 1, appUserModelID: id}
+	record := receiverOptionsRecord{version: 1, appUserModelID: id, delivery: deliveryQueue}
 	if options.List != nil {
 		if record.list, err = options.List.record(); err != nil {
 			return nil, err

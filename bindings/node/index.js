@@ -101,11 +101,13 @@ const optionsRecord = koffi.struct('jumptask_receiver_options', {
   version: 'uint32_t',
   app_user_model_id: text,
   list: koffi.pointer(listRecord),
-  callback: 'void *',
-  context: 'uintptr_t',
-  hand_over_milliseconds: 'uint32_t',
+  delivery: 'uint32_t',
+  task_callback: 'void *',
   publication_callback: 'void *',
-  second_start: 'void *',
+  second_start_callback: 'void *',
+  context: 'uintptr_t',
+  queued: 'uint32_t',
+  hand_over_milliseconds: 'uint32_t',
 });
 const statusRecord = koffi.struct('jumptask_status', {
   version: 'uint32_t',
@@ -200,7 +202,8 @@ if (native.layouts.jumptask_received) {
     version: 'uint32_t',
     kind: 'uint32_t',
     task_number: 'uint32_t',
-    second_start: 'void *', // version 2: const jumptask_second_start*
+    second_start: 'void *', // const jumptask_second_start*
+    publication: 'void *', // const jumptask_publication_notice*
   });
   records.jumptask_received = receivedRecord;
 }
@@ -662,8 +665,12 @@ class Receiver extends EventEmitter {
       version: versions.RECEIVER_OPTIONS,
       app_user_model_id: textOf(options.appUserModelId, 'options.appUserModelId', false),
       list: options.list ? { ...listOf({ ...options.list, appUserModelId: options.appUserModelId }) } : null,
-      callback: null,
+      delivery: tables.DELIVERIES.byName.queue,
+      task_callback: null,
+      publication_callback: null,
+      second_start_callback: null,
       context: 0,
+      queued: native.numbers.QUEUE_SECOND_STARTS,
       hand_over_milliseconds: millisecondsOf(options.handOverMilliseconds, 'options.handOverMilliseconds'),
     };
     const receiver = [null];

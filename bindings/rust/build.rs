@@ -63,6 +63,7 @@ fn run() -> Result<(), String> {
         ("JUMPTASK_KNOWN_CATEGORIES", "KnownCategory"),
         ("JUMPTASK_FORMS", "Form"),
         ("JUMPTASK_RECEIVED_KINDS", "ReceivedKind"),
+        ("JUMPTASK_DELIVERIES", "DeliveryKind"),
     ] {
         enumeration(&tables, table, type_name, &mut code)?;
     }

@@ -411,7 +411,8 @@ TEST_F(ErrorRecord, OutOfMemoryAtAnyAllocationIsAResult) {
              jumptask_receiver_options options = JUMPTASK_RECEIVER_OPTIONS_INIT;
              options.app_user_model_id = L"JumpTaskRelay.Test.Memory";
              options.list = &list;
-             options.callback = Ignore;
+             options.delivery = JUMPTASK_DELIVERY_CALLBACK;
+             options.task_callback = Ignore;
              jumptask_receiver* receiver = nullptr;
              const jumptask_result made = jumptask_receiver_create(&options, &receiver, e);
              if (made != JUMPTASK_OK) {
@@ -435,12 +436,13 @@ TEST_F(ErrorRecord, OutOfMemoryAtAnyAllocationIsAResult) {
         {"unregister_file_type",
          [&](jumptask_error* e) { return jumptask_unregister_file_type(&fileType, nullptr, e); },
          ok},
-        // The same for a queue receiver, whose inbox and thread are made and freed too, and a take.
-        {"receiver_create without a callback, take, close, destroy",
+        // The same for a queue receiver, whose event is made and freed too, and a take.
+        {"receiver_create by queue, take, close, destroy",
          [&](jumptask_error* e) {
              jumptask_receiver_options options = JUMPTASK_RECEIVER_OPTIONS_INIT;
              options.app_user_model_id = L"JumpTaskRelay.Test.Memory";
              options.list = &list;
+             options.delivery = JUMPTASK_DELIVERY_QUEUE;
              jumptask_receiver* receiver = nullptr;
              const jumptask_result made = jumptask_receiver_create(&options, &receiver, e);
              if (made != JUMPTASK_OK) {

@@ -37,6 +37,7 @@ struct ReceiverAnswers {
     DWORD_PTR version;
     DWORD_PTR waitingTasks;
     DWORD_PTR oldestWaitMilliseconds;
+    DWORD_PTR delivery = 0; // 0: a receiver that does not say
 };
 
 // A message-only window on a thread of its own, which runs its message loop until the object ends,
@@ -81,6 +82,8 @@ private:
                 return static_cast<LRESULT>(answers->waitingTasks);
             case ReceiverQuery::oldestWaitMilliseconds:
                 return static_cast<LRESULT>(answers->oldestWaitMilliseconds);
+            case ReceiverQuery::delivery:
+                return static_cast<LRESULT>(answers->delivery);
             }
             return 0;
         }

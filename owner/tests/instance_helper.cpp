@@ -86,7 +86,8 @@ int RunInstance(const wchar_t* tag, const wchar_t* id, DWORD slowStart) {
     const HANDLE closing =
         CreateEventW(nullptr, TRUE, FALSE, (std::wstring{L"Local\\jumptask.test.close."} + id + L"." + tag).c_str());
     const ShellServices services = testing::StandInServices();
-    ReceiverWithServices receiver{{.appUserModelId = id, .list = &list, .callback = LogTask}, services};
+    ReceiverWithServices receiver{
+        {.appUserModelId = id, .list = &list, .delivery = Delivery::callback, .taskCallback = LogTask}, services};
     if (!Succeeded(receiver.Status())) {
         Log(std::string{"failed "} + StepName(receiver.Status().failure.step));
         return 2;

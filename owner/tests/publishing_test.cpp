@@ -91,9 +91,10 @@ protected:
     ReceiverOptions Options(Seen& seen, const JumpList* published = &list) const {
         return {.appUserModelId = id.c_str(),
                 .list = published,
-                .callback = OnTask,
-                .context = &seen,
-                .published = OnPublished};
+                .delivery = Delivery::callback,
+                .taskCallback = OnTask,
+                .publicationCallback = OnPublished,
+                .context = &seen};
     }
     std::wstring id;
 };

@@ -3,6 +3,7 @@
 // freed, filled with a pattern, while a test runs, so that a write to freed memory is seen and a read
 // of a freed pointer crashes.
 #include "jumptask/owner.h"
+#include "receiver_windows.h"
 #include "tests/support/launch.h"
 
 #include <gtest/gtest.h>
@@ -146,24 +147,11 @@ void SendTask(HWND window, std::uint32_t task) {
     sender.join();
 }
 
-BOOL CALLBACK FindSessionWindow(HWND window, LPARAM found) {
-    wchar_t name[64] = {};
-    GetClassNameW(window, name, 64);
-    if (std::wstring{name} == L"jumptask.session") {
-        *reinterpret_cast<HWND*>(found) = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-HWND SessionWindow() {
-    HWND session = nullptr;
-    EnumThreadWindows(GetCurrentThreadId(), FindSessionWindow, reinterpret_cast<LPARAM>(&session));
-    return session;
-}
-
 ReceiverOptions Options(Calls& calls) {
-    return {.appUserModelId = L"JumpTaskRelay.Receiver.Lifetime", .callback = Record, .context = &calls};
+    return {.appUserModelId = L"JumpTaskRelay.Receiver.Lifetime",
+            .delivery = Delivery::callback,
+            .taskCallback = Record,
+            .context = &calls};
 }
 
 // The first task's callback destroys the receiver; what runs after it touches nothing freed.
@@ -183,7 +171,7 @@ TEST(ReceiverLifetime, DestroyedInsideItsCallbackTouchesNothingFreed) {
     EXPECT_EQ(receiver, nullptr);
     EXPECT_EQ(calls.tasks, (std::vector<std::uint32_t>{1, 2, 3}));
     EXPECT_FALSE(IsWindow(window));
-    EXPECT_EQ(SessionWindow(), nullptr);
+    EXPECT_EQ(DeliveryWindow(), nullptr);
 }
 
 // Destroyed on another thread (a misuse): its windows, which point at its state, are not left with
@@ -194,7 +182,7 @@ TEST(ReceiverLifetime, DestroyedOnAnotherThreadEndsOnItsOwn) {
     auto receiver = std::make_unique<JumpTaskReceiver>(Options(calls));
     ASSERT_TRUE(Succeeded(receiver->Status()));
     const HWND window = receiver->Window();
-    const HWND session = SessionWindow();
+    const HWND delivery = DeliveryWindow();
     SendTask(window, 1);
     keeping = true;
     std::atomic<bool> destroyed{false};
@@ -205,14 +193,14 @@ TEST(ReceiverLifetime, DestroyedOnAnotherThreadEndsOnItsOwn) {
     // Wine hands a DestroyWindow of another thread's window to that thread: keep this one's loop going.
     PumpUntil([&] { return destroyed.load(); }, 10);
     other.join();
-    // Whatever still reaches the session window finds nothing freed.
-    SendMessageW(session, WM_QUERYENDSESSION, 0, 0);
-    SendMessageW(session, WM_ENDSESSION, TRUE, 0);
-    PostMessageW(session, WM_APP + 1, 0, 0);
-    PumpUntil([&] { return IsWindow(session) == FALSE; }, 5);
+    // Whatever still reaches the delivery window finds nothing freed.
+    SendMessageW(delivery, WM_CLOSE, 0, 0);
+    PostMessageW(delivery, WM_APP + 1, 0, 0);
+    PostMessageW(delivery, WM_APP + 3, 0, 0);
+    PumpUntil([&] { return IsWindow(delivery) == FALSE; }, 5);
     PumpUntil([] { return false; }, 0.2);
     EXPECT_TRUE(KeptUntouched()) << "freed memory was written to";
-    EXPECT_FALSE(IsWindow(session)) << "the session window outlived the receiver";
+    EXPECT_FALSE(IsWindow(delivery)) << "the delivery window outlived the receiver";
     EXPECT_FALSE(IsWindow(window));
     EXPECT_EQ(calls.tasks, (std::vector<std::uint32_t>{1})) << "the task taken before was not run";
     const JumpTaskReceiver next{Options(calls)};

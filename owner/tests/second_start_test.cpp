@@ -107,9 +107,10 @@ std::vector<MalformedCase> MalformedRecords() {
 TEST(ReceiverRefuses, MalformedSecondStartsAndGoesOnReceiving) {
     Called called;
     const JumpTaskReceiver receiver{{.appUserModelId = L"JumpTaskRelay.Test.Malformed",
-                                     .callback = CountTask,
-                                     .context = &called,
-                                     .secondStart = CountSecondStart}};
+                                     .delivery = Delivery::callback,
+                                     .taskCallback = CountTask,
+                                     .secondStartCallback = CountSecondStart,
+                                     .context = &called}};
     ASSERT_TRUE(Succeeded(receiver.Status()));
     std::uint32_t task = 100;
     for (const MalformedCase& row : MalformedRecords()) {

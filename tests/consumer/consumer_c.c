@@ -48,7 +48,8 @@ int main(void) {
     wchar_t* folder;
 
     options.app_user_model_id = L"JumpTaskRelay.Test.ConsumerC";
-    options.callback = OnTask;
+    options.delivery = JUMPTASK_DELIVERY_CALLBACK;
+    options.task_callback = OnTask;
     options.context = 5;
     if (jumptask_receiver_create(&options, &receiver, &error) != JUMPTASK_OK) {
         return Failed("jumptask_receiver_create", &error);

@@ -77,8 +77,8 @@ function readHeader(text) {
     if (version) versions[version[1]] = Number(version[2]);
     const number = /^#define JUMPTASK_(LONGEST_TEXT|MAXIMUM_CATEGORIES|MAXIMUM_ITEMS|ERROR_PATH_CAPACITY|VERSION) (\d+)\s*$/.exec(line);
     if (number) numbers[number[1]] = Number(number[2]);
-    const infinite = /^#define JUMPTASK_INFINITE (0x[0-9A-Fa-f]+)u?\s*$/.exec(line);
-    if (infinite) numbers.INFINITE = Number(infinite[1]);
+    const hexadecimal = /^#define JUMPTASK_(INFINITE|QUEUE_SECOND_STARTS|QUEUE_PUBLICATIONS) (0x[0-9A-Fa-f]+)u?\s*$/.exec(line);
+    if (hexadecimal) numbers[hexadecimal[1]] = Number(hexadecimal[2]);
     const layoutTable = /^#define JUMPTASK_LAYOUTS\(RECORD, FIELD\)(.*)$/.exec(line);
     if (layoutTable) {
       for (const row of layoutTable[1].matchAll(/(RECORD|FIELD)\(([^)]*)\)/g)) {
@@ -96,7 +96,7 @@ function readHeader(text) {
   }
   if (results.length === 0) fail('jumptask.h: no JUMPTASK_RESULTS table');
   if (Object.keys(layouts).length === 0) fail('jumptask.h: no JUMPTASK_LAYOUTS table');
-  for (const name of ['LONGEST_TEXT', 'ERROR_PATH_CAPACITY', 'VERSION']) {
+  for (const name of ['LONGEST_TEXT', 'ERROR_PATH_CAPACITY', 'VERSION', 'QUEUE_SECOND_STARTS']) {
     if (numbers[name] === undefined) fail(`jumptask.h: no JUMPTASK_${name}`);
   }
   return { results, versions, numbers, layouts };

@@ -163,11 +163,13 @@ mod ffi {
         pub version: u32,
         pub app_user_model_id: *const u16,
         pub list: *const jumptask_list,
-        pub callback: jumptask_task_callback,
-        pub context: usize,
-        pub hand_over_milliseconds: u32,
+        pub delivery: u32,
+        pub task_callback: jumptask_task_callback,
         pub publication_callback: jumptask_publication_callback,
-        pub second_start: jumptask_second_start_callback,
+        pub second_start_callback: jumptask_second_start_callback,
+        pub context: usize,
+        pub queued: u32,
+        pub hand_over_milliseconds: u32,
     }
 
     #[repr(C)]
@@ -192,6 +194,7 @@ mod ffi {
         pub kind: u32,
         pub task_number: u32,
         pub second_start: *const jumptask_second_start,
+        pub publication: *const jumptask_publication_notice,
     }
 
     #[repr(C)]
@@ -401,6 +404,10 @@ pub struct Form(pub u32);
 #[derive(Clone, Copy, PartialEq, Eq, Hash, Debug)]
 pub struct ReceivedKind(pub u32);
 
+/// How a receiver hands its items to the program (`DeliveryKind::QUEUE`).
+#[derive(Clone, Copy, PartialEq, Eq, Hash, Debug)]
+pub struct DeliveryKind(pub u32);
+
 include!(concat!(env!("OUT_DIR"), "/numbers.rs"));
 
 macro_rules! display_as_text {
@@ -421,7 +428,8 @@ display_as_text!(
     LeftOutReason,
     KnownCategory,
     Form,
-    ReceivedKind
+    ReceivedKind,
+    DeliveryKind
 );
 
 impl Step {
@@ -1108,11 +1116,13 @@ impl Receiver {
             version: constants::RECEIVER_OPTIONS_VERSION,
             app_user_model_id: id.as_ptr(),
             list: list.as_ref().map_or(ptr::null(), |list| &list.record),
-            callback: Some(deliver_task),
-            context: delivery as usize,
-            hand_over_milliseconds: options.hand_over_wait.map_or(0, |wait| milliseconds(wait).max(1)),
+            delivery: DeliveryKind::CALLBACK.0,
+            task_callback: Some(deliver_task),
             publication_callback: None,
-            second_start: None,
+            second_start_callback: None,
+            context: delivery as usize,
+            queued: 0,
+            hand_over_milliseconds: options.hand_over_wait.map_or(0, |wait| milliseconds(wait).max(1)),
         };
         let mut raw = ptr::null_mut();
         // SAFETY: the options and what they point to outlive the call (the DLL copies the list).
@@ -1310,11 +1320,13 @@ impl QueueReceiver {
             version: constants::RECEIVER_OPTIONS_VERSION,
             app_user_model_id: id.as_ptr(),
             list: list.as_ref().map_or(ptr::null(), |list| &list.record),
-            callback: None,
-            context: 0,
-            hand_over_milliseconds: options.hand_over_wait.map_or(0, |wait| milliseconds(wait).max(1)),
+            delivery: DeliveryKind::QUEUE.0,
+            task_callback: None,
             publication_callback: None,
-            second_start: None,
+            second_start_callback: None,
+            context: 0,
+            queued: constants::QUEUE_SECOND_STARTS,
+            hand_over_milliseconds: options.hand_over_wait.map_or(0, |wait| milliseconds(wait).max(1)),
         };
         let mut raw = ptr::null_mut();
         // SAFETY: the options and what they point to outlive the call (the DLL copies the list).
@@ -1328,6 +1340,7 @@ impl QueueReceiver {
             kind: 0,
             task_number: 0,
             second_start: ptr::null(),
+            publication: ptr::null(),
         };
         // A panic of another taker left nothing half-done here: the lock is taken all the same.
         let _turn = self.taking.lock().unwrap_or_else(std::sync::PoisonError::into_inner);

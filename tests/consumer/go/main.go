@@ -115,14 +115,15 @@ const (
 	stepDeleteList     = 27
 	stepCheckArguments = 80
 
-	formRelay       = 0
-	knownNone       = 0
-	knownRecent     = 1
-	itemSeparator   = 0x2
-	handOverAppForm = 2 // JUMPTASK_HAND_OVER_APPLICATION_FORM
-	startupTaskKind = 1 // JUMPTASK_STARTUP_TASK_GIVEN
-	startupNoFault  = 0
-	startupRunTask  = 1
+	formRelay        = 0
+	knownNone        = 0
+	knownRecent      = 1
+	itemSeparator    = 0x2
+	handOverFailed   = 4 // JUMPTASK_HAND_OVER_APPLICATION_FORM_FAILED
+	deliveryCallback = 1 // JUMPTASK_DELIVERY_CALLBACK
+	startupTaskKind  = 1 // JUMPTASK_STARTUP_TASK_GIVEN
+	startupNoFault   = 0
+	startupRunTask   = 1
 
 	errorPathCapacity = 260
 	noPlace           = ^uintptr(0) // JUMPTASK_NO_PLACE
@@ -204,8 +205,12 @@ type receiverOptions struct {
 	version              uint32
 	appUserModelID       *uint16
 	list                 *list
-	callback             uintptr
+	delivery             uint32
+	taskCallback         uintptr
+	publicationCallback  uintptr
+	secondStartCallback  uintptr
 	context              uintptr
+	queued               uint32
 	handOverMilliseconds uint32
 }
 
@@ -294,13 +299,17 @@ var layouts = []struct {
 	{"jumptask_publication", "left_out", unsafe.Offsetof(publication{}.leftOut), 20, 32},
 	{"jumptask_publication", "left_out_capacity", unsafe.Offsetof(publication{}.leftOutCapacity), 24, 40},
 	{"jumptask_publication", "left_out_count", unsafe.Offsetof(publication{}.leftOutCount), 28, 48},
-	{"jumptask_receiver_options", "", unsafe.Sizeof(receiverOptions{}), 24, 48},
+	{"jumptask_receiver_options", "", unsafe.Sizeof(receiverOptions{}), 40, 72},
 	{"jumptask_receiver_options", "version", unsafe.Offsetof(receiverOptions{}.version), 0, 0},
 	{"jumptask_receiver_options", "app_user_model_id", unsafe.Offsetof(receiverOptions{}.appUserModelID), 4, 8},
 	{"jumptask_receiver_options", "list", unsafe.Offsetof(receiverOptions{}.list), 8, 16},
-	{"jumptask_receiver_options", "callback", unsafe.Offsetof(receiverOptions{}.callback), 12, 24},
-	{"jumptask_receiver_options", "context", unsafe.Offsetof(receiverOptions{}.context), 16, 32},
-	{"jumptask_receiver_options", "hand_over_milliseconds", unsafe.Offsetof(receiverOptions{}.handOverMilliseconds), 20, 40},
+	{"jumptask_receiver_options", "delivery", unsafe.Offsetof(receiverOptions{}.delivery), 12, 24},
+	{"jumptask_receiver_options", "task_callback", unsafe.Offsetof(receiverOptions{}.taskCallback), 16, 32},
+	{"jumptask_receiver_options", "publication_callback", unsafe.Offsetof(receiverOptions{}.publicationCallback), 20, 40},
+	{"jumptask_receiver_options", "second_start_callback", unsafe.Offsetof(receiverOptions{}.secondStartCallback), 24, 48},
+	{"jumptask_receiver_options", "context", unsafe.Offsetof(receiverOptions{}.context), 28, 56},
+	{"jumptask_receiver_options", "queued", unsafe.Offsetof(receiverOptions{}.queued), 32, 64},
+	{"jumptask_receiver_options", "hand_over_milliseconds", unsafe.Offsetof(receiverOptions{}.handOverMilliseconds), 36, 68},
 	{"jumptask_status", "", unsafe.Sizeof(status{}), 560, 576},
 	{"jumptask_status", "version", unsafe.Offsetof(status{}.version), 0, 0},
 	{"jumptask_status", "publication", unsafe.Offsetof(status{}.publication), 4, 8},
@@ -493,7 +502,7 @@ func main() {
 	missingRelay := filepath.Join(filepath.Dir(here), "no-such-relay.exe")
 
 	// A receiver whose list names a relay that is not there: it receives all the same, and its status
-	// names the refused path. Its callback stops the message loop below.
+	// fails with the refused path. Its callback stops the message loop below.
 	callback := syscall.NewCallback(func(task, context uintptr) uintptr {
 		received.context, received.task = context, task
 		received.calls++
@@ -510,7 +519,7 @@ func main() {
 	check(result == resultOK && options == receiverOptions{version: recordVersion},
 		"jumptask_receiver_options_init gave %d and %+v", result, options)
 	options.appUserModelID, options.list = text("JumpTaskRelay.Test.Go"), &receiverList
-	options.callback, options.context = callback, callbackValue
+	options.delivery, options.taskCallback, options.context = deliveryCallback, callback, callbackValue
 	var receiver uintptr
 	result = int32(receiverCreate.call(uintptr(unsafe.Pointer(&options)), uintptr(unsafe.Pointer(&receiver)),
 		uintptr(unsafe.Pointer(failure))))
@@ -542,7 +551,7 @@ func main() {
 		publication: errorRecord{version: recordVersion, category: noPlace, item: noPlace}},
 		"jumptask_status_init gave %d and %+v", result, state)
 	result = int32(receiverStatus.call(receiver, uintptr(unsafe.Pointer(&state)), uintptr(unsafe.Pointer(failure))))
-	expect("the receiver's status", uintptr(result), failure, resultOK, stepNone, 0)
+	expect("the receiver's status", uintptr(result), failure, resultFailed, stepCheckRelayPath, failure.hresult)
 	publishedPath := syscall.UTF16ToString(state.publication.path[:])
 	check(state.publication.result == resultFailed && state.publication.step == stepCheckRelayPath &&
 		publishedPath == missingRelay &&
@@ -627,7 +636,7 @@ func main() {
 	publicationInit.call(uintptr(unsafe.Pointer(&closingPublication)), recordVersion)
 	closed.publication = &closingPublication
 	result = int32(receiverClose.call(receiver, uintptr(unsafe.Pointer(&closed)), uintptr(unsafe.Pointer(failure))))
-	check(result == resultFailed && failure.result == result && closed.handOver == handOverAppForm &&
+	check(result == resultFailed && failure.result == result && closed.handOver == handOverFailed &&
 		failure.hresult == eNotImpl,
 		"closing gave %d, hand-over %d: %s", result, closed.handOver, describe(failure))
 	receiverDestroy.call(receiver)

@@ -1,0 +1,301 @@
+// The receiver's own thread and its two windows. Any program of the user can send any message to
+// either window, or post any to the thread. So the windows act only on what the receiver itself does:
+// they are destroyed only by the receiver (a flag only it sets lets the destruction through); the
+// thread ends only on its own stop event (never on a WM_QUIT, never on a failing GetMessage); and its
+// loop dispatches nothing that is not its windows' own: a message posted to the thread itself, or a
+// WM_TIMER naming a procedure (which DispatchMessageW would call, under Wine whoever posted it), is
+// passed over. Everything here answers at once and runs nothing of the application's.
+#include "receiver_window.h"
+#include "failure.h"
+#include "instances.h"
+#include "receiver_closing.h"
+#include "receiver_queue.h"
+#include "second_start.h"
+
+#include <cwchar>
+#include <iterator>
+#include <new>
+#include <optional>
+#include <string>
+
+namespace jumptask {
+namespace {
+
+using State = ReceiverState;
+
+constexpr wchar_t sessionClass[] = L"jumptask.session";
+
+// The most messages handled between two looks at the stop event, so that a flood delays no stop.
+constexpr int messagesPerLook = 64;
+
+State* StateOf(HWND window) noexcept {
+    return reinterpret_cast<State*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+}
+
+UINT QueryMessage() noexcept {
+    static const UINT message = RegisterWindowMessageW(reinterpret_cast<const wchar_t*>(receiverQueryMessageName));
+    return message;
+}
+
+// The answers to the explainer's questions (<jumptask/protocol.h>).
+LRESULT Answer(State& state, WPARAM question) noexcept {
+    switch (static_cast<ReceiverQuery>(question)) {
+    case ReceiverQuery::version:
+        return receiverQueryVersion;
+    case ReceiverQuery::waitingTasks:
+        return static_cast<LRESULT>(CountWaiting(state).waiting);
+    case ReceiverQuery::oldestWaitMilliseconds:
+        return static_cast<LRESULT>(CountWaiting(state).oldestWaitMilliseconds);
+    case ReceiverQuery::delivery:
+        return static_cast<LRESULT>(state.delivery);
+    }
+    return 0;
+}
+
+// Queues a relay's task; false declines it.
+bool TakeTask(State& state, std::uint32_t task) noexcept {
+    WaitingItem item;
+    item.task = task;
+    return QueueItem(state, std::move(item));
+}
+
+// Whether the message is a second start's record (its wParam and data not yet looked at).
+bool IsSecondStart(UINT message, LPARAM lParam) noexcept {
+    const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+    return message == WM_COPYDATA && data != nullptr && SecondStartMessage() != 0 &&
+           data->dwData == SecondStartMessage();
+}
+
+// Whether `window` is a waiting start's reply window: of its class, in another process running this
+// executable.
+bool IsReplyWindow(HWND window) noexcept {
+    wchar_t name[std::size(secondStartReplyClass) + 1] = {};
+    return GetClassNameW(window, name, static_cast<int>(std::size(name))) != 0 &&
+           std::wcscmp(name, secondStartReplyClass) == 0 && IsOtherInstance(window);
+}
+
+// The record's texts as the application gets them.
+std::unique_ptr<QueuedSecondStart> Copied(const SecondStartRecord& record, HWND reply) {
+    auto queued = std::make_unique<QueuedSecondStart>();
+    queued->start.arguments.reserve(record.arguments.size());
+    for (const std::u16string& argument : record.arguments) {
+        queued->start.arguments.emplace_back(argument.begin(), argument.end());
+    }
+    queued->start.workingDirectory.assign(record.workingDirectory.begin(), record.workingDirectory.end());
+    queued->start.data = record.data;
+    GetWindowThreadProcessId(reply, &queued->start.process);
+    queued->reply = reply;
+    return queued;
+}
+
+// Queues another start's command line: secondStartQueued, secondStartClosing, or 0 for a record that
+// is malformed, a start that is not another instance's, a receiver that takes no second starts or holds
+// maximumWaitingSecondStarts already.
+LRESULT TakeSecondStart(State& state, WPARAM replyWindow, LPARAM lParam) noexcept {
+    const auto& data = *reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+    std::optional<SecondStartRecord> record = ReadSecondStartRecord(data.lpData, data.cbData);
+    const auto reply = reinterpret_cast<HWND>(replyWindow);
+    if (!record || !state.takesSecondStarts || !IsReplyWindow(reply)) {
+        return 0;
+    }
+    {
+        const std::lock_guard lock{state.queueMutex};
+        if (state.closing) {
+            return secondStartClosing;
+        }
+    }
+    WaitingItem item;
+    item.kind = ReceivedKind::secondStart;
+    try {
+        item.secondStart = Copied(*record, reply);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    if (QueueItem(state, std::move(item))) {
+        return secondStartQueued;
+    }
+    const std::lock_guard lock{state.queueMutex};
+    return state.closing ? secondStartClosing : 0;
+}
+
+// Only the receiver destroys its windows; a WM_CLOSE, WM_DESTROY or WM_NCDESTROY from anyone else
+// does nothing.
+bool ForeignDestruction(const State& state, UINT message) noexcept {
+    return (message == WM_CLOSE || message == WM_DESTROY || message == WM_NCDESTROY) && !state.destroyingWindows;
+}
+
+LRESULT CALLBACK ReceiverProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    State* state = StateOf(window);
+    if (state == nullptr) {
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+    if (const std::optional<std::uint32_t> task = ReadJumpTask(message, wParam, lParam)) {
+        return TakeTask(*state, *task) ? TRUE : FALSE;
+    }
+    if (IsSecondStart(message, lParam)) {
+        return TakeSecondStart(*state, wParam, lParam);
+    }
+    if (message == RepublishMessage()) {
+        return AnswerRepublish(*state);
+    }
+    if (message == QueryMessage() && message != 0) {
+        return Answer(*state, wParam);
+    }
+    if (ForeignDestruction(*state, message)) {
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+LRESULT CALLBACK SessionProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    State* state = StateOf(window);
+    if (state == nullptr) {
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+    switch (message) {
+    case WM_QUERYENDSESSION:
+        return TRUE;
+    case WM_ENDSESSION:
+        OnSessionEnd(*state, wParam != FALSE);
+        return 0;
+    default:
+        if (ForeignDestruction(*state, message)) {
+            return 0;
+        }
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+}
+
+bool RegisterClassOf(const wchar_t* name, WNDPROC procedure) noexcept {
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = procedure;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = name;
+    return RegisterClassExW(&windowClass) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+}
+
+// Both windows, or the step that failed; on the receiver's thread.
+Failure MakeWindows(State& state) noexcept {
+    std::wstring title;
+    try {
+        title = InstanceTitle(state.appUserModelId.c_str());
+    } catch (const std::bad_alloc&) {
+        return Fail(Step::startThread, E_OUTOFMEMORY);
+    }
+    if (RegisterClassOf(receiverClass, ReceiverProcedure)) {
+        state.window = CreateWindowExW(
+            0, receiverClass, title.c_str(), 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr), nullptr);
+    }
+    if (state.window == nullptr) {
+        return Fail(Step::startThread, LastErrorResult());
+    }
+    SetWindowLongPtrW(state.window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&state));
+    if (RegisterClassOf(sessionClass, SessionProcedure)) {
+        // Top-level and never shown: only top-level windows hear of the end of the session.
+        state.sessionWindow = CreateWindowExW(WS_EX_TOOLWINDOW,
+                                              sessionClass,
+                                              title.c_str(),
+                                              WS_POPUP,
+                                              0,
+                                              0,
+                                              0,
+                                              0,
+                                              nullptr,
+                                              nullptr,
+                                              GetModuleHandleW(nullptr),
+                                              nullptr);
+    }
+    if (state.sessionWindow == nullptr) {
+        return Fail(Step::createSessionWindow, LastErrorResult());
+    }
+    SetWindowLongPtrW(state.sessionWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&state));
+    // An elevated application's window takes the relay's message, another instance's request and the
+    // explainer's question.
+    AllowJumpTaskMessages(state.window);
+    ChangeWindowMessageFilterEx(state.window, RepublishMessage(), MSGFLT_ALLOW, nullptr);
+    ChangeWindowMessageFilterEx(state.window, QueryMessage(), MSGFLT_ALLOW, nullptr);
+    return {};
+}
+
+// Handles what waits, at most messagesPerLook messages. PeekMessageW, not GetMessageW: under Wine a
+// WM_COPYDATA too large to deliver makes GetMessageW return a negative value, and a WM_QUIT anyone posts
+// is passed over here with every other message posted to the thread itself.
+void HandleMessages() noexcept {
+    MSG message;
+    for (int count = 0; count < messagesPerLook && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) != FALSE; ++count) {
+        if (message.hwnd != nullptr && !NamesTimerProcedure(message)) {
+            DispatchMessageW(&message);
+        }
+    }
+}
+
+DWORD WINAPI ReceiverThread(void* parameter) {
+    State& state = *static_cast<State*>(parameter);
+    state.threadFailure = MakeWindows(state);
+    if (!Succeeded(state.threadFailure)) {
+        for (HWND* made : {&state.sessionWindow, &state.window}) {
+            if (*made != nullptr) {
+                DestroyWindow(*made);
+                *made = nullptr;
+            }
+        }
+        SetEvent(state.ready);
+        return 1;
+    }
+    state.windowThread = GetCurrentThreadId();
+    SetEvent(state.ready);
+    // Ends on the stop event alone.
+    for (;;) {
+        const DWORD woken = MsgWaitForMultipleObjectsEx(1, &state.stop, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+        if (woken == WAIT_OBJECT_0 || woken == WAIT_FAILED) {
+            break;
+        }
+        HandleMessages();
+    }
+    DestroyWindow(state.sessionWindow);
+    DestroyWindow(state.window);
+    return 0;
+}
+
+} // namespace
+
+Failure StartWindowThread(State& state) noexcept {
+    state.ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    state.stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (state.ready == nullptr || state.stop == nullptr) {
+        return Fail(Step::startThread, LastErrorResult());
+    }
+    state.thread = CreateThread(nullptr, 0, ReceiverThread, &state, 0, nullptr);
+    if (state.thread == nullptr) {
+        return Fail(Step::startThread, LastErrorResult());
+    }
+    WaitForSingleObject(state.ready, INFINITE);
+    if (!Succeeded(state.threadFailure)) {
+        WaitForSingleObject(state.thread, INFINITE);
+        return state.threadFailure;
+    }
+    return {};
+}
+
+void StopWindowThread(State& state) noexcept {
+    if (state.thread == nullptr) {
+        return;
+    }
+    state.destroyingWindows = true;
+    SetEvent(state.stop);
+    WaitForSingleObject(state.thread, INFINITE);
+}
+
+bool WindowsLost(const State& state) noexcept {
+    if (state.destroyingWindows) {
+        return false;
+    }
+    return GetWindowThreadProcessId(state.window, nullptr) != state.windowThread ||
+           GetWindowThreadProcessId(state.sessionWindow, nullptr) != state.windowThread ||
+           WaitForSingleObject(state.thread, 0) != WAIT_TIMEOUT ||
+           (state.delivery == Delivery::callback &&
+            GetWindowThreadProcessId(state.deliveryWindow, nullptr) != state.creatingThread);
+}
+
+} // namespace jumptask
