@@ -152,7 +152,7 @@ TakeResult JumpTaskReceiver::Take(Received& item) noexcept {
 }
 
 HANDLE JumpTaskReceiver::Event() const noexcept {
-    return state && state->delivery == Delivery::queue && Succeeded(state->status) ? state->itemsEvent : nullptr;
+    return state && state->delivery == Delivery::queue && Succeeded(state->status) ? state->itemsEvent.get() : nullptr;
 }
 
 } // namespace jumptask

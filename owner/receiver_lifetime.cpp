@@ -45,11 +45,8 @@ void Release(State& state) noexcept {
         state.queue.clear();
         state.waitingSecondStarts = 0;
     }
-    for (HANDLE* handle : {&state.thread, &state.ready, &state.stop, &state.itemsEvent}) {
-        if (*handle != nullptr) {
-            CloseHandle(*handle);
-            *handle = nullptr;
-        }
+    for (UniqueHandle* handle : {&state.thread, &state.ready, &state.stop, &state.itemsEvent}) {
+        handle->reset();
     }
     if (state.ownsProcessSlot) {
         receiverInProcess = false;
@@ -184,7 +181,7 @@ void DestroyOnCreatingThread(State* state) noexcept {
 }
 
 void DestroyElsewhere(State* state) noexcept {
-    if (state->deliveryWindow == nullptr) {
+    if (!state->deliveryWindow) {
         // Nothing of the receiver lives on the creating thread: its own threads end here.
         CloseReceiver(*state);
         Release(*state);

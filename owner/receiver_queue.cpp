@@ -44,8 +44,8 @@ WaitingItem Pop(State& state) noexcept {
     if (item.kind == ReceivedKind::secondStart) {
         --state.waitingSecondStarts;
     }
-    if (state.queue.empty() && !state.closed && state.itemsEvent != nullptr) {
-        ResetEvent(state.itemsEvent);
+    if (state.queue.empty() && !state.closed && state.itemsEvent) {
+        ResetEvent(state.itemsEvent.get());
     }
     return item;
 }
@@ -53,8 +53,8 @@ WaitingItem Pop(State& state) noexcept {
 // --- By callback ---------------------------------------------------------------------------------
 
 void PostWake(State& state) noexcept {
-    if (PostMessageW(state.deliveryWindow, wakeMessage, 0, 0) == FALSE) {
-        SetTimer(state.deliveryWindow, wakeTimer, wakeTimerMilliseconds, nullptr);
+    if (PostMessageW(state.deliveryWindow.get(), wakeMessage, 0, 0) == FALSE) {
+        SetTimer(state.deliveryWindow.get(), wakeTimer, wakeTimerMilliseconds, nullptr);
     }
 }
 
@@ -215,14 +215,14 @@ bool QueueItem(State& state, WaitingItem item) noexcept {
         }
         state.waitingSecondStarts += secondStart ? 1u : 0u;
         if (state.delivery == Delivery::queue) {
-            SetEvent(state.itemsEvent);
+            SetEvent(state.itemsEvent.get());
             state.arrived.notify_all();
             return true;
         }
         post = !state.wakeOwed;
         state.wakeOwed = true;
     }
-    if (!post || PostMessageW(state.deliveryWindow, wakeMessage, 0, 0) != FALSE) {
+    if (!post || PostMessageW(state.deliveryWindow.get(), wakeMessage, 0, 0) != FALSE) {
         return true;
     }
     // No wake can reach the creating thread (its window is gone, or its queue full): an item said yes
@@ -276,8 +276,8 @@ std::optional<WaitingItem> NextItem(State& state) noexcept {
 void MarkClosed(State& state) noexcept {
     const std::lock_guard lock{state.queueMutex};
     state.closed = true;
-    if (state.itemsEvent != nullptr) {
-        SetEvent(state.itemsEvent);
+    if (state.itemsEvent) {
+        SetEvent(state.itemsEvent.get());
     }
     state.arrived.notify_all();
 }
@@ -289,29 +289,28 @@ Failure StartCallbackDelivery(State& state) noexcept {
     windowClass.hInstance = GetModuleHandleW(nullptr);
     windowClass.lpszClassName = deliveryClass;
     if (RegisterClassExW(&windowClass) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS) {
-        state.deliveryWindow = CreateWindowExW(
-            0, deliveryClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr), nullptr);
+        state.deliveryWindow.reset(CreateWindowExW(
+            0, deliveryClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr), nullptr));
     }
-    if (state.deliveryWindow == nullptr) {
+    if (!state.deliveryWindow) {
         Failure failure;
         failure.step = Step::createDeliveryWindow;
         failure.error = LastErrorResult();
         return failure;
     }
-    SetWindowLongPtrW(state.deliveryWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&state));
+    SetWindowLongPtrW(state.deliveryWindow.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&state));
     return {};
 }
 
 void EndCallbackDelivery(State& state) noexcept {
-    if (state.deliveryWindow != nullptr) {
-        KillTimer(state.deliveryWindow, wakeTimer);
-        DestroyWindow(state.deliveryWindow);
-        state.deliveryWindow = nullptr;
+    if (state.deliveryWindow) {
+        KillTimer(state.deliveryWindow.get(), wakeTimer);
+        state.deliveryWindow.reset();
     }
 }
 
 bool PostDestroy(State& state) noexcept {
-    return PostMessageW(state.deliveryWindow, destroyMessage, 0, 0) != FALSE;
+    return PostMessageW(state.deliveryWindow.get(), destroyMessage, 0, 0) != FALSE;
 }
 
 void DeliverToCallback(const State& state, WaitingItem& item) noexcept {
@@ -342,8 +341,8 @@ bool RunRemaining(State& state) noexcept {
 }
 
 Failure StartQueueDelivery(State& state) noexcept {
-    state.itemsEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    if (state.itemsEvent == nullptr) {
+    state.itemsEvent.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    if (!state.itemsEvent) {
         Failure failure;
         failure.step = Step::startThread;
         failure.error = LastErrorResult();

@@ -7,6 +7,7 @@
 // session; receiver_lifetime: the state made, started and freed) and by its threads. Private to the
 // owner's library.
 
+#include "jumptask/handles.h"
 #include "jumptask/receiver.h"
 #include "jumptask/startup.h"
 #include "jumptask/sys/receiver.h"
@@ -66,19 +67,19 @@ struct ReceiverState {
     DWORD creatingThread = 0;
 
     // The receiver's own thread: the message-only window the list names, and a hidden top-level one
-    // for the end of the session (only top-level windows hear of it).
+    // for the end of the session (only top-level windows hear of it), both owned by that thread.
     HWND window = nullptr;
     HWND sessionWindow = nullptr;
     DWORD windowThread = 0;
-    HANDLE thread = nullptr;
-    HANDLE ready = nullptr;
-    HANDLE stop = nullptr; // set: the receiver's thread destroys its windows and ends
+    UniqueHandle thread;
+    UniqueHandle ready;
+    UniqueHandle stop;     // set: the receiver's thread destroys its windows and ends
     Failure threadFailure; // why its windows could not be made
 
     // By callback: the hidden message-only window on the creating thread that the wakes go to.
-    HWND deliveryWindow = nullptr;
+    UniqueWindow deliveryWindow;
     // By queue: a manual-reset event, signalled while an item waits and once closing has ended.
-    HANDLE itemsEvent = nullptr;
+    UniqueHandle itemsEvent;
 
     // The one queue, shared with the receiver's own thread and the publishing thread: under queueMutex.
     std::mutex queueMutex;

@@ -175,8 +175,14 @@ bool RegisterClassOf(const wchar_t* name, WNDPROC procedure) noexcept {
     return RegisterClassExW(&windowClass) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
 }
 
+// The receiver's thread's two windows, destroyed with it, session window first.
+struct ThreadWindows {
+    UniqueWindow window;
+    UniqueWindow session;
+};
+
 // Both windows, or the step that failed; on the receiver's thread.
-Failure MakeWindows(State& state) noexcept {
+Failure MakeWindows(State& state, ThreadWindows& made) noexcept {
     std::wstring title;
     try {
         title = InstanceTitle(state.appUserModelId.c_str());
@@ -184,37 +190,37 @@ Failure MakeWindows(State& state) noexcept {
         return Fail(Step::startThread, E_OUTOFMEMORY);
     }
     if (RegisterClassOf(receiverClass, ReceiverProcedure)) {
-        state.window = CreateWindowExW(
-            0, receiverClass, title.c_str(), 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr), nullptr);
+        made.window.reset(CreateWindowExW(
+            0, receiverClass, title.c_str(), 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr), nullptr));
     }
-    if (state.window == nullptr) {
+    if (!made.window) {
         return Fail(Step::startThread, LastErrorResult());
     }
-    SetWindowLongPtrW(state.window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&state));
+    SetWindowLongPtrW(made.window.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&state));
     if (RegisterClassOf(sessionClass, SessionProcedure)) {
         // Top-level and never shown: only top-level windows hear of the end of the session.
-        state.sessionWindow = CreateWindowExW(WS_EX_TOOLWINDOW,
-                                              sessionClass,
-                                              title.c_str(),
-                                              WS_POPUP,
-                                              0,
-                                              0,
-                                              0,
-                                              0,
-                                              nullptr,
-                                              nullptr,
-                                              GetModuleHandleW(nullptr),
-                                              nullptr);
+        made.session.reset(CreateWindowExW(WS_EX_TOOLWINDOW,
+                                           sessionClass,
+                                           title.c_str(),
+                                           WS_POPUP,
+                                           0,
+                                           0,
+                                           0,
+                                           0,
+                                           nullptr,
+                                           nullptr,
+                                           GetModuleHandleW(nullptr),
+                                           nullptr));
     }
-    if (state.sessionWindow == nullptr) {
+    if (!made.session) {
         return Fail(Step::createSessionWindow, LastErrorResult());
     }
-    SetWindowLongPtrW(state.sessionWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&state));
+    SetWindowLongPtrW(made.session.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&state));
     // An elevated application's window takes the relay's message, another instance's request and the
     // explainer's question.
-    AllowJumpTaskMessages(state.window);
-    ChangeWindowMessageFilterEx(state.window, RepublishMessage(), MSGFLT_ALLOW, nullptr);
-    ChangeWindowMessageFilterEx(state.window, QueryMessage(), MSGFLT_ALLOW, nullptr);
+    AllowJumpTaskMessages(made.window.get());
+    ChangeWindowMessageFilterEx(made.window.get(), RepublishMessage(), MSGFLT_ALLOW, nullptr);
+    ChangeWindowMessageFilterEx(made.window.get(), QueryMessage(), MSGFLT_ALLOW, nullptr);
     return {};
 }
 
@@ -232,59 +238,55 @@ void HandleMessages() noexcept {
 
 DWORD WINAPI ReceiverThread(void* parameter) {
     State& state = *static_cast<State*>(parameter);
-    state.threadFailure = MakeWindows(state);
+    ThreadWindows windows;
+    state.threadFailure = MakeWindows(state, windows);
     if (!Succeeded(state.threadFailure)) {
-        for (HWND* made : {&state.sessionWindow, &state.window}) {
-            if (*made != nullptr) {
-                DestroyWindow(*made);
-                *made = nullptr;
-            }
-        }
-        SetEvent(state.ready);
+        SetEvent(state.ready.get());
         return 1;
     }
+    state.window = windows.window.get();
+    state.sessionWindow = windows.session.get();
     state.windowThread = GetCurrentThreadId();
-    SetEvent(state.ready);
+    SetEvent(state.ready.get());
     // Ends on the stop event alone.
+    const HANDLE stop = state.stop.get();
     for (;;) {
-        const DWORD woken = MsgWaitForMultipleObjectsEx(1, &state.stop, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+        const DWORD woken = MsgWaitForMultipleObjectsEx(1, &stop, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
         if (woken == WAIT_OBJECT_0 || woken == WAIT_FAILED) {
             break;
         }
         HandleMessages();
     }
-    DestroyWindow(state.sessionWindow);
-    DestroyWindow(state.window);
     return 0;
 }
 
 } // namespace
 
 Failure StartWindowThread(State& state) noexcept {
-    state.ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    state.stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    if (state.ready == nullptr || state.stop == nullptr) {
+    state.ready.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    state.stop.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    if (!state.ready || !state.stop) {
         return Fail(Step::startThread, LastErrorResult());
     }
-    state.thread = CreateThread(nullptr, 0, ReceiverThread, &state, 0, nullptr);
-    if (state.thread == nullptr) {
+    state.thread.reset(CreateThread(nullptr, 0, ReceiverThread, &state, 0, nullptr));
+    if (!state.thread) {
         return Fail(Step::startThread, LastErrorResult());
     }
-    WaitForSingleObject(state.ready, INFINITE);
+    WaitForSingleObject(state.ready.get(), INFINITE);
     if (!Succeeded(state.threadFailure)) {
-        WaitForSingleObject(state.thread, INFINITE);
+        WaitForSingleObject(state.thread.get(), INFINITE);
         return state.threadFailure;
     }
     return {};
 }
 
 void StopWindowThread(State& state) noexcept {
-    if (state.thread == nullptr) {
+    if (!state.thread) {
         return;
     }
     state.destroyingWindows = true;
-    SetEvent(state.stop);
-    WaitForSingleObject(state.thread, INFINITE);
+    SetEvent(state.stop.get());
+    WaitForSingleObject(state.thread.get(), INFINITE);
 }
 
 bool WindowsLost(const State& state) noexcept {
@@ -293,9 +295,9 @@ bool WindowsLost(const State& state) noexcept {
     }
     return GetWindowThreadProcessId(state.window, nullptr) != state.windowThread ||
            GetWindowThreadProcessId(state.sessionWindow, nullptr) != state.windowThread ||
-           WaitForSingleObject(state.thread, 0) != WAIT_TIMEOUT ||
+           WaitForSingleObject(state.thread.get(), 0) != WAIT_TIMEOUT ||
            (state.delivery == Delivery::callback &&
-            GetWindowThreadProcessId(state.deliveryWindow, nullptr) != state.creatingThread);
+            GetWindowThreadProcessId(state.deliveryWindow.get(), nullptr) != state.creatingThread);
 }
 
 } // namespace jumptask

@@ -118,7 +118,8 @@ protected:
     // Until `count` items have arrived or `seconds` have passed: by callback this thread's loop runs,
     // by queue this thread takes. Everything that arrived so far.
     const std::vector<Arrived>& TakeUntil(JumpTaskReceiver& receiver, std::size_t count, double seconds = 10) {
-        return TakeWhile(receiver, [&] { return seen.arrived.size() < count; }, seconds);
+        return TakeWhile(
+            receiver, [&] { return seen.arrived.size() < count; }, seconds);
     }
     template <typename More>
     const std::vector<Arrived>& TakeWhile(JumpTaskReceiver& receiver, More more, double seconds = 10) {
