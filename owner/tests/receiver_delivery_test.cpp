@@ -1,7 +1,13 @@
 // What the receiver guarantees whichever way it delivers: each test runs once by callback (the
 // creating thread's message loop hands the items on) and once by queue (this thread takes them), and
-// expects the same. Tasks in order; the bound; what another program may post to its threads.
+// expects the same. Tasks in order; second starts taken over and declined; publication notices with
+// the items the user removed; what closing does with the list and with what was taken before it; the
+// bounds; the stall, in the status and in the answers to the explainer; what another program may post
+// to its threads. Second starts come from this program started again (SecondStartSender below), since a
+// receiver takes them only from another process of its own executable.
 #include "jumptask/owner.h"
+#include "owner/instances.h"
+#include "owner/second_start.h"
 #include "receiver_windows.h"
 #include "stand_ins.h"
 #include "tests/support/launch.h"
@@ -10,6 +16,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -211,6 +218,279 @@ TEST_P(ReceiverDelivery, TasksPastTheBoundAreDeclined) {
     EXPECT_EQ(SendTask(receiver->Window(), 99999), TRUE) << "the queue ran empty: room again";
     TakeUntil(*receiver, maximumWaitingTasks + 1);
     EXPECT_EQ(seen.arrived.back().task, 99999u);
+}
+
+// --- The stall -----------------------------------------------------------------------------------
+
+std::atomic<ULONGLONG> clockNow{1'000'000};
+ULONGLONG TestClock() noexcept {
+    return clockNow;
+}
+
+LRESULT Ask(HWND window, ReceiverQuery question) {
+    static const UINT query = RegisterWindowMessageW(reinterpret_cast<const wchar_t*>(receiverQueryMessageName));
+    LRESULT answer = -1;
+    std::thread asker{[&] {
+        answer = SendMessageW(window, query, static_cast<WPARAM>(question), 0);
+    }};
+    asker.join();
+    return answer;
+}
+
+// An item nobody takes for stalledApplicationMilliseconds shows in the status, with the cause its
+// delivery gives, and in the answers the explainer reads; once taken, all is well again.
+TEST_P(ReceiverDelivery, AnItemNobodyTakesIsAStallInTheStatusAndTheAnswers) {
+    const auto receiver = Make(Options(nullptr), {.services = StandInServices(), .clock = TestClock});
+    const HWND window = receiver->Window();
+    EXPECT_EQ(Ask(window, ReceiverQuery::delivery), static_cast<LRESULT>(GetParam()));
+    ASSERT_EQ(SendTask(window, 3), TRUE);
+    clockNow += stalledApplicationMilliseconds - 1;
+    EXPECT_TRUE(Succeeded(receiver->Status())) << "stalled a millisecond early";
+    EXPECT_EQ(Ask(window, ReceiverQuery::oldestWaitMilliseconds), stalledApplicationMilliseconds - 1);
+    clockNow += 1;
+    const ReceiverStatus stalled = receiver->Status();
+    EXPECT_EQ(stalled.failure.step, GetParam() == Delivery::callback ? Step::applicationStalled : Step::queueStalled);
+    EXPECT_EQ(stalled.failure.error, HRESULT_FROM_WIN32(ERROR_TIMEOUT));
+    EXPECT_EQ(stalled.waitingTasks, 1u);
+    EXPECT_EQ(stalled.oldestWaitMilliseconds, stalledApplicationMilliseconds);
+    EXPECT_EQ(Ask(window, ReceiverQuery::waitingTasks), 1);
+    EXPECT_EQ(Ask(window, ReceiverQuery::oldestWaitMilliseconds), stalledApplicationMilliseconds);
+    EXPECT_EQ(Ask(window, ReceiverQuery::delivery), static_cast<LRESULT>(GetParam()));
+    TakeUntil(*receiver, 1);
+    EXPECT_EQ(TasksTaken(), (std::vector<std::uint32_t>{3}));
+    EXPECT_TRUE(Succeeded(receiver->Status())) << "taken, and still stalled";
+    EXPECT_EQ(Ask(window, ReceiverQuery::waitingTasks), 0);
+    EXPECT_EQ(Ask(window, ReceiverQuery::oldestWaitMilliseconds), 0);
+}
+
+// --- Publication notices -------------------------------------------------------------------------
+
+// Each publication's notice comes in order with the tasks, with what the user removed: the first
+// time as removed since the last publication, the next time only among the list's removed items.
+TEST_P(ReceiverDelivery, NoticesComeWithTheItemsTheUserRemoved) {
+    const auto receiver = Make(Options(nullptr));
+    SetRemovedDestinations({WideText(*FormatJumpTaskArgument(21, receiver->Window()))});
+    const JumpItem projects[] = {{.title = L"Board", .taskNumber = 20}, {.title = L"Notes", .taskNumber = 21}};
+    const JumpCategory category[] = {{.title = L"Recent projects", .items = projects}};
+    const JumpList withProjects{.tasks = tasks, .categories = category, .relayPath = relay.c_str()};
+    ASSERT_TRUE(Succeeded(receiver->Update(withProjects)));
+    ASSERT_TRUE(receiver->WaitForPublications());
+    ASSERT_EQ(SendTask(receiver->Window(), 5), TRUE);
+    ASSERT_TRUE(Succeeded(receiver->Update(withProjects)));
+    ASSERT_TRUE(receiver->WaitForPublications());
+    TakeUntil(*receiver, 3);
+    ASSERT_EQ(seen.arrived.size(), 3u);
+    EXPECT_EQ(seen.arrived[0].kind, ReceivedKind::publication);
+    EXPECT_EQ(seen.arrived[1].kind, ReceivedKind::task) << "in the order of arrival";
+    EXPECT_EQ(seen.arrived[2].kind, ReceivedKind::publication);
+    const RemovedItem notes{.place = {0, 1}, .taskNumber = 21};
+    const Publication& first = seen.arrived[0].publication;
+    EXPECT_EQ(first.form, JumpListForm::relay);
+    EXPECT_TRUE(Succeeded(first.result)) << StepName(first.result.failure.step);
+    EXPECT_EQ(first.result.removedItems, (std::vector<JumpItemPlace>{{0, 1}}));
+    EXPECT_EQ(first.removedSinceLast, (std::vector<RemovedItem>{notes}));
+    const Publication& second = seen.arrived[2].publication;
+    EXPECT_EQ(second.result.removedItems, (std::vector<JumpItemPlace>{{0, 1}}));
+    EXPECT_TRUE(second.removedSinceLast.empty()) << "reported twice as newly removed";
+}
+
+// --- Closing ---------------------------------------------------------------------------------------
+
+// What closing did with the list, the same whichever way the receiver delivers.
+TEST_P(ReceiverDelivery, CloseSaysWhatBecameOfTheList) {
+    const struct {
+        const char* what;
+        const JumpList* list;
+        const char* failedCall; // injected into the application form's publication
+        ListHandOver handOver;
+        Step step;
+    } cases[] = {
+        {"a list", &list, nullptr, ListHandOver::applicationForm, Step::none},
+        {"no list", nullptr, nullptr, ListHandOver::nothingToPublish, Step::none},
+        {"a list whose application form the shell refuses",
+         &list,
+         "CommitList",
+         ListHandOver::applicationFormFailed,
+         Step::commitList},
+    };
+    for (const auto& row : cases) {
+        ResetStandIns();
+        const auto receiver = Make(Options(row.list));
+        ASSERT_TRUE(receiver->WaitForPublications()) << row.what;
+        if (row.failedCall != nullptr) {
+            InjectFailure({row.failedCall, E_FAIL});
+        }
+        const CloseResult closed = receiver->Close();
+        EXPECT_EQ(closed.handOver, row.handOver) << row.what;
+        EXPECT_EQ(closed.published.failure.step, row.step) << row.what;
+        EXPECT_EQ(closed.otherProcess, 0u) << row.what;
+        if (row.list != nullptr && row.failedCall == nullptr) {
+            EXPECT_EQ(Recorded().categories.at(0).links.at(0).arguments, L"--jump-task=1") << row.what;
+        }
+        const CloseResult again = receiver->Close();
+        EXPECT_EQ(again.handOver, closed.handOver) << row.what << ": the first close's result";
+        EXPECT_EQ(again.published.failure, closed.published.failure) << row.what;
+    }
+}
+
+// Closing declines tasks from its first moment and hands on every one taken before, a full queue of
+// them: by callback Close runs them, by queue the takes give them, then say closed.
+TEST_P(ReceiverDelivery, ClosingHandsOnEveryItemTakenBeforeIt) {
+    const auto receiver = Make(Options(nullptr));
+    const HWND window = receiver->Window();
+    std::size_t accepted = 0;
+    std::thread sender{[&] {
+        for (std::uint32_t task = 0; task < maximumWaitingTasks; ++task) {
+            COPYDATASTRUCT record{};
+            record.dwData = task;
+            DWORD_PTR reply = 0;
+            SendMessageTimeoutW(
+                window, WM_COPYDATA, JumpTaskMessage(), reinterpret_cast<LPARAM>(&record), SMTO_BLOCK, 2000, &reply);
+            accepted += reply == TRUE ? 1u : 0u;
+        }
+    }};
+    sender.join();
+    ASSERT_EQ(accepted, maximumWaitingTasks);
+    EXPECT_EQ(receiver->Close().handOver, ListHandOver::nothingToPublish);
+    EXPECT_NE(SendTask(window, 77, 1000), TRUE) << "a closed receiver took a task";
+    if (GetParam() == Delivery::callback) {
+        EXPECT_EQ(seen.arrived.size(), maximumWaitingTasks) << "Close did not run them";
+    }
+    TakeUntil(*receiver, maximumWaitingTasks, 30);
+    ASSERT_EQ(seen.arrived.size(), maximumWaitingTasks) << "a task said yes to was lost at close";
+    for (std::size_t task = 0; task < maximumWaitingTasks; ++task) {
+        ASSERT_EQ(seen.arrived[task].task, task);
+    }
+    Received after;
+    EXPECT_EQ(receiver->Take(after), GetParam() == Delivery::queue ? TakeResult::closed : TakeResult::notQueued);
+}
+
+// --- Second starts ---------------------------------------------------------------------------------
+
+constexpr wchar_t senderVariable[] = L"JUMPTASK_TEST_DELIVERY_SENDER";
+
+// A start that hands itself over, or a sender of raw records, as this program started again.
+std::unique_ptr<Started> StartSender(const std::wstring& id, const std::wstring& what) {
+    SetEnvironmentVariableW(senderVariable, (what + L" " + id).c_str());
+    const std::wstring program = ThisProgram();
+    auto sender = std::make_unique<Started>(program, L"\"" + program + L"\" --gtest_filter=SecondStartSender.*");
+    SetEnvironmentVariableW(senderVariable, nullptr);
+    return sender;
+}
+
+// What a start's outcome is when it exits.
+DWORD ExitOf(SecondStartOutcome outcome) {
+    return 100u + static_cast<DWORD>(outcome);
+}
+
+// The receiver's part of a second start, whichever way it delivers: taken over (a callback that says
+// yes, a take) or declined (a callback that says no, a queue that takes no second starts), the start
+// told so in either case, its whole command line handed on when taken.
+TEST_P(ReceiverDelivery, SecondStartsAreTakenOverOrDeclined) {
+    const struct {
+        const char* what;
+        bool accepted;
+        SecondStartOutcome outcome;
+    } cases[] = {
+        {"taken over", true, SecondStartOutcome::handedOver},
+        {"declined", false, SecondStartOutcome::declined},
+    };
+    for (const auto& row : cases) {
+        seen = {};
+        seen.acceptSecondStarts = row.accepted;
+        ReceiverOptions options = Options(nullptr);
+        options.queueSecondStarts = GetParam() == Delivery::queue && row.accepted;
+        const auto receiver = Make(options);
+        const std::unique_ptr<Started> start = StartSender(id, L"start");
+        ASSERT_TRUE(start->Running()) << row.what;
+        DWORD exit = STILL_ACTIVE;
+        TakeWhile(
+            *receiver, [&] { return (exit = start->Exit(0)) == STILL_ACTIVE; }, 30);
+        EXPECT_EQ(exit, ExitOf(row.outcome)) << row.what;
+        const bool handedOn = GetParam() == Delivery::callback || row.accepted;
+        ASSERT_EQ(seen.arrived.size(), handedOn ? 1u : 0u) << row.what;
+        if (handedOn) {
+            EXPECT_EQ(seen.arrived[0].kind, ReceivedKind::secondStart) << row.what;
+            EXPECT_EQ(seen.arrived[0].arguments,
+                      (std::vector<std::wstring>{L"app.exe", L"r\u00E9sum\u00E9.txt", L"--new"}))
+                << row.what;
+        }
+    }
+}
+
+// A flood of records, each from a reply window of another process of this executable: at most
+// maximumWaitingSecondStarts wait at once, whichever way the receiver delivers (each holds up to about
+// 192 KiB); the rest are refused, and run by themselves. Their starts then end: none is handed on.
+TEST_P(ReceiverDelivery, AtMostTheBoundOfSecondStartsWait) {
+    const auto receiver = Make(Options(nullptr));
+    const std::unique_ptr<Started> sender =
+        StartSender(id, L"records " + std::to_wstring(maximumWaitingSecondStarts + 1));
+    ASSERT_TRUE(sender->Running());
+    EXPECT_EQ(sender->Exit(60000), maximumWaitingSecondStarts) << "how many the receiver queued";
+    EXPECT_EQ(receiver->Status().waitingTasks, maximumWaitingSecondStarts);
+    ASSERT_EQ(SendTask(receiver->Window(), 9), TRUE) << "tasks are still taken";
+    TakeWhile(
+        *receiver, [&] { return TasksTaken().empty(); }, 30);
+    EXPECT_EQ(TasksTaken(), (std::vector<std::uint32_t>{9}));
+    EXPECT_EQ(seen.arrived.size(), 1u) << "a start whose window is gone was handed on";
+    EXPECT_EQ(receiver->Status().waitingTasks, 0u);
+}
+
+// A reply window's procedure in the sender of raw records: it answers nothing (a claim gets 0).
+LRESULT CALLBACK SilentReply(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// The sender: started by the tests above with the variable set, as "start ID" (a second start of the
+// application that hands itself over, exiting with 100 + its outcome) or "records N ID" (N well-formed
+// records sent at once, each from a reply window of its own, exiting with how many were queued).
+TEST(SecondStartSender, Sends) {
+    wchar_t variable[256] = {};
+    if (GetEnvironmentVariableW(senderVariable, variable, 256) == 0) {
+        GTEST_SKIP() << "started by the second-start tests of the receiver";
+    }
+    const std::wstring words = variable;
+    if (words.rfind(L"start ", 0) == 0) {
+        const std::wstring target = words.substr(6);
+        StartupOptions options;
+        options.commandLine = L"app.exe r\u00E9sum\u00E9.txt --new";
+        options.waitMilliseconds = 10000;
+        const StartupResult startup = HandOverStartup(target.c_str(), options);
+        std::exit(static_cast<int>(ExitOf(startup.secondStart)));
+    }
+    const std::size_t count = std::wcstoul(words.c_str() + 8, nullptr, 10);
+    const std::wstring target = words.substr(words.find(L' ', 8) + 1);
+    WNDCLASSEXW replyClass{};
+    replyClass.cbSize = sizeof replyClass;
+    replyClass.lpfnWndProc = SilentReply;
+    replyClass.hInstance = GetModuleHandleW(nullptr);
+    replyClass.lpszClassName = secondStartReplyClass;
+    RegisterClassExW(&replyClass);
+    const HWND receiver = NextInstanceWindow(target.c_str(), nullptr);
+    const TextView arguments[] = {u"app.exe", u"flood.txt"};
+    const std::optional<std::vector<std::byte>> record = WriteSecondStartRecord(arguments, u"C:\\", {});
+    if (receiver == nullptr || !record) {
+        std::exit(255);
+    }
+    int queued = 0;
+    for (std::size_t index = 0; index < count; ++index) {
+        const HWND reply = CreateWindowExW(
+            0, secondStartReplyClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr), nullptr);
+        COPYDATASTRUCT data{};
+        data.dwData = SecondStartMessage();
+        data.cbData = static_cast<DWORD>(record->size());
+        data.lpData = const_cast<std::byte*>(record->data());
+        DWORD_PTR answer = 0;
+        SendMessageTimeoutW(receiver,
+                            WM_COPYDATA,
+                            reinterpret_cast<WPARAM>(reply),
+                            reinterpret_cast<LPARAM>(&data),
+                            SMTO_BLOCK,
+                            5000,
+                            &answer);
+        queued += answer == secondStartQueued ? 1 : 0;
+    }
+    std::exit(queued);
 }
 
 std::atomic<int> forgedRuns{0};
