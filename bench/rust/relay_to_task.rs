@@ -3,15 +3,56 @@
 //! receiving program being this one, on the built jumptask crate. It measures and reports; it asserts
 //! nothing.
 //!   rust_relay_to_task.exe [ROUNDS]   ROUNDS a positive whole number, default 60, after a warm-up
+//!   rust_relay_to_task.exe --listen COUNT   for a timing tool that starts the relays itself: prints
+//!       "argument -JMPTASK:0$<window>", then "callback received at <microseconds since 1970> task <n>"
+//!       as each of COUNT tasks reaches the closure (the system's clock, which every process shares)
 use std::cell::Cell;
 use std::process::{Command, ExitCode};
 use std::rc::Rc;
 use std::time::{Duration, Instant};
 
+/// Prints the argument for the receiver's window, then the time each task reaches the closure.
+fn listen(count: usize) -> ExitCode {
+    let left = Rc::new(Cell::new(count));
+    let seen = Rc::clone(&left);
+    let options = jumptask::ReceiverOptions::new("JumpTaskRelay.Bench.Rust");
+    let receiver = match jumptask::Receiver::new(&options, move |task| {
+        let now = std::time::SystemTime::now().duration_since(std::time::UNIX_EPOCH).unwrap_or_default();
+        println!("callback received at {} task {task}", now.as_micros());
+        seen.set(seen.get() - 1);
+        if seen.get() == 0 {
+            let _ = jumptask::stop_message_loop(0);
+        }
+    }) {
+        Ok(receiver) => receiver,
+        Err(error) => {
+            eprintln!("rust_relay_to_task: no receiver: {error}");
+            return ExitCode::FAILURE;
+        }
+    };
+    match jumptask::format_argument(0, receiver.window()) {
+        Ok(argument) => println!("argument {argument}"),
+        Err(error) => {
+            eprintln!("rust_relay_to_task: {error}");
+            return ExitCode::FAILURE;
+        }
+    }
+    jumptask::run_message_loop();
+    drop(receiver);
+    ExitCode::SUCCESS
+}
+
 fn main() -> ExitCode {
     let arguments: Vec<String> = std::env::args().skip(1).collect();
     let rounds = match arguments.iter().map(String::as_str).collect::<Vec<_>>()[..] {
         [] => 60,
+        ["--listen", count] => match count.parse::<usize>() {
+            Ok(count) if count > 0 => return listen(count),
+            _ => {
+                eprintln!("rust_relay_to_task: --listen needs a positive whole number of tasks, not '{count}'");
+                return ExitCode::from(2);
+            }
+        },
         ["--help"] | ["-h"] => {
             println!("Usage: rust_relay_to_task.exe [ROUNDS]   (a positive whole number, default 60)");
             return ExitCode::SUCCESS;
