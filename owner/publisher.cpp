@@ -218,9 +218,9 @@ bool Publisher::WaitUntilIdle(DWORD milliseconds) const noexcept {
     return !shared || WaitForSingleObject(shared->idle.get(), milliseconds) == WAIT_OBJECT_0;
 }
 
-bool Publisher::Stop(DWORD milliseconds) noexcept {
-    if (!shared || !thread) {
-        return true;
+void Publisher::StopOrders() noexcept {
+    if (!shared) {
+        return;
     }
     {
         const std::lock_guard lock{shared->mutex};
@@ -228,6 +228,13 @@ bool Publisher::Stop(DWORD milliseconds) noexcept {
         shared->owed = false;
     }
     SetEvent(shared->wake.get());
+}
+
+bool Publisher::Stop(DWORD milliseconds) noexcept {
+    if (!shared || !thread) {
+        return true;
+    }
+    StopOrders();
     const bool ended = WaitForSingleObject(thread.get(), milliseconds) == WAIT_OBJECT_0;
     thread.reset();
     return ended;

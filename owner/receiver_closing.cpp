@@ -39,8 +39,8 @@ DWORD HandListToAnotherInstance(const State& state) noexcept {
 // What closing did with the list, and the application form's publication when it was made.
 CloseResult HandOver(State& state) noexcept {
     CloseResult result;
-    // What waits is dropped; the publication in progress ends, within the bound, before the list is
-    // handed on, so that no relay form goes up after it.
+    // The publication in progress ends, within the bound, before the list is handed on, so that no
+    // relay form goes up after it.
     const bool publisherEnded = state.publisher.Stop(PublicationBound(state));
     result.otherProcess = HandListToAnotherInstance(state);
     const std::shared_ptr<const JumpListCopy> list = state.publisher.Latest();
@@ -88,8 +88,11 @@ CloseResult CloseReceiver(State& state) noexcept {
     if (!Succeeded(state.status)) {
         return {};
     }
-    // From here on the receiver declines tasks and requests, so that two instances closing at once
-    // cannot hand the list to each other, and no task is taken that closing would not hand on.
+    // From here on the publisher takes no order, so that the receiver declines other instances'
+    // requests to republish (two instances closing at once cannot hand the list to each other) and no
+    // list goes up in the relay form; then it declines tasks, so that none is taken that closing would
+    // not hand on.
+    state.publisher.StopOrders();
     {
         const std::lock_guard lock{state.queueMutex};
         state.closing = true;
@@ -102,12 +105,7 @@ CloseResult CloseReceiver(State& state) noexcept {
 }
 
 LRESULT AnswerRepublish(State& state) noexcept {
-    {
-        const std::lock_guard lock{state.queueMutex};
-        if (state.closing) {
-            return 0;
-        }
-    }
+    // A closing receiver's publisher takes no order: it declines too.
     if (state.sessionEnding) {
         return 0;
     }

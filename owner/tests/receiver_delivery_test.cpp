@@ -10,6 +10,7 @@
 #include "owner/second_start.h"
 #include "receiver_windows.h"
 #include "stand_ins.h"
+#include "tests/support/imports.h"
 #include "tests/support/launch.h"
 
 #include <gtest/gtest.h>
@@ -17,11 +18,13 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace jumptask::testing {
@@ -363,6 +366,102 @@ TEST_P(ReceiverDelivery, ClosingHandsOnEveryItemTakenBeforeIt) {
     }
     Received after;
     EXPECT_EQ(receiver->Take(after), GetParam() == Delivery::queue ? TakeResult::closed : TakeResult::notQueued);
+}
+
+// While it closes (here: as it looks for another instance to take the list), the receiver declines
+// what it would otherwise take: a relay's task and another closing instance's request to republish,
+// so that two instances closing at once cannot each hand the list to the other.
+std::function<void()> whileLookingForInstances;
+HWND(WINAPI* platformFindWindowEx)(HWND, HWND, LPCWSTR, LPCWSTR) = nullptr;
+std::atomic<int> instanceLooks{0};
+HWND WINAPI LookingForInstances(HWND parent, HWND after, LPCWSTR className, LPCWSTR title) {
+    ++instanceLooks;
+    if (whileLookingForInstances) {
+        std::exchange(whileLookingForInstances, nullptr)();
+    }
+    return platformFindWindowEx(parent, after, className, title);
+}
+
+TEST_P(ReceiverDelivery, AClosingReceiverDeclinesTasksAndRequestsToRepublish) {
+    const auto receiver = Make(Options());
+    ASSERT_TRUE(receiver->WaitForPublications());
+    const HWND window = receiver->Window();
+    const UINT republish = RegisterWindowMessageW(L"jumptask.instance.republish");
+    std::optional<LRESULT> task;
+    LRESULT request = -1;
+    whileLookingForInstances = [&] {
+        task = SendTask(window, 8, 2000);
+        std::thread closing{[&] {
+            request = SendMessageW(window, republish, 1234, 0);
+        }};
+        closing.join();
+    };
+    platformFindWindowEx = ReplaceImport("user32.dll", "FindWindowExW", &LookingForInstances);
+    ASSERT_NE(platformFindWindowEx, nullptr);
+    const CloseResult closed = receiver->Close();
+    ReplaceImport("user32.dll", "FindWindowExW", platformFindWindowEx);
+    EXPECT_EQ(task, FALSE) << "a closing receiver took a task";
+    EXPECT_EQ(request, 0) << "a closing receiver took another closing instance's list";
+    EXPECT_EQ(closed.handOver, ListHandOver::applicationForm);
+    TakeUntil(*receiver, 2, 0.3);
+    EXPECT_TRUE(TasksTaken().empty());
+}
+
+// A receiver that never started (its list refused) closes nothing and asks no other instance to take
+// a list it never put up.
+TEST_P(ReceiverDelivery, AReceiverThatNeverStartedAsksNoOneWhenItCloses) {
+    const JumpItem untitled[] = {{.taskNumber = 3}};
+    const JumpList refused{.tasks = untitled, .relayPath = relay.c_str()};
+    ReceiverWithServices receiver{Options(&refused), {.services = StandInServices()}};
+    ASSERT_EQ(receiver.Status().failure.step, Step::setTitle);
+    instanceLooks = 0;
+    platformFindWindowEx = ReplaceImport("user32.dll", "FindWindowExW", &LookingForInstances);
+    ASSERT_NE(platformFindWindowEx, nullptr);
+    const CloseResult closed = receiver.Close();
+    ReplaceImport("user32.dll", "FindWindowExW", platformFindWindowEx);
+    EXPECT_EQ(closed.handOver, ListHandOver::notClosed);
+    EXPECT_EQ(instanceLooks, 0) << "it looked for instances to hand a list to";
+    EXPECT_TRUE(ListCalls().empty()) << "it published";
+}
+
+// A publication still running when closing begins ends within closing's bound and is no notice: the
+// application hears of nothing after Close has returned.
+TEST_P(ReceiverDelivery, APublicationThatEndsDuringCloseIsNoNotice) {
+    const auto receiver = Make(Options(nullptr));
+    SetCommitMilliseconds(500);
+    ASSERT_TRUE(Succeeded(receiver->Update(list)));
+    for (int wait = 0; wait < 500 && CallsSoFar("BeginList") < 1; ++wait) {
+        Sleep(10);
+    }
+    ASSERT_EQ(CallsSoFar("BeginList"), 1u) << "the publication did not begin";
+    const CloseResult closed = receiver->Close();
+    EXPECT_EQ(closed.handOver, ListHandOver::applicationForm) << "the publication ended within the bound";
+    TakeUntil(*receiver, 1, 1.0);
+    EXPECT_TRUE(seen.arrived.empty()) << "a notice of a publication that ended during close";
+}
+
+// A publication that outlasts closing's bound (shortened through the seam): closing gives up on it, and
+// puts no application form up beside the relay form the shell is still busy with.
+TEST_P(ReceiverDelivery, APublicationThatOutlastsClosingsBoundGetsNoApplicationFormBesideIt) {
+    const auto receiver = Make(Options(nullptr), {.services = StandInServices(), .publicationWaitMilliseconds = 200});
+    SetCommitMilliseconds(1500);
+    ASSERT_TRUE(Succeeded(receiver->Update(list)));
+    for (int wait = 0; wait < 500 && CallsSoFar("BeginList") < 1; ++wait) {
+        Sleep(10);
+    }
+    const LARGE_INTEGER began = Now();
+    const CloseResult closed = receiver->Close();
+    EXPECT_LT(SecondsSince(began), 1.2) << "closing waited past its bound";
+    EXPECT_EQ(closed.handOver, ListHandOver::applicationFormFailed);
+    EXPECT_EQ(closed.published.failure.step, Step::waitForPublication);
+    EXPECT_EQ(closed.published.failure.error, HRESULT_FROM_WIN32(ERROR_TIMEOUT));
+    for (int wait = 0; wait < 300 && CallsSoFar("CommitList") < 1; ++wait) {
+        Sleep(10);
+    }
+    Sleep(300);
+    EXPECT_EQ(CallsSoFar("BeginList"), 1u) << "a second list went up beside the one the shell was busy with";
+    TakeUntil(*receiver, 1, 0.3);
+    EXPECT_TRUE(seen.arrived.empty()) << "a notice after Close";
 }
 
 // --- Second starts ---------------------------------------------------------------------------------

@@ -311,7 +311,7 @@ bool Delivered(HWND window, Calls& calls, std::uint32_t task) {
 // no task. Cancelled (FALSE), the relay form again.
 TEST_F(ReceiverTest, TheEndOfTheSessionPublishesTheApplicationFormAndKeepsReceiving) {
     Calls calls;
-    const ReceiverWithServices receiver{Options(calls), StandInServices()};
+    ReceiverWithServices receiver{Options(calls), StandInServices()};
     ASSERT_TRUE(Succeeded(receiver.Status()));
     const HWND session = SessionWindowOf(receiver.Window());
     ASSERT_NE(session, nullptr) << "no top-level window on the receiver's thread";
@@ -331,10 +331,15 @@ TEST_F(ReceiverTest, TheEndOfTheSessionPublishesTheApplicationFormAndKeepsReceiv
     EXPECT_TRUE(Delivered(window, calls, 7)) << "the end of the session made the receiver deaf";
     const UINT republish = RegisterWindowMessageW(L"jumptask.instance.republish");
     EXPECT_EQ(SendMessageW(window, republish, 0, 0), 0) << "an ending session took a closing instance's list";
+    // A list given while the session ends goes up in the form that works once it is gone.
+    const JumpItem later[] = {{.title = L"Later", .taskNumber = 5}};
+    ASSERT_TRUE(Succeeded(receiver.Update({.tasks = later, .relayPath = relay.c_str()})));
+    ASSERT_TRUE(receiver.WaitForPublications());
+    EXPECT_EQ(Recorded().categories.at(0).links.at(0).arguments, L"--jump-task=5");
 
     SendMessageW(session, WM_ENDSESSION, FALSE, 0);
     ASSERT_TRUE(receiver.WaitForPublications());
-    EXPECT_EQ(Recorded().categories.at(0).links.at(0).arguments, WideText(*FormatJumpTaskArgument(1, window)));
+    EXPECT_EQ(Recorded().categories.at(0).links.at(0).arguments, WideText(*FormatJumpTaskArgument(5, window)));
     EXPECT_EQ(SendMessageW(window, republish, 0, 0), 1);
 }
 
