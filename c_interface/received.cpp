@@ -1,7 +1,7 @@
 // What a queue receiver hands out in C: its wait, take and event, with the C layer's checks, and the
 // item into the caller's record. A second start's texts and a notice's lists stay with the receiver
 // until the next wait or take (or its destroy).
-#include "c_receiver.h"
+#include "receiver.h"
 
 using namespace jumptask;
 using namespace jumptask::c_layer;
@@ -83,7 +83,7 @@ jumptask_result JUMPTASK_CALL jumptask_receiver_wait(jumptask_receiver* receiver
     return Guarded(error, [&] {
         Received item;
         const TakeResult result = ReceiverOf(receiver)->Wait(timeout_milliseconds, item);
-        return Give(result, item, HeldOf(*receiver), *received, error);
+        return Give(result, item, receiver->held, *received, error);
     });
 }
 
@@ -97,7 +97,7 @@ jumptask_result JUMPTASK_CALL jumptask_receiver_take(jumptask_receiver* receiver
     return Guarded(error, [&] {
         Received item;
         const TakeResult result = ReceiverOf(receiver)->Take(item);
-        return Give(result, item, HeldOf(*receiver), *received, error);
+        return Give(result, item, receiver->held, *received, error);
     });
 }
 

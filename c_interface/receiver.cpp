@@ -1,7 +1,6 @@
 // The receiver in C: its options checked and seen as the C++ ones, its callbacks, its status, its
 // close; and a message loop for programs that have none.
-#include "c_receiver.h"
-#include "list_view.h"
+#include "receiver.h"
 
 #include <cstddef>
 #include <cstring>
@@ -10,16 +9,6 @@
 
 using namespace jumptask;
 using namespace jumptask::c_layer;
-
-struct jumptask_receiver {
-    jumptask_task_callback taskCallback = nullptr;
-    jumptask_publication_callback publicationCallback = nullptr;
-    jumptask_second_start_callback secondStartCallback = nullptr;
-    uintptr_t context = 0;
-    int runningCallbacks = 0; // callbacks of this receiver on the stack now
-    std::optional<ReceiverWithServices> receiver;
-    HeldItem held; // a queue receiver's last item
-};
 
 namespace {
 
@@ -109,12 +98,51 @@ void ViewNotice(const Publication& publication, NoticeView& view) {
 }
 
 JumpTaskReceiver* ReceiverOf(const jumptask_receiver* receiver) noexcept {
-    return receiver != nullptr && receiver->receiver ? const_cast<ReceiverWithServices*>(&*receiver->receiver)
-                                                     : nullptr;
+    return receiver != nullptr ? receiver->receiver : nullptr;
 }
 
-HeldItem& HeldOf(jumptask_receiver& receiver) noexcept {
-    return receiver.held;
+jumptask_result CheckReceiverOptions(const jumptask_receiver_options& options, jumptask_error* error) noexcept {
+    if (!KnownVersion(options.version, JUMPTASK_RECEIVER_OPTIONS_VERSION)) {
+        return Refuse(error, JUMPTASK_BAD_VERSION);
+    }
+    if (options.app_user_model_id == nullptr) {
+        return Refuse(error, JUMPTASK_NULL_POINTER);
+    }
+    if (!Readable(options.app_user_model_id)) {
+        return Refuse(error, JUMPTASK_TEXT_TOO_LONG);
+    }
+    // What each delivery takes: by callback a task callback and no queued kinds; by queue no callback
+    // (it would run on the DLL's own thread). Refused before anything is done.
+    const bool callbacks = options.task_callback != nullptr || options.publication_callback != nullptr ||
+                           options.second_start_callback != nullptr;
+    const bool byCallback =
+        options.delivery == JUMPTASK_DELIVERY_CALLBACK && options.task_callback != nullptr && options.queued == 0;
+    const bool byQueue =
+        options.delivery == JUMPTASK_DELIVERY_QUEUE && !callbacks && (options.queued & ~knownQueued) == 0;
+    if (!byCallback && !byQueue) {
+        return Refuse(error, JUMPTASK_INVALID_ARGUMENT);
+    }
+    return JUMPTASK_OK;
+}
+
+ReceiverOptions
+ReceiverOptionsOf(const jumptask_receiver_options& options, jumptask_receiver& made, const ListView* view) noexcept {
+    made.taskCallback = options.task_callback;
+    made.publicationCallback = options.publication_callback;
+    made.secondStartCallback = options.second_start_callback;
+    made.context = options.context;
+    ReceiverOptions cpp;
+    cpp.appUserModelId = options.app_user_model_id;
+    cpp.list = view != nullptr ? &view->list : nullptr;
+    cpp.delivery = static_cast<Delivery>(options.delivery);
+    cpp.taskCallback = options.task_callback != nullptr ? TaskToCallback : nullptr;
+    cpp.publicationCallback = options.publication_callback != nullptr ? PublicationToCallback : nullptr;
+    cpp.secondStartCallback = options.second_start_callback != nullptr ? SecondStartToCallback : nullptr;
+    cpp.context = &made;
+    cpp.queueSecondStarts = (options.queued & JUMPTASK_QUEUE_SECOND_STARTS) != 0;
+    cpp.queuePublications = (options.queued & JUMPTASK_QUEUE_PUBLICATIONS) != 0;
+    cpp.handOverMilliseconds = options.hand_over_milliseconds;
+    return cpp;
 }
 
 jumptask_result CreateReceiver(const jumptask_receiver_options* options,
@@ -125,18 +153,8 @@ jumptask_result CreateReceiver(const jumptask_receiver_options* options,
         return Refuse(error, JUMPTASK_NULL_POINTER);
     }
     *receiver = nullptr;
-    if (!KnownVersion(options->version, JUMPTASK_RECEIVER_OPTIONS_VERSION)) {
-        return Refuse(error, JUMPTASK_BAD_VERSION);
-    }
-    if (options->app_user_model_id == nullptr) {
-        return Refuse(error, JUMPTASK_NULL_POINTER);
-    }
-    if (!Readable(options->app_user_model_id)) {
-        return Refuse(error, JUMPTASK_TEXT_TOO_LONG);
-    }
-    if ((options->delivery != JUMPTASK_DELIVERY_CALLBACK && options->delivery != JUMPTASK_DELIVERY_QUEUE) ||
-        (options->queued & ~knownQueued) != 0) {
-        return Refuse(error, JUMPTASK_INVALID_ARGUMENT);
+    if (const jumptask_result checked = CheckReceiverOptions(*options, error); checked != JUMPTASK_OK) {
+        return checked;
     }
     return Guarded(error, [&] {
         ListView view;
@@ -147,23 +165,8 @@ jumptask_result CreateReceiver(const jumptask_receiver_options* options,
             }
         }
         auto made = std::make_unique<jumptask_receiver>();
-        made->taskCallback = options->task_callback;
-        made->publicationCallback = options->publication_callback;
-        made->secondStartCallback = options->second_start_callback;
-        made->context = options->context;
-        // Each C callback through its C++ one; the C++ receiver refuses what its delivery does not take.
-        ReceiverOptions cpp;
-        cpp.appUserModelId = options->app_user_model_id;
-        cpp.list = options->list != nullptr ? &view.list : nullptr;
-        cpp.delivery = static_cast<Delivery>(options->delivery);
-        cpp.taskCallback = options->task_callback != nullptr ? TaskToCallback : nullptr;
-        cpp.publicationCallback = options->publication_callback != nullptr ? PublicationToCallback : nullptr;
-        cpp.secondStartCallback = options->second_start_callback != nullptr ? SecondStartToCallback : nullptr;
-        cpp.context = made.get();
-        cpp.queueSecondStarts = (options->queued & JUMPTASK_QUEUE_SECOND_STARTS) != 0;
-        cpp.queuePublications = (options->queued & JUMPTASK_QUEUE_PUBLICATIONS) != 0;
-        cpp.handOverMilliseconds = options->hand_over_milliseconds;
-        made->receiver.emplace(cpp, seams);
+        made->receiver = &made->ownReceiver.emplace(
+            ReceiverOptionsOf(*options, *made, options->list != nullptr ? &view : nullptr), seams);
         if (made->receiver->Window() == nullptr) {
             return FromFailure(error, made->receiver->Status().failure); // it did not start
         }
@@ -303,7 +306,9 @@ void JUMPTASK_CALL jumptask_receiver_destroy(jumptask_receiver* receiver) {
         // Destroyed from inside its own callback: the C++ receiver still runs the items it took after
         // this callback returns, through this record, which therefore stays (a few bytes, until the
         // process ends) rather than be read after it is freed.
-        receiver->receiver.reset();
+        receiver->receiver = nullptr;
+        receiver->ownReceiver.reset();
+        receiver->application.reset();
         return;
     }
     delete receiver;

@@ -97,6 +97,10 @@ CloseResult CloseReceiver(State& state) noexcept {
         const std::lock_guard lock{state.queueMutex};
         state.closing = true;
     }
+    // A second start not yet taken is declined, so that its start runs now rather than wait; and starts
+    // to come wait for this process no more.
+    state.exchange.Close(GetTickCount64());
+    LeaveClosedSign();
     CloseResult result = HandOver(state);
     StopWindowThread(state);
     Keep(state, result);

@@ -10,6 +10,8 @@
 #include "receiver_queue.h"
 #include "receiver_window.h"
 
+#include <ntsecapi.h>
+
 #include <cwchar>
 #include <new>
 
@@ -43,7 +45,6 @@ void Release(State& state) noexcept {
     {
         const std::lock_guard lock{state.queueMutex};
         state.queue.clear();
-        state.waitingSecondStarts = 0;
     }
     for (UniqueHandle* handle : {&state.thread, &state.ready, &state.stop, &state.itemsEvent}) {
         handle->reset();
@@ -55,6 +56,16 @@ void Release(State& state) noexcept {
 }
 
 } // namespace
+
+std::uint32_t RandomTicket(void*) noexcept {
+    std::uint32_t ticket = 0;
+    if (RtlGenRandom(&ticket, sizeof ticket) == FALSE) {
+        LARGE_INTEGER now{};
+        QueryPerformanceCounter(&now);
+        ticket = static_cast<std::uint32_t>(now.QuadPart) ^ GetCurrentThreadId();
+    }
+    return ticket;
+}
 
 ULONGLONG ReceiverClock(const State& state) noexcept {
     return state.seams.clock != nullptr ? state.seams.clock() : GetTickCount64();

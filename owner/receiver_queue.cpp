@@ -41,9 +41,6 @@ std::uint32_t Milliseconds(ULONGLONG elapsed) noexcept {
 WaitingItem Pop(State& state) noexcept {
     WaitingItem item = std::move(state.queue.front());
     state.queue.pop_front();
-    if (item.kind == ReceivedKind::secondStart) {
-        --state.waitingSecondStarts;
-    }
     if (state.queue.empty() && !state.closed && state.itemsEvent) {
         ResetEvent(state.itemsEvent.get());
     }
@@ -125,10 +122,10 @@ LRESULT CALLBACK DeliveryProcedure(HWND window, UINT message, WPARAM wParam, LPA
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-// Another start's command line: claimed from the start (which may have given up and run by itself
-// meanwhile: then nothing runs), handed to the callback, and its answer settled.
-void DeliverSecondStart(const State& state, const QueuedSecondStart& queued) noexcept {
-    if (!ClaimSecondStart(queued)) {
+// Another start's command line: claimed (the start may have withdrawn it and run by itself meanwhile:
+// then nothing runs), handed to the callback, and its answer settled.
+void DeliverSecondStart(State& state, const QueuedSecondStart& queued) noexcept {
+    if (!ClaimSecondStart(state, queued)) {
         return;
     }
     bool accepted = false;
@@ -147,33 +144,17 @@ void DeliverSecondStart(const State& state, const QueuedSecondStart& queued) noe
     } catch (const std::bad_alloc&) {
         accepted = false; // no memory to hand it over: the start runs by itself
     }
-    SettleSecondStart(queued, accepted);
-}
-
-// --- Second starts: the taking side's one exchange with the start --------------------------------
-
-// The longest the taking side waits for a start's reply window, which the start's own thread answers
-// while it waits: a start that hangs meanwhile delays the application by this much at most.
-constexpr UINT replyMilliseconds = 1000;
-
-bool SendReply(HWND reply, SecondStartReply what, DWORD_PTR& answer) noexcept {
-    return SendMessageTimeoutW(reply,
-                               SecondStartReplyMessage(),
-                               static_cast<WPARAM>(what),
-                               0,
-                               SMTO_BLOCK | SMTO_ABORTIFHUNG,
-                               replyMilliseconds,
-                               &answer) != 0;
+    SettleSecondStart(state, queued, accepted);
 }
 
 // A task's, notice's or start's item into the caller's record; false for a start that could not be
 // claimed (passed over).
-bool HandOut(WaitingItem& next, Received& item) noexcept {
+bool HandOut(State& state, WaitingItem& next, Received& item) noexcept {
     if (next.kind == ReceivedKind::secondStart) {
-        if (!ClaimSecondStart(*next.secondStart)) {
+        if (!ClaimSecondStart(state, *next.secondStart)) {
             return false;
         }
-        SettleSecondStart(*next.secondStart, true); // the take hands it over
+        SettleSecondStart(state, *next.secondStart, true); // the take hands it over
         item.secondStart = std::move(next.secondStart->start);
     } else if (next.kind == ReceivedKind::publication) {
         item.publication = std::move(*next.publication);
@@ -185,14 +166,13 @@ bool HandOut(WaitingItem& next, Received& item) noexcept {
 
 } // namespace
 
-bool ClaimSecondStart(const QueuedSecondStart& start) noexcept {
-    DWORD_PTR claimed = 0;
-    return SendReply(start.reply, SecondStartReply::claim, claimed) && claimed == 1;
+// The one place where the taking side claims a second start and settles it, whichever way it delivers.
+bool ClaimSecondStart(State& state, const QueuedSecondStart& start) noexcept {
+    return state.exchange.Claim(start.ticket, GetTickCount64());
 }
 
-void SettleSecondStart(const QueuedSecondStart& start, bool accepted) noexcept {
-    DWORD_PTR answered = 0;
-    SendReply(start.reply, accepted ? SecondStartReply::accepted : SecondStartReply::declined, answered);
+void SettleSecondStart(State& state, const QueuedSecondStart& start, bool accepted) noexcept {
+    state.exchange.Settle(start.ticket, accepted, GetTickCount64());
 }
 
 bool QueueItem(State& state, WaitingItem item) noexcept {
@@ -200,9 +180,7 @@ bool QueueItem(State& state, WaitingItem item) noexcept {
     bool post = false;
     {
         const std::lock_guard lock{state.queueMutex};
-        const bool secondStart = item.kind == ReceivedKind::secondStart;
-        if (state.closing || state.queue.size() >= maximumWaitingTasks ||
-            (secondStart && state.waitingSecondStarts >= maximumWaitingSecondStarts)) {
+        if (state.closing || state.queue.size() >= maximumWaitingTasks) {
             return false;
         }
         number = ++state.taken;
@@ -213,7 +191,6 @@ bool QueueItem(State& state, WaitingItem item) noexcept {
         } catch (const std::bad_alloc&) {
             return false;
         }
-        state.waitingSecondStarts += secondStart ? 1u : 0u;
         if (state.delivery == Delivery::queue) {
             SetEvent(state.itemsEvent.get());
             state.arrived.notify_all();
@@ -232,7 +209,6 @@ bool QueueItem(State& state, WaitingItem item) noexcept {
     for (auto waiting = state.queue.rbegin(); waiting != state.queue.rend(); ++waiting) {
         if (waiting->number == number) {
             // No wake was owed, so no item waited before it: the next item queued posts a wake.
-            state.waitingSecondStarts -= waiting->kind == ReceivedKind::secondStart ? 1u : 0u;
             state.queue.erase(std::next(waiting).base());
             return false;
         }
@@ -313,7 +289,7 @@ bool PostDestroy(State& state) noexcept {
     return PostMessageW(state.deliveryWindow.get(), destroyMessage, 0, 0) != FALSE;
 }
 
-void DeliverToCallback(const State& state, WaitingItem& item) noexcept {
+void DeliverToCallback(State& state, WaitingItem& item) noexcept {
     switch (item.kind) {
     case ReceivedKind::task:
         state.taskCallback(item.task, state.context);
@@ -359,7 +335,7 @@ TakeResult TakeItem(State& state, DWORD milliseconds, Received& item) noexcept {
         if (!state.queue.empty()) {
             WaitingItem next = Pop(state);
             lock.unlock();
-            if (HandOut(next, item)) {
+            if (HandOut(state, next, item)) {
                 return TakeResult::received;
             }
             lock.lock();

@@ -15,8 +15,9 @@
 namespace jumptask {
 
 // Queues an item, on the receiver's or the publishing thread. False declines it: closing, the queue
-// full (maximumWaitingTasks, and for a second start maximumWaitingSecondStarts), or by callback no wake
-// could be posted (the item is taken back out: an item said yes to reaches the application).
+// full (maximumWaitingTasks), or by callback no wake could be posted (the item is taken back out: an
+// item said yes to reaches the application). A second start's record is the exchange's already, whose
+// bound is maximumWaitingSecondStarts.
 bool QueueItem(ReceiverState& state, WaitingItem item) noexcept;
 
 // The publishing thread's notice of a publication: queued when the application takes notices, and
@@ -45,7 +46,7 @@ void EndCallbackDelivery(ReceiverState& state) noexcept;
 bool PostDestroy(ReceiverState& state) noexcept;
 // The item's callback (a second start is claimed first, and its answer settled after); on the
 // creating thread.
-void DeliverToCallback(const ReceiverState& state, WaitingItem& item) noexcept;
+void DeliverToCallback(ReceiverState& state, WaitingItem& item) noexcept;
 // Every item still queued, one after another, when no callback runs; false when one of their callbacks
 // destroyed the receiver (its state is then freed).
 bool RunRemaining(ReceiverState& state) noexcept;
@@ -55,10 +56,11 @@ bool RunRemaining(ReceiverState& state) noexcept;
 Failure StartQueueDelivery(ReceiverState& state) noexcept;
 TakeResult TakeItem(ReceiverState& state, DWORD milliseconds, Received& item) noexcept;
 
-// A second start, as the taking side hands it to the application: claimed from its process first
-// (false: the start gave up waiting, ended, or cannot be reached: it runs by itself, and the item is
-// dropped), then settled with the application's answer (true: taken over, the start ends).
-bool ClaimSecondStart(const QueuedSecondStart& start) noexcept;
-void SettleSecondStart(const QueuedSecondStart& start, bool accepted) noexcept;
+// A second start, as the taking side hands it to the application: claimed in the exchange first
+// (false: the start withdrew it, or the receiver closed: it runs by itself, and the item is dropped),
+// then settled with the application's answer (true: taken over, the start ends), which the start asks
+// for.
+bool ClaimSecondStart(ReceiverState& state, const QueuedSecondStart& start) noexcept;
+void SettleSecondStart(ReceiverState& state, const QueuedSecondStart& start, bool accepted) noexcept;
 
 } // namespace jumptask

@@ -12,6 +12,7 @@
 #include "jumptask/startup.h"
 #include "jumptask/sys/receiver.h"
 #include "publisher.h"
+#include "second_start_exchange.h"
 
 #include <windows.h>
 
@@ -27,12 +28,17 @@
 
 namespace jumptask {
 
-// Another start's command line as it waits, and the window of that start's that hears the claim and
-// the answer.
+// Another start's command line as it waits, and its ticket in the receiver's exchange.
 struct QueuedSecondStart {
     ReceivedSecondStart start;
-    HWND reply = nullptr;
+    std::uint32_t ticket = 0;
 };
+
+// A ticket no other program can foretell: the system's random numbers; only when they fail, the clock's.
+std::uint32_t RandomTicket(void* context) noexcept;
+
+// The exchange's bound is the receiver's, whichever way it delivers.
+static_assert(mostHeldSecondStarts == maximumWaitingSecondStarts);
 
 // What waits for the application, in the order of arrival: a task taken from a relay, a second start,
 // a publication's notice; with the moment it was queued (the receiver's clock) and its number.
@@ -60,6 +66,9 @@ struct ReceiverState {
     // The publishing thread, with the latest list (none: nothing to publish) and the last relay form's
     // publication.
     Publisher publisher;
+    // The second starts' tickets and answers, which their starts ask for (it holds at most
+    // maximumWaitingSecondStarts records: the one bound on them).
+    SecondStartExchange exchange{RandomTicket, nullptr};
 
     Failure status; // the failure to start, if any
     bool ownsProcessSlot = false;
@@ -88,7 +97,6 @@ struct ReceiverState {
     bool closed = false;             // closing has ended (by queue: a take then gives what is left)
     bool wakeOwed = false;           // by callback: a wake is posted, or the callback that runs posts the next one
     std::deque<WaitingItem> queue;
-    std::size_t waitingSecondStarts = 0;
     std::uint64_t taken = 0;
 
     // Set by one thread, read by another.

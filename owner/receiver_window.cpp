@@ -66,16 +66,15 @@ bool IsSecondStart(UINT message, LPARAM lParam) noexcept {
            data->dwData == SecondStartMessage();
 }
 
-// Whether `window` is a waiting start's reply window: of its class, in another process running this
-// executable.
-bool IsReplyWindow(HWND window) noexcept {
-    wchar_t name[std::size(secondStartReplyClass) + 1] = {};
-    return GetClassNameW(window, name, static_cast<int>(std::size(name))) != 0 &&
-           std::wcscmp(name, secondStartReplyClass) == 0 && IsOtherInstance(window);
+// Whether a record reached this thread in time for its answer to reach the start: its wParam is the
+// tick count past which the start stops waiting (it wraps; so does this difference).
+bool InTime(WPARAM answerBy) noexcept {
+    const std::uint32_t left = static_cast<std::uint32_t>(answerBy) - GetTickCount();
+    return left >= secondStartLeastAnswerMilliseconds && left < 0x8000'0000u;
 }
 
 // The record's texts as the application gets them.
-std::unique_ptr<QueuedSecondStart> Copied(const SecondStartRecord& record, HWND reply) {
+std::unique_ptr<QueuedSecondStart> Copied(const SecondStartRecord& record, std::uint32_t ticket) {
     auto queued = std::make_unique<QueuedSecondStart>();
     queued->start.arguments.reserve(record.arguments.size());
     for (const std::u16string& argument : record.arguments) {
@@ -83,20 +82,19 @@ std::unique_ptr<QueuedSecondStart> Copied(const SecondStartRecord& record, HWND 
     }
     queued->start.workingDirectory.assign(record.workingDirectory.begin(), record.workingDirectory.end());
     queued->start.data = record.data;
-    GetWindowThreadProcessId(reply, &queued->start.process);
-    queued->reply = reply;
+    queued->start.process = record.process;
+    queued->ticket = ticket;
     return queued;
 }
 
-// Queues another start's command line: secondStartQueued, secondStartClosing, or 0 for a record that
-// is malformed, a start that is not another instance's, a receiver that takes no second starts or holds
-// maximumWaitingSecondStarts already.
-LRESULT TakeSecondStart(State& state, WPARAM replyWindow, LPARAM lParam) noexcept {
+// Queues another start's command line: its ticket, secondStartClosing, or secondStartRefused for a record
+// that is malformed, too late, this process's own, a receiver that takes no second starts or holds
+// maximumWaitingSecondStarts already (the exchange's bound).
+LRESULT TakeSecondStart(State& state, WPARAM answerBy, LPARAM lParam) noexcept {
     const auto& data = *reinterpret_cast<const COPYDATASTRUCT*>(lParam);
     std::optional<SecondStartRecord> record = ReadSecondStartRecord(data.lpData, data.cbData);
-    const auto reply = reinterpret_cast<HWND>(replyWindow);
-    if (!record || !state.takesSecondStarts || !IsReplyWindow(reply)) {
-        return 0;
+    if (!record || !state.takesSecondStarts || !InTime(answerBy) || record->process == GetCurrentProcessId()) {
+        return secondStartRefused;
     }
     {
         const std::lock_guard lock{state.queueMutex};
@@ -104,18 +102,35 @@ LRESULT TakeSecondStart(State& state, WPARAM replyWindow, LPARAM lParam) noexcep
             return secondStartClosing;
         }
     }
+    const std::uint32_t ticket = state.exchange.Register(GetTickCount64());
+    if (ticket == 0) {
+        const std::lock_guard lock{state.queueMutex};
+        return state.closing ? secondStartClosing : secondStartRefused; // closing began meanwhile, or full
+    }
     WaitingItem item;
     item.kind = ReceivedKind::secondStart;
     try {
-        item.secondStart = Copied(*record, reply);
+        item.secondStart = Copied(*record, ticket);
     } catch (const std::bad_alloc&) {
-        return 0;
+        state.exchange.Forget(ticket);
+        return secondStartRefused;
     }
     if (QueueItem(state, std::move(item))) {
-        return secondStartQueued;
+        return static_cast<LRESULT>(ticket);
     }
+    state.exchange.Forget(ticket);
     const std::lock_guard lock{state.queueMutex};
-    return state.closing ? secondStartClosing : 0;
+    return state.closing ? secondStartClosing : secondStartRefused;
+}
+
+// A start's question about its ticket (wParam), ask or withdraw (lParam).
+LRESULT AnswerSecondStart(State& state, WPARAM ticket, LPARAM question) noexcept {
+    if (ticket > 0xFFFF'FFFFu || (question != static_cast<LPARAM>(SecondStartQuestion::ask) &&
+                                  question != static_cast<LPARAM>(SecondStartQuestion::withdraw))) {
+        return static_cast<LRESULT>(SecondStartState::unknown);
+    }
+    return static_cast<LRESULT>(state.exchange.Answer(
+        static_cast<std::uint32_t>(ticket), static_cast<SecondStartQuestion>(question), GetTickCount64()));
 }
 
 // Only the receiver destroys its windows; a WM_CLOSE, WM_DESTROY or WM_NCDESTROY from anyone else
@@ -134,6 +149,9 @@ LRESULT CALLBACK ReceiverProcedure(HWND window, UINT message, WPARAM wParam, LPA
     }
     if (IsSecondStart(message, lParam)) {
         return TakeSecondStart(*state, wParam, lParam);
+    }
+    if (message == SecondStartAskMessage() && message != 0) {
+        return AnswerSecondStart(*state, wParam, lParam);
     }
     if (message == RepublishMessage()) {
         return AnswerRepublish(*state);
@@ -216,10 +234,11 @@ Failure MakeWindows(State& state, ThreadWindows& made) noexcept {
         return Fail(Step::createSessionWindow, LastErrorResult());
     }
     SetWindowLongPtrW(made.session.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&state));
-    // An elevated application's window takes the relay's message, another instance's request and the
-    // explainer's question.
+    // An elevated application's window takes the relay's message, another instance's request, a start's
+    // question and the explainer's question.
     AllowJumpTaskMessages(made.window.get());
     ChangeWindowMessageFilterEx(made.window.get(), RepublishMessage(), MSGFLT_ALLOW, nullptr);
+    ChangeWindowMessageFilterEx(made.window.get(), SecondStartAskMessage(), MSGFLT_ALLOW, nullptr);
     ChangeWindowMessageFilterEx(made.window.get(), QueryMessage(), MSGFLT_ALLOW, nullptr);
     return {};
 }

@@ -7,7 +7,6 @@ package jumptask
 // program is also the application's second start, run again with JUMPTASK_TEST_CHILD set.
 
 import (
-	"bytes"
 	"encoding/json"
 	"errors"
 	"fmt"
@@ -69,31 +68,26 @@ func runChild(how string) int {
 // Runs this program as the application's second start, and gives what it printed.
 func secondStart(t *testing.T, how string) (map[string]interface{}, int) {
 	t.Helper()
-	return startSecond(t, how)()
+	told, child, err := runSecondStart(how)
+	if err != nil {
+		t.Fatal(err)
+	}
+	return told, child
 }
 
-// The same started, and waited for by the function it gives: a queue receiver takes a start over as a
-// take hands it out, so the start that waits for it ends only once the test takes.
-func startSecond(t *testing.T, how string) func() (map[string]interface{}, int) {
-	t.Helper()
+// The same, for a goroutine of the test's: what the start printed, its process id, or what went wrong.
+func runSecondStart(how string) (map[string]interface{}, int, error) {
 	command := exec.Command(os.Args[0])
 	command.Env = append(os.Environ(), "JUMPTASK_TEST_CHILD="+how)
-	var output bytes.Buffer
-	command.Stdout = &output
-	if err := command.Start(); err != nil {
-		t.Fatalf("the second start %q: %v", how, err)
+	output, err := command.Output()
+	if err != nil {
+		return nil, 0, fmt.Errorf("the second start %q: %v %s", how, err, output)
 	}
-	return func() (map[string]interface{}, int) {
-		t.Helper()
-		if err := command.Wait(); err != nil {
-			t.Fatalf("the second start %q: %v %s", how, err, output.Bytes())
-		}
-		var told map[string]interface{}
-		if err := json.Unmarshal(output.Bytes(), &told); err != nil {
-			t.Fatalf("the second start %q printed %q", how, output.Bytes())
-		}
-		return told, command.Process.Pid
+	var told map[string]interface{}
+	if err := json.Unmarshal(output, &told); err != nil {
+		return nil, 0, fmt.Errorf("the second start %q printed %q", how, output)
 	}
+	return told, command.Process.Pid, nil
 }
 
 // An error of the package's at `step` with `hresult`.
@@ -361,8 +355,17 @@ func TestLaterStartsAreHandedToTheRunningInstance(t *testing.T) {
 	if told["action"] != "StartupHandedOver" || told["task"] != 5.0 || told["other"] != float64(os.Getpid()) {
 		t.Errorf("the task's start was told %v", told)
 	}
-	// The whole start waits until the take hands it over.
-	started := startSecond(t, "start "+testID)
+	// The whole start is handed over when the receiver gives it, so it runs while the items are taken.
+	type ended struct {
+		told  map[string]interface{}
+		child int
+		err   error
+	}
+	whole := make(chan ended, 1)
+	go func() {
+		told, child, err := runSecondStart("start " + testID)
+		whole <- ended{told, child, err}
+	}()
 	items := receiver.Items()
 	var got []Received
 	for len(got) < 2 {
@@ -373,7 +376,11 @@ func TestLaterStartsAreHandedToTheRunningInstance(t *testing.T) {
 			t.Fatalf("%d of 2 items came: %+v", len(got), got)
 		}
 	}
-	told, child := started()
+	start := <-whole
+	if start.err != nil {
+		t.Fatal(start.err)
+	}
+	told, child := start.told, start.child
 	if told["action"] != "StartupHandedOver" || told["outcome"] != "SecondStartHandedOver" {
 		t.Errorf("the whole start was told %v", told)
 	}

@@ -22,6 +22,7 @@ const (
 	ResultOutOfMemory     Result = 8  // out of memory
 	ResultNoneWaiting     Result = 9  // no item came in the time given
 	ResultClosed          Result = 10 // the receiver is closed and every item was taken
+	ResultHandedOver      Result = 11 // the running instance took this start over: end this process
 )
 
 // String is the constant's name ("ResultOK"); for a number no constant has, Result(N).
@@ -49,6 +50,8 @@ func (value Result) String() string {
 		return "ResultNoneWaiting"
 	case ResultClosed:
 		return "ResultClosed"
+	case ResultHandedOver:
+		return "ResultHandedOver"
 	}
 	return "Result(" + strconv.FormatInt(int64(value), 10) + ")"
 }
@@ -78,12 +81,14 @@ func (value Result) Text() string {
 		return "no item came in the time given"
 	case ResultClosed:
 		return "the receiver is closed and every item was taken"
+	case ResultHandedOver:
+		return "the running instance took this start over: end this process"
 	}
 	return ""
 }
 
 // Every Result the header has, in its order.
-var allResults = []Result{ResultOK, ResultNullPointer, ResultBadVersion, ResultInvalidArgument, ResultTextTooLong, ResultBufferTooSmall, ResultNotATask, ResultFailed, ResultOutOfMemory, ResultNoneWaiting, ResultClosed}
+var allResults = []Result{ResultOK, ResultNullPointer, ResultBadVersion, ResultInvalidArgument, ResultTextTooLong, ResultBufferTooSmall, ResultNotATask, ResultFailed, ResultOutOfMemory, ResultNoneWaiting, ResultClosed, ResultHandedOver}
 
 // Step is a step an operation can fail at: one numbering for publishing, the receiver, a start and the files.
 type Step uint32
@@ -136,6 +141,8 @@ const (
 	StepReadStartupTask      Step = 61  // the start's --jump-task
 	StepHandOver             Step = 62  // the hand-over to the running instance
 	StepMarkInstance         Step = 63  // CreateMutexW (the instance mark)
+	StepSetProcessAppID      Step = 64  // SetCurrentProcessExplicitAppUserModelID
+	StepQueueStartupTask     Step = 65  // the start's task handed to the receiver
 	StepCheckArguments       Step = 80  // the call's arguments
 	StepAddToRecent          Step = 90  // SHAddToRecentDocs
 	StepCreateDestinations   Step = 91  // CoCreateInstance(CLSID_ApplicationDestinations)
@@ -147,6 +154,11 @@ const (
 	StepWriteRegistry        Step = 103 // RegCreateKeyExW / RegSetValueExW
 	StepDeleteRegistry       Step = 104 // RegDeleteValueW / RegDeleteKeyW
 	StepForeignFileType      Step = 105 // another application's file type
+	StepPlaceTestShell       Step = 110 // the test shell
+	StepReadCommitted        Step = 111 // the committed list
+	StepFindCommittedItem    Step = 112 // the committed list's item
+	StepStartClicked         Step = 113 // CreateProcessW (the clicked item)
+	StepWaitForClicked       Step = 114 // the clicked item's process
 )
 
 // String is the constant's name ("StepNone"); for a number no constant has, Step(N).
@@ -246,6 +258,10 @@ func (value Step) String() string {
 		return "StepHandOver"
 	case StepMarkInstance:
 		return "StepMarkInstance"
+	case StepSetProcessAppID:
+		return "StepSetProcessAppID"
+	case StepQueueStartupTask:
+		return "StepQueueStartupTask"
 	case StepCheckArguments:
 		return "StepCheckArguments"
 	case StepAddToRecent:
@@ -268,6 +284,16 @@ func (value Step) String() string {
 		return "StepDeleteRegistry"
 	case StepForeignFileType:
 		return "StepForeignFileType"
+	case StepPlaceTestShell:
+		return "StepPlaceTestShell"
+	case StepReadCommitted:
+		return "StepReadCommitted"
+	case StepFindCommittedItem:
+		return "StepFindCommittedItem"
+	case StepStartClicked:
+		return "StepStartClicked"
+	case StepWaitForClicked:
+		return "StepWaitForClicked"
 	}
 	return "Step(" + strconv.FormatInt(int64(value), 10) + ")"
 }
@@ -369,6 +395,10 @@ func (value Step) Text() string {
 		return "the hand-over to the running instance"
 	case StepMarkInstance:
 		return "CreateMutexW (the instance mark)"
+	case StepSetProcessAppID:
+		return "SetCurrentProcessExplicitAppUserModelID"
+	case StepQueueStartupTask:
+		return "the start's task handed to the receiver"
 	case StepCheckArguments:
 		return "the call's arguments"
 	case StepAddToRecent:
@@ -391,12 +421,22 @@ func (value Step) Text() string {
 		return "RegDeleteValueW / RegDeleteKeyW"
 	case StepForeignFileType:
 		return "another application's file type"
+	case StepPlaceTestShell:
+		return "the test shell"
+	case StepReadCommitted:
+		return "the committed list"
+	case StepFindCommittedItem:
+		return "the committed list's item"
+	case StepStartClicked:
+		return "CreateProcessW (the clicked item)"
+	case StepWaitForClicked:
+		return "the clicked item's process"
 	}
 	return ""
 }
 
 // Every Step the header has, in its order.
-var allSteps = []Step{StepNone, StepLocateApplication, StepCheckApplicationPath, StepCheckRelayPath, StepCheckWindow, StepCheckCategory, StepFormatArgument, StepCreateList, StepSetAppID, StepBeginList, StepReadRemoved, StepCreateCollection, StepCreateLink, StepSetPath, StepSetArguments, StepSetWorkingDirectory, StepSetDescription, StepSetIcon, StepOpenProperties, StepSetTitle, StepSetSeparator, StepCommitProperties, StepAddToCollection, StepAppendCategory, StepAppendKnownCategory, StepAddUserTasks, StepCommitList, StepDeleteList, StepCheckList, StepAllowMessages, StepCheckFile, StepFileInTasks, StepCreateShellItem, StepCheckOptions, StepAlreadyInProcess, StepCreateSessionWindow, StepStartThread, StepWrongThread, StepWindowLost, StepApplicationStalled, StepQueueStalled, StepCreateDeliveryWindow, StepWaitForPublication, StepReadCommandLine, StepReadStartupTask, StepHandOver, StepMarkInstance, StepCheckArguments, StepAddToRecent, StepCreateDestinations, StepRemoveDestinations, StepParsePath, StepCheckRegistration, StepOpenClasses, StepReadRegistry, StepWriteRegistry, StepDeleteRegistry, StepForeignFileType}
+var allSteps = []Step{StepNone, StepLocateApplication, StepCheckApplicationPath, StepCheckRelayPath, StepCheckWindow, StepCheckCategory, StepFormatArgument, StepCreateList, StepSetAppID, StepBeginList, StepReadRemoved, StepCreateCollection, StepCreateLink, StepSetPath, StepSetArguments, StepSetWorkingDirectory, StepSetDescription, StepSetIcon, StepOpenProperties, StepSetTitle, StepSetSeparator, StepCommitProperties, StepAddToCollection, StepAppendCategory, StepAppendKnownCategory, StepAddUserTasks, StepCommitList, StepDeleteList, StepCheckList, StepAllowMessages, StepCheckFile, StepFileInTasks, StepCreateShellItem, StepCheckOptions, StepAlreadyInProcess, StepCreateSessionWindow, StepStartThread, StepWrongThread, StepWindowLost, StepApplicationStalled, StepQueueStalled, StepCreateDeliveryWindow, StepWaitForPublication, StepReadCommandLine, StepReadStartupTask, StepHandOver, StepMarkInstance, StepSetProcessAppID, StepQueueStartupTask, StepCheckArguments, StepAddToRecent, StepCreateDestinations, StepRemoveDestinations, StepParsePath, StepCheckRegistration, StepOpenClasses, StepReadRegistry, StepWriteRegistry, StepDeleteRegistry, StepForeignFileType, StepPlaceTestShell, StepReadCommitted, StepFindCommittedItem, StepStartClicked, StepWaitForClicked}
 
 // Form is what a Jump List's items start.
 type Form uint32
@@ -688,7 +728,7 @@ var allStartupActions = []StartupAction{StartupRun, StartupRunTask, StartupHande
 type SecondStartOutcome uint32
 
 const (
-	SecondStartNotTried     SecondStartOutcome = 0 // not tried (a task start, or a malformed one)
+	SecondStartNotTried     SecondStartOutcome = 0 // not tried (a task start)
 	SecondStartHandedOver   SecondStartOutcome = 1 // handed over: end this process
 	SecondStartNoneRunning  SecondStartOutcome = 2 // no instance runs
 	SecondStartClosing      SecondStartOutcome = 3 // the running instance is closing
@@ -715,11 +755,11 @@ func (value SecondStartOutcome) String() string {
 	return "SecondStartOutcome(" + strconv.FormatInt(int64(value), 10) + ")"
 }
 
-// Text is the header's text for the value, for a log ("not tried (a task start, or a malformed one)"); "" for a number no constant has.
+// Text is the header's text for the value, for a log ("not tried (a task start)"); "" for a number no constant has.
 func (value SecondStartOutcome) Text() string {
 	switch value {
 	case SecondStartNotTried:
-		return "not tried (a task start, or a malformed one)"
+		return "not tried (a task start)"
 	case SecondStartHandedOver:
 		return "handed over: end this process"
 	case SecondStartNoneRunning:
@@ -808,6 +848,49 @@ func (value Delivery) Text() string {
 // Every Delivery the header has, in its order.
 var allDeliverys = []Delivery{DeliveryCallback, DeliveryQueue}
 
+// CategoryKind is what a category of a list is, as the shell got it.
+type CategoryKind uint32
+
+const (
+	CategoryKindCustom   CategoryKind = 0 // custom
+	CategoryKindRecent   CategoryKind = 1 // Recent
+	CategoryKindFrequent CategoryKind = 2 // Frequent
+	CategoryKindTasks    CategoryKind = 3 // Tasks
+)
+
+// String is the constant's name ("CategoryKindCustom"); for a number no constant has, CategoryKind(N).
+func (value CategoryKind) String() string {
+	switch value {
+	case CategoryKindCustom:
+		return "CategoryKindCustom"
+	case CategoryKindRecent:
+		return "CategoryKindRecent"
+	case CategoryKindFrequent:
+		return "CategoryKindFrequent"
+	case CategoryKindTasks:
+		return "CategoryKindTasks"
+	}
+	return "CategoryKind(" + strconv.FormatInt(int64(value), 10) + ")"
+}
+
+// Text is the header's text for the value, for a log ("custom"); "" for a number no constant has.
+func (value CategoryKind) Text() string {
+	switch value {
+	case CategoryKindCustom:
+		return "custom"
+	case CategoryKindRecent:
+		return "Recent"
+	case CategoryKindFrequent:
+		return "Frequent"
+	case CategoryKindTasks:
+		return "Tasks"
+	}
+	return ""
+}
+
+// Every CategoryKind the header has, in its order.
+var allCategoryKinds = []CategoryKind{CategoryKindCustom, CategoryKindRecent, CategoryKindFrequent, CategoryKindTasks}
+
 // The plain numbers of jumptask.h.
 const (
 	version                     = 1
@@ -834,6 +917,9 @@ const (
 	startupOptionsVersion       = 1
 	fileTypeTakeOver            = 0x1
 	fileTypeVersion             = 1
+	committedSeparator          = 0x1
+	committedShown              = 0x2
+	committedListVersion        = 1
 )
 
 // JUMPTASK_LAYOUTS against the package's records: each line indexes a one-element array with the
@@ -966,4 +1052,30 @@ var (
 	_ = layoutIs[unsafe.Offsetof(fileTypeRecord{}.appUserModelID)-(16+16*pointerWidth)]                                           // jumptask_file_type app_user_model_id 16 32
 	_ = layoutIs[unsafe.Offsetof(fileTypeRecord{}.applicationPath)-(20+20*pointerWidth)]                                          // jumptask_file_type application_path 20 40
 	_ = layoutIs[unsafe.Offsetof(fileTypeRecord{}.flags)-(24+24*pointerWidth)]                                                    // jumptask_file_type flags 24 48
+	_ = layoutIs[(unsafe.Sizeof([2]committedItemRecord{})-unsafe.Sizeof([1]committedItemRecord{}))-(36+28*pointerWidth)]          // jumptask_committed_item 36 64
+	_ = layoutIs[unsafe.Offsetof(committedItemRecord{}.title)-(0+0*pointerWidth)]                                                 // jumptask_committed_item title 0 0
+	_ = layoutIs[unsafe.Offsetof(committedItemRecord{}.path)-(4+4*pointerWidth)]                                                  // jumptask_committed_item path 4 8
+	_ = layoutIs[unsafe.Offsetof(committedItemRecord{}.arguments)-(8+8*pointerWidth)]                                             // jumptask_committed_item arguments 8 16
+	_ = layoutIs[unsafe.Offsetof(committedItemRecord{}.workingDirectory)-(12+12*pointerWidth)]                                    // jumptask_committed_item working_directory 12 24
+	_ = layoutIs[unsafe.Offsetof(committedItemRecord{}.description)-(16+16*pointerWidth)]                                         // jumptask_committed_item description 16 32
+	_ = layoutIs[unsafe.Offsetof(committedItemRecord{}.iconPath)-(20+20*pointerWidth)]                                            // jumptask_committed_item icon_path 20 40
+	_ = layoutIs[unsafe.Offsetof(committedItemRecord{}.iconIndex)-(24+24*pointerWidth)]                                           // jumptask_committed_item icon_index 24 48
+	_ = layoutIs[unsafe.Offsetof(committedItemRecord{}.flags)-(28+24*pointerWidth)]                                               // jumptask_committed_item flags 28 52
+	_ = layoutIs[unsafe.Offsetof(committedItemRecord{}.filePath)-(32+24*pointerWidth)]                                            // jumptask_committed_item file_path 32 56
+	_ = layoutIs[(unsafe.Sizeof([2]committedCategoryRecord{})-unsafe.Sizeof([1]committedCategoryRecord{}))-(16+16*pointerWidth)]  // jumptask_committed_category 16 32
+	_ = layoutIs[unsafe.Offsetof(committedCategoryRecord{}.kind)-(0+0*pointerWidth)]                                              // jumptask_committed_category kind 0 0
+	_ = layoutIs[unsafe.Offsetof(committedCategoryRecord{}.title)-(4+4*pointerWidth)]                                             // jumptask_committed_category title 4 8
+	_ = layoutIs[unsafe.Offsetof(committedCategoryRecord{}.items)-(8+8*pointerWidth)]                                             // jumptask_committed_category items 8 16
+	_ = layoutIs[unsafe.Offsetof(committedCategoryRecord{}.itemCount)-(12+12*pointerWidth)]                                       // jumptask_committed_category item_count 12 24
+	_ = layoutIs[(unsafe.Sizeof([2]committedListRecord{})-unsafe.Sizeof([1]committedListRecord{}))-(16+16*pointerWidth)]          // jumptask_committed_list 16 32
+	_ = layoutIs[unsafe.Offsetof(committedListRecord{}.version)-(0+0*pointerWidth)]                                               // jumptask_committed_list version 0 0
+	_ = layoutIs[unsafe.Offsetof(committedListRecord{}.appUserModelID)-(4+4*pointerWidth)]                                        // jumptask_committed_list app_user_model_id 4 8
+	_ = layoutIs[unsafe.Offsetof(committedListRecord{}.categories)-(8+8*pointerWidth)]                                            // jumptask_committed_list categories 8 16
+	_ = layoutIs[unsafe.Offsetof(committedListRecord{}.categoryCount)-(12+12*pointerWidth)]                                       // jumptask_committed_list category_count 12 24
+	_ = layoutIs[(unsafe.Sizeof([2]shellActivityRecord{})-unsafe.Sizeof([1]shellActivityRecord{}))-(20+0*pointerWidth)]           // jumptask_shell_activity 20 20
+	_ = layoutIs[unsafe.Offsetof(shellActivityRecord{}.listsCreated)-(0+0*pointerWidth)]                                          // jumptask_shell_activity lists_created 0 0
+	_ = layoutIs[unsafe.Offsetof(shellActivityRecord{}.listsBegun)-(4+0*pointerWidth)]                                            // jumptask_shell_activity lists_begun 4 4
+	_ = layoutIs[unsafe.Offsetof(shellActivityRecord{}.listsCommitted)-(8+0*pointerWidth)]                                        // jumptask_shell_activity lists_committed 8 8
+	_ = layoutIs[unsafe.Offsetof(shellActivityRecord{}.listsAborted)-(12+0*pointerWidth)]                                         // jumptask_shell_activity lists_aborted 12 12
+	_ = layoutIs[unsafe.Offsetof(shellActivityRecord{}.listsDeleted)-(16+0*pointerWidth)]                                         // jumptask_shell_activity lists_deleted 16 16
 )

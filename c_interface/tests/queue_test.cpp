@@ -237,8 +237,8 @@ TEST_F(QueueReceiver, RefusesBadArguments) {
     for (const jumptask_receiver_options* options : {&noticed, &started, &tasked}) {
         jumptask_receiver* made = nullptr;
         jumptask_error error = JUMPTASK_ERROR_INIT;
-        EXPECT_EQ(jumptask_receiver_create(options, &made, &error), JUMPTASK_FAILED);
-        EXPECT_EQ(error.step, JUMPTASK_STEP_CHECK_OPTIONS);
+        EXPECT_EQ(jumptask_receiver_create(options, &made, &error), JUMPTASK_INVALID_ARGUMENT);
+        EXPECT_EQ(error.step, JUMPTASK_STEP_CHECK_ARGUMENTS);
         EXPECT_EQ(error.hresult, E_INVALIDARG);
         EXPECT_EQ(made, nullptr);
     }

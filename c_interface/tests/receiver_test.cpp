@@ -2,7 +2,7 @@
 // receiver's seams), under an allocator that keeps what is freed: the notice's records and counts by
 // callback and by queue, a wait for publications that times out, a receiver destroyed inside its
 // callback, and the message loop the DLL gives programs that have none.
-#include "c_interface/c_receiver.h"
+#include "c_interface/receiver.h"
 #include "jumptask/jumptask.h"
 #include "owner/tests/stand_ins.h"
 #include "tests/support/launch.h"

@@ -62,6 +62,8 @@
     X(readStartupTask, READ_STARTUP_TASK, 61, "the start's --jump-task")                                               \
     X(handOver, HAND_OVER, 62, "the hand-over to the running instance")                                                \
     X(markInstance, MARK_INSTANCE, 63, "CreateMutexW (the instance mark)")                                             \
+    X(setProcessAppId, SET_PROCESS_APP_ID, 64, "SetCurrentProcessExplicitAppUserModelID")                              \
+    X(queueStartupTask, QUEUE_STARTUP_TASK, 65, "the start's task handed to the receiver")                             \
     /* the C interface's own checks: what C cannot state in its types */                                               \
     X(checkArguments, CHECK_ARGUMENTS, 80, "the call's arguments")                                                     \
     /* the shell's Recent: adding a file, clearing the application's own entries */                                    \
@@ -75,7 +77,13 @@
     X(readRegistry, READ_REGISTRY, 102, "RegQueryValueExW")                                                            \
     X(writeRegistry, WRITE_REGISTRY, 103, "RegCreateKeyExW / RegSetValueExW")                                          \
     X(deleteRegistry, DELETE_REGISTRY, 104, "RegDeleteValueW / RegDeleteKeyW")                                         \
-    X(foreignFileType, FOREIGN_FILE_TYPE, 105, "another application's file type")
+    X(foreignFileType, FOREIGN_FILE_TYPE, 105, "another application's file type")                                      \
+    /* the shell for tests (<jumptask/testing.h>) */                                                                   \
+    X(placeTestShell, PLACE_TEST_SHELL, 110, "the test shell")                                                         \
+    X(readCommitted, READ_COMMITTED, 111, "the committed list")                                                        \
+    X(findCommittedItem, FIND_COMMITTED_ITEM, 112, "the committed list's item")                                        \
+    X(startClicked, START_CLICKED, 113, "CreateProcessW (the clicked item)")                                           \
+    X(waitForClicked, WAIT_FOR_CLICKED, 114, "the clicked item's process")
 
 /* What a Jump List's items start. */
 #define JUMPTASK_FORMS(X)                                                                                              \
@@ -87,6 +95,14 @@
     X(none, NONE, 0, "custom")                                                                                         \
     X(recent, RECENT, 1, "Recent")                                                                                     \
     X(frequent, FREQUENT, 2, "Frequent")
+
+/* What a category of a list is, as planned and as the shell got it: custom, the shell's Recent or
+ * Frequent, or the Tasks. */
+#define JUMPTASK_CATEGORY_KINDS(X)                                                                                     \
+    X(custom, CUSTOM, 0, "custom")                                                                                     \
+    X(recent, RECENT, 1, "Recent")                                                                                     \
+    X(frequent, FREQUENT, 2, "Frequent")                                                                               \
+    X(tasks, TASKS, 3, "Tasks")
 
 /* Why a category was left out of an otherwise published list. */
 #define JUMPTASK_LEFT_OUT_REASONS(X)                                                                                   \
@@ -125,7 +141,7 @@
 
 /* How a start's command line fared with the running instance (a start without a task). */
 #define JUMPTASK_SECOND_STARTS(X)                                                                                      \
-    X(notTried, NOT_TRIED, 0, "not tried (a task start, or a malformed one)")                                          \
+    X(notTried, NOT_TRIED, 0, "not tried (a task start)")                                                              \
     X(handedOver, HANDED_OVER, 1, "handed over: end this process")                                                     \
     X(noneRunning, NONE_RUNNING, 2, "no instance runs")                                                                \
     X(closing, CLOSING, 3, "the running instance is closing")                                                          \

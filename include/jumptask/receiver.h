@@ -45,8 +45,9 @@ enum class ReceivedKind : std::uint32_t { JUMPTASK_RECEIVED_KINDS(JUMPTASK_ENUME
 
 // Another start of the application, handed over by HandOverStartup (<jumptask/startup.h>): its
 // arguments as CommandLineToArgvW split them, argument 0 the program as it was started; its working
-// directory; the bytes it passed (none: empty); the process, which ends once the start is taken over.
-// The texts and bytes are the receiver's, valid while the callback runs.
+// directory; the bytes it passed (none: empty); the process it says it is (another program could say
+// any number), which ends once the start is taken over. The texts and bytes are the receiver's, valid
+// while the callback runs.
 struct SecondStart {
     std::span<const wchar_t* const> arguments;
     const wchar_t* workingDirectory = L"";
@@ -63,7 +64,10 @@ using TaskCallback = void (*)(std::uint32_t taskNumber, void* context) noexcept;
 // the tasks taken before the publication ended).
 using PublicationCallback = void (*)(const Publication& publication, void* context) noexcept;
 // What the application does with another start, by callback: as a task's callback runs. True takes the
-// start over; false declines it, and the new process then runs as an instance of its own.
+// start over; false declines it, and the new process then runs as an instance of its own. A start that
+// gave up waiting before its turn came, or one queued when the receiver closes, runs by itself and never
+// reaches the callback (nor a take). A callback that takes longer than the start's wait keeps the
+// start: it ends as handed over.
 using SecondStartCallback = bool (*)(const SecondStart& start, void* context) noexcept;
 
 struct ReceiverOptions {

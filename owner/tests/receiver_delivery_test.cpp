@@ -3,8 +3,8 @@
 // expects the same. Tasks in order; second starts taken over and declined; publication notices with
 // the items the user removed; what closing does with the list and with what was taken before it; the
 // bounds; the stall, in the status and in the answers to the explainer; what another program may post
-// to its threads. Second starts come from this program started again (SecondStartSender below), since a
-// receiver takes them only from another process of its own executable.
+// to its threads. A second start comes from this program started again (SecondStartSender below), as
+// an application's own do.
 #include "jumptask/owner.h"
 #include "owner/instances.h"
 #include "owner/second_start.h"
@@ -517,79 +517,61 @@ TEST_P(ReceiverDelivery, SecondStartsAreTakenOverOrDeclined) {
     }
 }
 
-// A flood of records, each from a reply window of another process of this executable: at most
+// A flood of records, each a start's (of another process, as it says): at most
 // maximumWaitingSecondStarts wait at once, whichever way the receiver delivers (each holds up to about
-// 192 KiB); the rest are refused, and run by themselves. Their starts then end: none is handed on.
+// 192 KiB); the rest are refused, and run by themselves. Those taken are handed on, in order, before the
+// task that came after them.
 TEST_P(ReceiverDelivery, AtMostTheBoundOfSecondStartsWait) {
     const auto receiver = Make(Options(nullptr));
-    const std::unique_ptr<Started> sender =
-        StartSender(id, L"records " + std::to_wstring(maximumWaitingSecondStarts + 1));
-    ASSERT_TRUE(sender->Running());
-    EXPECT_EQ(sender->Exit(60000), maximumWaitingSecondStarts) << "how many the receiver queued";
+    const TextView arguments[] = {u"app.exe", u"flood.txt"};
+    const std::optional<std::vector<std::byte>> record =
+        WriteSecondStartRecord(arguments, u"C:\\", {}, GetCurrentProcessId() + 4);
+    ASSERT_TRUE(record.has_value());
+    std::size_t queued = 0;
+    LRESULT last = -1;
+    std::thread flood{[&] {
+        for (std::size_t index = 0; index <= maximumWaitingSecondStarts; ++index) {
+            COPYDATASTRUCT data{};
+            data.dwData = SecondStartMessage();
+            data.cbData = static_cast<DWORD>(record->size());
+            data.lpData = const_cast<std::byte*>(record->data());
+            // wParam: the moment the start stops waiting for the answer, well ahead.
+            last = SendMessageW(receiver->Window(),
+                                WM_COPYDATA,
+                                static_cast<WPARAM>(GetTickCount() + 10000),
+                                reinterpret_cast<LPARAM>(&data));
+            queued += static_cast<std::uint32_t>(last) > secondStartClosing ? 1u : 0u; // a ticket
+        }
+    }};
+    flood.join();
+    EXPECT_EQ(queued, maximumWaitingSecondStarts) << "how many the receiver queued";
+    EXPECT_EQ(last, static_cast<LRESULT>(secondStartRefused)) << "the one past the bound";
     EXPECT_EQ(receiver->Status().waitingTasks, maximumWaitingSecondStarts);
     ASSERT_EQ(SendTask(receiver->Window(), 9), TRUE) << "tasks are still taken";
     TakeWhile(
         *receiver, [&] { return TasksTaken().empty(); }, 30);
+    ASSERT_EQ(seen.arrived.size(), maximumWaitingSecondStarts + 1);
+    for (std::size_t index = 0; index < maximumWaitingSecondStarts; ++index) {
+        EXPECT_EQ(seen.arrived[index].kind, ReceivedKind::secondStart) << index;
+    }
     EXPECT_EQ(TasksTaken(), (std::vector<std::uint32_t>{9}));
-    EXPECT_EQ(seen.arrived.size(), 1u) << "a start whose window is gone was handed on";
     EXPECT_EQ(receiver->Status().waitingTasks, 0u);
 }
 
-// A reply window's procedure in the sender of raw records: it answers nothing (a claim gets 0).
-LRESULT CALLBACK SilentReply(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProcW(window, message, wParam, lParam);
-}
-
-// The sender: started by the tests above with the variable set, as "start ID" (a second start of the
-// application that hands itself over, exiting with 100 + its outcome) or "records N ID" (N well-formed
-// records sent at once, each from a reply window of its own, exiting with how many were queued).
+// The sender: started by the tests above with the variable set to "start ID": a second start of the
+// application that hands itself over to the receiver of ID, exiting with 100 + its outcome.
 TEST(SecondStartSender, Sends) {
     wchar_t variable[256] = {};
     if (GetEnvironmentVariableW(senderVariable, variable, 256) == 0) {
         GTEST_SKIP() << "started by the second-start tests of the receiver";
     }
     const std::wstring words = variable;
-    if (words.rfind(L"start ", 0) == 0) {
-        const std::wstring target = words.substr(6);
-        StartupOptions options;
-        options.commandLine = L"app.exe r\u00E9sum\u00E9.txt --new";
-        options.waitMilliseconds = 10000;
-        const StartupResult startup = HandOverStartup(target.c_str(), options);
-        std::exit(static_cast<int>(ExitOf(startup.secondStart)));
-    }
-    const std::size_t count = std::wcstoul(words.c_str() + 8, nullptr, 10);
-    const std::wstring target = words.substr(words.find(L' ', 8) + 1);
-    WNDCLASSEXW replyClass{};
-    replyClass.cbSize = sizeof replyClass;
-    replyClass.lpfnWndProc = SilentReply;
-    replyClass.hInstance = GetModuleHandleW(nullptr);
-    replyClass.lpszClassName = secondStartReplyClass;
-    RegisterClassExW(&replyClass);
-    const HWND receiver = NextInstanceWindow(target.c_str(), nullptr);
-    const TextView arguments[] = {u"app.exe", u"flood.txt"};
-    const std::optional<std::vector<std::byte>> record = WriteSecondStartRecord(arguments, u"C:\\", {});
-    if (receiver == nullptr || !record) {
-        std::exit(255);
-    }
-    int queued = 0;
-    for (std::size_t index = 0; index < count; ++index) {
-        const HWND reply = CreateWindowExW(
-            0, secondStartReplyClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr), nullptr);
-        COPYDATASTRUCT data{};
-        data.dwData = SecondStartMessage();
-        data.cbData = static_cast<DWORD>(record->size());
-        data.lpData = const_cast<std::byte*>(record->data());
-        DWORD_PTR answer = 0;
-        SendMessageTimeoutW(receiver,
-                            WM_COPYDATA,
-                            reinterpret_cast<WPARAM>(reply),
-                            reinterpret_cast<LPARAM>(&data),
-                            SMTO_BLOCK,
-                            5000,
-                            &answer);
-        queued += answer == secondStartQueued ? 1 : 0;
-    }
-    std::exit(queued);
+    const std::wstring target = words.substr(words.find(L' ') + 1);
+    StartupOptions options;
+    options.commandLine = L"app.exe r\u00E9sum\u00E9.txt --new";
+    options.waitMilliseconds = 10000;
+    const StartupResult startup = HandOverStartup(target.c_str(), options);
+    std::exit(static_cast<int>(ExitOf(startup.secondStart)));
 }
 
 std::atomic<int> forgedRuns{0};
@@ -642,7 +624,8 @@ TEST_P(ReceiverDelivery, NothingPostedToItsThreadsRunsAProcedure) {
     wchar_t address[32];
     swprintf(address, 32, L"%llX", static_cast<unsigned long long>(procedure));
     for (const HWND window : {receiver->Window(), SessionWindowOf(receiver->Window())}) {
-        const Launch launch = LaunchAndWait(sender, L"\"" + sender + L"\" timer " + HexHandle(window) + L" " + address);
+        const Launch launch =
+            LaunchAndWait(sender, L"\"" + sender + L"\" procedure " + HexHandle(window) + L" " + address);
         EXPECT_TRUE(launch.started && launch.exitCode == 0);
     }
     ASSERT_EQ(SendTask(receiver->Window(), 21), TRUE) << "the receiver's thread still takes tasks";

@@ -1,6 +1,8 @@
-/* A C program (C99, compiled as C) on jumptask-owner.dll: it makes a receiver, starts the relay beside
- * it with a task for the receiver's window, and runs a message loop until the task arrives.
- * Exit status 0 when the task arrived, 1 when it did not within ten seconds, 2 when nothing could start. */
+/* A C program (C99, compiled as C) on jumptask-owner.dll: it starts as a single-instance application
+ * (its receiver made by the one start-up call), starts the relay beside it with a task for the
+ * receiver's window, and runs a message loop until the task arrives.
+ * Exit status 0 when the task arrived or the start was handed to a running instance, 1 when it did not
+ * within ten seconds, 2 when nothing could start. */
 #include <jumptask/jumptask.h>
 
 #include <windows.h>
@@ -17,10 +19,14 @@ static uintptr_t JUMPTASK_CALL OnTask(uintptr_t task_number, uintptr_t context) 
     return 0;
 }
 
-static VOID CALLBACK GiveUp(HWND window, UINT message, UINT_PTR timer, DWORD time) {
-    (void)window, (void)message, (void)timer, (void)time;
-    printf("c consumer: no task arrived\n");
-    jumptask_stop_message_loop(0, 1, NULL);
+/* A window's timer, not a thread's: the DLL's message loop runs no procedure a timer message names. */
+static LRESULT CALLBACK GiveUp(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_TIMER) {
+        printf("c consumer: no task arrived\n");
+        jumptask_stop_message_loop(0, 1, NULL);
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
 }
 
 /* What failed, from the error record: the function, its result, the step and its HRESULT. */
@@ -42,8 +48,11 @@ int main(void) {
     wchar_t path[MAX_PATH];
     wchar_t commandLine[MAX_PATH + 40];
     STARTUPINFOW startup = {sizeof startup};
+    WNDCLASSW timerClass = {0};
+    HWND timerWindow;
     PROCESS_INFORMATION process;
     int status;
+    jumptask_result result;
     DWORD length;
     wchar_t* folder;
 
@@ -51,8 +60,13 @@ int main(void) {
     options.delivery = JUMPTASK_DELIVERY_CALLBACK;
     options.task_callback = OnTask;
     options.context = 5;
-    if (jumptask_receiver_create(&options, &receiver, &error) != JUMPTASK_OK) {
-        return Failed("jumptask_receiver_create", &error);
+    result = jumptask_start_application(&options, NULL, NULL, &receiver, &error);
+    if (result == JUMPTASK_HANDED_OVER) {
+        return 0; /* the running instance has this start */
+    }
+    if (result != JUMPTASK_OK) {
+        jumptask_receiver_destroy(receiver);
+        return Failed("jumptask_start_application", &error);
     }
     if (jumptask_format_argument(31337u, jumptask_receiver_window(receiver), argument, 32, NULL, &error) !=
         JUMPTASK_OK) {
@@ -72,7 +86,12 @@ int main(void) {
     }
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
-    SetTimer(NULL, 0, 10000, GiveUp);
+    timerClass.lpfnWndProc = GiveUp;
+    timerClass.hInstance = GetModuleHandleW(NULL);
+    timerClass.lpszClassName = L"jumptask.consumer.give-up";
+    RegisterClassW(&timerClass);
+    timerWindow = CreateWindowExW(0, timerClass.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, NULL, NULL, NULL);
+    SetTimer(timerWindow, 1, 10000, NULL);
     status = jumptask_run_message_loop();
     jumptask_receiver_destroy(receiver);
     return received == 31337u ? status : 1;

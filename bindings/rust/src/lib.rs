@@ -218,6 +218,45 @@ mod ffi {
         pub flags: u32,
     }
 
+    // The shell double's records (jumptask_test_shell_read, jumptask_test_shell_activity).
+    #[repr(C)]
+    pub struct jumptask_committed_item {
+        pub title: *const u16,
+        pub path: *const u16,
+        pub arguments: *const u16,
+        pub working_directory: *const u16,
+        pub description: *const u16,
+        pub icon_path: *const u16,
+        pub icon_index: i32,
+        pub flags: u32,
+        pub file_path: *const u16,
+    }
+
+    #[repr(C)]
+    pub struct jumptask_committed_category {
+        pub kind: u32,
+        pub title: *const u16,
+        pub items: *const jumptask_committed_item,
+        pub item_count: usize,
+    }
+
+    #[repr(C)]
+    pub struct jumptask_committed_list {
+        pub version: u32,
+        pub app_user_model_id: *const u16,
+        pub categories: *const jumptask_committed_category,
+        pub category_count: usize,
+    }
+
+    #[repr(C)]
+    pub struct jumptask_shell_activity {
+        pub lists_created: u32,
+        pub lists_begun: u32,
+        pub lists_committed: u32,
+        pub lists_aborted: u32,
+        pub lists_deleted: u32,
+    }
+
     #[link(name = "jumptask-owner")]
     extern "system" {
         pub fn jumptask_version() -> u32;

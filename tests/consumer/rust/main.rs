@@ -156,8 +156,8 @@ fn queue_receiver(checks: &mut Checks) {
     checks.check(waited == Ok(Next::Task(31)) && matches!(ended, Ok(status) if status.success()), || {
         format!("the hand-over to the queue: {waited:?}, the second start {ended:?}")
     });
-    // A second start without a task: its whole command line, directory and bytes, after that task. The
-    // start waits until the take hands it over, so it is waited for after the take.
+    // A second start without a task: its whole command line, directory and bytes, after that task. It is
+    // handed over when the queue gives it, so it still runs while this thread waits.
     let started = Command::new(&here).arg("--hand-over-start").spawn();
     let waited = receiver.wait(Some(Duration::from_secs(30)));
     let ended = started.and_then(|mut child| child.wait());

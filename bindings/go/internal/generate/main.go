@@ -43,6 +43,7 @@ var tables = []struct {
 	{"JUMPTASK_SECOND_STARTS", "SecondStartOutcome", "uint32", "SecondStart", "how a start's whole command line fared with the running instance"},
 	{"JUMPTASK_RECEIVED_KINDS", "ReceivedKind", "uint32", "Received", "what a receiver's queue gives: a task, another start, a publication's notice"},
 	{"JUMPTASK_DELIVERIES", "Delivery", "uint32", "Delivery", "how a receiver hands what arrives to the program"},
+	{"JUMPTASK_CATEGORY_KINDS", "CategoryKind", "uint32", "CategoryKind", "what a category of a list is, as the shell got it"},
 }
 
 // Words the C names hold that Go writes in capitals.
