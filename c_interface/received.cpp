@@ -34,6 +34,7 @@ Give(TakeResult result, Received& item, HeldItem& held, jumptask_received& recei
             held.arguments.push_back(argument.c_str());
         }
         held.secondStartRecord = {};
+        held.secondStartRecord.version = JUMPTASK_SECOND_START_VERSION;
         held.secondStartRecord.arguments = held.arguments.data();
         held.secondStartRecord.argument_count = held.arguments.size();
         held.secondStartRecord.working_directory = held.secondStart.workingDirectory.c_str();

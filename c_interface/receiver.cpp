@@ -27,15 +27,19 @@ void PublicationToCallback(const Publication& publication, void* context) noexce
         ViewNotice(publication, view);
     } catch (const std::bad_alloc&) {
         // Too little memory for the lists: the notice says so, without them.
-        view = NoticeView{};
+        view.removed.clear();
+        view.leftOut.clear();
+        view.removedSinceLast.clear();
+        view.record = {};
         view.record.version = JUMPTASK_PUBLICATION_NOTICE_VERSION;
         view.record.form = static_cast<std::uint32_t>(publication.form);
         view.record.slots = publication.result.slots;
-        jumptask_error_init(&view.record.error, JUMPTASK_ERROR_VERSION);
+        view.error = JUMPTASK_ERROR_INIT;
         Failure failure;
         failure.step = Step::checkList;
         failure.error = E_OUTOFMEMORY;
-        FromFailure(&view.record.error, failure);
+        static_cast<void>(FromFailure(&view.error, failure));
+        view.record.error = &view.error;
     }
     ++receiver->runningCallbacks;
     receiver->publicationCallback(reinterpret_cast<uintptr_t>(&view.record), receiver->context);
@@ -45,6 +49,7 @@ void PublicationToCallback(const Publication& publication, void* context) noexce
 bool SecondStartToCallback(const SecondStart& start, void* context) noexcept {
     auto* receiver = static_cast<jumptask_receiver*>(context);
     jumptask_second_start record{};
+    record.version = JUMPTASK_SECOND_START_VERSION;
     record.arguments = start.arguments.data();
     record.argument_count = start.arguments.size();
     record.working_directory = start.workingDirectory;
@@ -57,11 +62,6 @@ bool SecondStartToCallback(const SecondStart& start, void* context) noexcept {
     return taken != 0;
 }
 
-// The failure into a record of the C layer's: the error record laid out the same way.
-void Copy(const Failure& failure, jumptask_error& record) noexcept {
-    FromFailure(&record, failure);
-}
-
 constexpr std::uint32_t knownQueued = JUMPTASK_QUEUE_SECOND_STARTS | JUMPTASK_QUEUE_PUBLICATIONS;
 
 } // namespace
@@ -72,8 +72,9 @@ void ViewNotice(const Publication& publication, NoticeView& view) {
     view.record = {};
     view.record.version = JUMPTASK_PUBLICATION_NOTICE_VERSION;
     view.record.form = static_cast<std::uint32_t>(publication.form);
-    jumptask_error_init(&view.record.error, JUMPTASK_ERROR_VERSION);
-    FromFailure(&view.record.error, publication.result.failure);
+    view.error = JUMPTASK_ERROR_INIT;
+    static_cast<void>(FromFailure(&view.error, publication.result.failure));
+    view.record.error = &view.error;
     view.record.slots = publication.result.slots;
     view.removed.clear();
     view.leftOut.clear();
@@ -218,7 +219,7 @@ jumptask_result JUMPTASK_CALL jumptask_receiver_status(const jumptask_receiver* 
     return Guarded(error, [&] {
         const ReceiverStatus now = cpp->Status();
         if (status != nullptr) {
-            Copy(now.publication, status->publication);
+            static_cast<void>(FromFailure(status->publication, now.publication)); // none: nothing written
             status->waiting_tasks = now.waitingTasks;
             status->oldest_wait_milliseconds = now.oldestWaitMilliseconds;
         }

@@ -18,6 +18,10 @@ namespace jumptask::c_layer {
 // A publication's notice as the C record gives it, pointing into the publication and the arrays here.
 // Filled by ViewNotice, which may throw std::bad_alloc: call it inside Guarded, or catch.
 struct NoticeView {
+    NoticeView() = default;
+    NoticeView(const NoticeView&) = delete; // the record points into this view
+    NoticeView& operator=(const NoticeView&) = delete;
+    jumptask_error error{};
     std::vector<jumptask_item_place> removed;
     std::vector<jumptask_left_out> leftOut;
     std::vector<jumptask_removed_item> removedSinceLast;

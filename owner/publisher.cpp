@@ -7,6 +7,7 @@
 #include "jumptask/com.h"
 #include "jumptask/message.h"
 
+#include <memory>
 #include <mutex>
 #include <new>
 #include <utility>
@@ -150,7 +151,7 @@ Publisher::~Publisher() {
 }
 
 Failure Publisher::Start(HWND window, const ShellServices& services, Done done, void* context) noexcept {
-    std::shared_ptr<PublisherShared>* handed = nullptr;
+    std::shared_ptr<PublisherShared>* handed = nullptr; // the thread's own reference, which it takes over
     try {
         shared = std::make_shared<PublisherShared>();
         handed = new std::shared_ptr<PublisherShared>{shared};
@@ -164,10 +165,11 @@ Failure Publisher::Start(HWND window, const ShellServices& services, Done done, 
     shared->context = context;
     shared->wake.reset(CreateEventW(nullptr, FALSE, FALSE, nullptr));
     shared->idle.reset(CreateEventW(nullptr, TRUE, TRUE, nullptr));
+    UniqueHandle started;
     if (shared->wake && shared->idle) {
-        thread.reset(CreateThread(nullptr, 0, PublishingThread, handed, 0, nullptr));
+        started.reset(CreateThread(nullptr, 0, PublishingThread, handed, 0, nullptr));
     }
-    if (!thread) {
+    if (!started) {
         const DWORD error = GetLastError();
         delete handed;
         shared.reset();
@@ -176,6 +178,7 @@ Failure Publisher::Start(HWND window, const ShellServices& services, Done done, 
         }
         return Fail(Step::startThread, HRESULT_FROM_WIN32(error == ERROR_SUCCESS ? ERROR_INVALID_FUNCTION : error));
     }
+    thread = std::move(started);
     return {};
 }
 

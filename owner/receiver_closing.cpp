@@ -4,6 +4,7 @@
 // takes it. A receiver that is closing declines such requests, so that two instances closing at once
 // cannot hand the list to each other and leave it naming a window that is gone.
 #include "receiver_closing.h"
+#include "failure.h"
 #include "instances.h"
 #include "receiver_queue.h"
 #include "receiver_window.h"
@@ -48,8 +49,7 @@ CloseResult HandOver(State& state) noexcept {
         result.handOver = ListHandOver::toAnotherInstance;
     } else if (list && !publisherEnded) {
         // The shell still works on the last publication: a second one beside it would race it.
-        result.published.failure.step = Step::waitForPublication;
-        result.published.failure.error = HRESULT_FROM_WIN32(ERROR_TIMEOUT);
+        result.published.failure = Fail(Step::waitForPublication, HRESULT_FROM_WIN32(ERROR_TIMEOUT));
         result.handOver = ListHandOver::applicationFormFailed;
     } else if (list) {
         result.published = PublishJumpList(list->List(), JumpListForm::application, state.window, state.seams.services);

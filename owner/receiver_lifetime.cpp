@@ -179,7 +179,7 @@ bool RunCallbackFrame(State& state, WaitingItem& item) noexcept {
 }
 
 void DestroyOnCreatingThread(State* state) noexcept {
-    CloseReceiver(*state);
+    static_cast<void>(CloseReceiver(*state)); // destroyed: nobody asks what closing did
     if (state->inCallback) {
         state->ownerGone = true;
         return;
@@ -194,7 +194,7 @@ void DestroyOnCreatingThread(State* state) noexcept {
 void DestroyElsewhere(State* state) noexcept {
     if (!state->deliveryWindow) {
         // Nothing of the receiver lives on the creating thread: its own threads end here.
-        CloseReceiver(*state);
+        static_cast<void>(CloseReceiver(*state)); // destroyed: nobody asks what closing did
         Release(*state);
         delete state;
         return;

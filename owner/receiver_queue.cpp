@@ -6,6 +6,7 @@
 // queue's lock: there is always a wake posted, or a callback running that posts it, while an item
 // waits. A forged wake (anyone can post to the delivery window) runs only an item that waits anyway.
 #include "receiver_queue.h"
+#include "failure.h"
 #include "instances.h"
 #include "receiver_lifetime.h"
 
@@ -269,10 +270,7 @@ Failure StartCallbackDelivery(State& state) noexcept {
             0, deliveryClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr), nullptr));
     }
     if (!state.deliveryWindow) {
-        Failure failure;
-        failure.step = Step::createDeliveryWindow;
-        failure.error = LastErrorResult();
-        return failure;
+        return Fail(Step::createDeliveryWindow, LastErrorResult());
     }
     SetWindowLongPtrW(state.deliveryWindow.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&state));
     return {};
@@ -319,10 +317,7 @@ bool RunRemaining(State& state) noexcept {
 Failure StartQueueDelivery(State& state) noexcept {
     state.itemsEvent.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     if (!state.itemsEvent) {
-        Failure failure;
-        failure.step = Step::startThread;
-        failure.error = LastErrorResult();
-        return failure;
+        return Fail(Step::startThread, LastErrorResult());
     }
     return {};
 }

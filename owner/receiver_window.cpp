@@ -235,8 +235,9 @@ Failure MakeWindows(State& state, ThreadWindows& made) noexcept {
     }
     SetWindowLongPtrW(made.session.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&state));
     // An elevated application's window takes the relay's message, another instance's request, a start's
-    // question and the explainer's question.
-    AllowJumpTaskMessages(made.window.get());
+    // question and the explainer's question. Refused, the window takes only what a program of its own
+    // level sends (the status does not say so).
+    static_cast<void>(AllowJumpTaskMessages(made.window.get()));
     ChangeWindowMessageFilterEx(made.window.get(), RepublishMessage(), MSGFLT_ALLOW, nullptr);
     ChangeWindowMessageFilterEx(made.window.get(), SecondStartAskMessage(), MSGFLT_ALLOW, nullptr);
     ChangeWindowMessageFilterEx(made.window.get(), QueryMessage(), MSGFLT_ALLOW, nullptr);

@@ -82,6 +82,7 @@ type receivedRecord struct {
 }
 
 type secondStartRecord struct {
+	version          uint32
 	arguments        **uint16
 	argumentCount    uintptr
 	workingDirectory *uint16
@@ -92,7 +93,7 @@ type secondStartRecord struct {
 
 type statusRecord struct {
 	version                uint32
-	publication            errorRecord
+	publication            *errorRecord // none: LastPublication tells it
 	waitingTasks           uint32
 	oldestWaitMilliseconds uint32
 }
@@ -115,7 +116,7 @@ type removedItemRecord struct {
 type publicationNoticeRecord struct {
 	version               uint32
 	form                  uint32
-	error                 errorRecord
+	error                 *errorRecord
 	slots                 uint32
 	removed               *itemPlaceRecord
 	removedCount          uintptr
@@ -176,7 +177,7 @@ func (receiver *Receiver) Status() (waiting uint32, err error) {
 	if receiver.closed {
 		return 0, ErrClosed
 	}
-	record := statusRecord{version: statusVersion, publication: newErrorRecord()}
+	record := statusRecord{version: statusVersion}
 	failure := newErrorRecord()
 	returned, err := call("jumptask_receiver_status", receiver.handle, uintptr(unsafe.Pointer(&record)),
 		uintptr(unsafe.Pointer(&failure)))

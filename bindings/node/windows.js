@@ -109,7 +109,7 @@ const optionsRecord = koffi.struct('jumptask_receiver_options', {
 });
 const statusRecord = koffi.struct('jumptask_status', {
   version: 'uint32_t',
-  publication: errorRecord,
+  publication: 'void *', // jumptask_error*: room the caller gives
   waiting_tasks: 'uint32_t',
   oldest_wait_milliseconds: 'uint32_t',
 });
@@ -127,7 +127,7 @@ const startupRecord = koffi.struct('jumptask_startup', {
   other_instance_running: 'uint32_t',
   other_process: 'uint32_t',
   mark: 'void *',
-  second_start: 'uint32_t',
+  second_start_outcome: 'uint32_t',
 });
 const startupOptionsRecord = koffi.struct('jumptask_startup_options', {
   version: 'uint32_t',
@@ -147,7 +147,7 @@ const removedItemRecord = koffi.struct('jumptask_removed_item', {
 const publicationNoticeRecord = koffi.struct('jumptask_publication_notice', {
   version: 'uint32_t',
   form: 'uint32_t',
-  error: errorRecord,
+  error: 'void *', // const jumptask_error*
   slots: 'uint32_t',
   removed: 'void *',
   removed_count: size,
@@ -157,6 +157,7 @@ const publicationNoticeRecord = koffi.struct('jumptask_publication_notice', {
   removed_since_last_count: size,
 });
 const secondStartRecord = koffi.struct('jumptask_second_start', {
+  version: 'uint32_t',
   arguments: 'void *',
   argument_count: size,
   working_directory: 'void *',
@@ -214,6 +215,17 @@ const signatures = {
   jumptask_version: ['uint32_t', []],
   jumptask_result_name: ['const char *', ['int32_t']],
   jumptask_step_name: ['const char *', ['uint32_t']],
+  jumptask_form_name: ['const char *', ['uint32_t']],
+  jumptask_known_category_name: ['const char *', ['uint32_t']],
+  jumptask_category_kind_name: ['const char *', ['uint32_t']],
+  jumptask_left_out_reason_name: ['const char *', ['uint32_t']],
+  jumptask_hand_over_name: ['const char *', ['uint32_t']],
+  jumptask_received_kind_name: ['const char *', ['uint32_t']],
+  jumptask_delivery_name: ['const char *', ['uint32_t']],
+  jumptask_startup_task_kind_name: ['const char *', ['uint32_t']],
+  jumptask_startup_task_fault_name: ['const char *', ['uint32_t']],
+  jumptask_startup_action_name: ['const char *', ['uint32_t']],
+  jumptask_second_start_outcome_name: ['const char *', ['uint32_t']],
   jumptask_error_message: ['int32_t', ['int32_t', 'void *', size, sizeOut, errorOut]],
   jumptask_error_init: ['int32_t', [koffi.out(koffi.pointer(errorRecord)), 'uint32_t']],
   // A window as the number it is: a string or an object given for one is refused, never passed as an address.
@@ -629,7 +641,7 @@ function handOverStartup(appUserModelId, options = {}) {
   let mark = startup.mark;
   const result = {
     action: nameOf('STARTUP_ACTIONS', startup.action),
-    secondStart: nameOf('SECOND_STARTS', startup.second_start),
+    secondStart: nameOf('SECOND_STARTS', startup.second_start_outcome),
     otherInstanceRunning: startup.other_instance_running !== 0,
     problem: problemOf(error),
     release() {
@@ -701,7 +713,7 @@ const constants = Object.freeze({
 
 // The receiver lives in receiver.js, on these.
 const internals = {
-  koffi, call, native, tables, nameOf, versions, resultCodes, records, receivedRecord, text, size,
+  koffi, call, native, tables, nameOf, versions, resultCodes, records, receivedRecord, errorRecord, text, size,
   newError, check, JumpTaskError, textOf, millisecondsOf, listOf, relayPath, dllPath,
   setReceiverClass(value) {
     receiverClass = value;

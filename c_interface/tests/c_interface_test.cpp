@@ -376,9 +376,13 @@ TEST(CInterface, TheReceiverRunsTheCallbackWithItsContextFromTheMessageLoop) {
     EXPECT_EQ(got.task, 4294967294u) << "a task beyond 2^31 through the pointer-sized parameter";
 
     jumptask_status status = JUMPTASK_STATUS_INIT;
-    EXPECT_EQ(jumptask_receiver_status(receiver, &status, &error), JUMPTASK_OK);
-    EXPECT_EQ(status.publication.result, JUMPTASK_OK) << "no list, nothing published";
+    EXPECT_EQ(jumptask_receiver_status(receiver, &status, &error), JUMPTASK_OK) << "no record for the publication";
     EXPECT_EQ(status.waiting_tasks, 0u);
+    jumptask_error lastPublication = JUMPTASK_ERROR_INIT;
+    lastPublication.result = JUMPTASK_FAILED;
+    status.publication = &lastPublication;
+    EXPECT_EQ(jumptask_receiver_status(receiver, &status, &error), JUMPTASK_OK);
+    EXPECT_EQ(lastPublication.result, JUMPTASK_OK) << "no list, nothing published";
     jumptask_publication last = JUMPTASK_PUBLICATION_INIT;
     EXPECT_EQ(jumptask_receiver_last_publication(receiver, &last, &error), JUMPTASK_OK);
     EXPECT_EQ(error.step, JUMPTASK_STEP_NONE);
@@ -412,13 +416,15 @@ TEST(CInterface, TheReceiversStatusCarriesItsListsFailureWhole) {
     ASSERT_EQ(jumptask_receiver_create(&options, &receiver, nullptr), JUMPTASK_OK);
     ASSERT_EQ(jumptask_receiver_wait_for_publications(receiver, 0, nullptr), JUMPTASK_OK);
     jumptask_status status = JUMPTASK_STATUS_INIT;
+    jumptask_error lastPublication = JUMPTASK_ERROR_INIT;
+    status.publication = &lastPublication;
     jumptask_error error = JUMPTASK_ERROR_INIT;
     EXPECT_EQ(jumptask_receiver_status(receiver, &status, &error), JUMPTASK_FAILED) << "its list does not work";
     EXPECT_EQ(error.step, JUMPTASK_STEP_CHECK_RELAY_PATH);
     EXPECT_EQ(std::wstring(error.path), missing);
-    EXPECT_EQ(status.publication.result, JUMPTASK_FAILED);
-    EXPECT_EQ(status.publication.step, JUMPTASK_STEP_CHECK_RELAY_PATH);
-    EXPECT_EQ(std::wstring(status.publication.path), missing);
+    EXPECT_EQ(lastPublication.result, JUMPTASK_FAILED);
+    EXPECT_EQ(lastPublication.step, JUMPTASK_STEP_CHECK_RELAY_PATH);
+    EXPECT_EQ(std::wstring(lastPublication.path), missing);
     EXPECT_EQ(jumptask_receiver_last_publication(receiver, nullptr, &error), JUMPTASK_FAILED)
         << "a failed publication is no success";
     EXPECT_EQ(error.step, JUMPTASK_STEP_CHECK_RELAY_PATH);
@@ -447,7 +453,8 @@ Notices notices;
 uintptr_t JUMPTASK_CALL Noticed(uintptr_t notice, uintptr_t) {
     const auto* publication = reinterpret_cast<const jumptask_publication_notice*>(notice);
     notices.forms.push_back(publication->form);
-    notices.steps.push_back(publication->error.step);
+    EXPECT_EQ(publication->version, JUMPTASK_PUBLICATION_NOTICE_VERSION);
+    notices.steps.push_back(publication->error->step);
     notices.removedSinceLast.push_back(publication->removed_since_last_count);
     return 0;
 }

@@ -1,4 +1,4 @@
-// A receiver without a callback through the DLL: tasks taken by a thread that runs no message loop
+// A receiver that delivers by queue through the DLL: tasks taken by a thread that runs no message loop
 // (this test's own), with a wait, a take and an event; its bound, its close from another thread, and
 // its bad arguments.
 #include "jumptask/jumptask.h"

@@ -125,7 +125,7 @@ std::vector<Noticed> notices;
 void Copy(const jumptask_publication_notice& notice) {
     Noticed copied;
     copied.form = notice.form;
-    copied.result = notice.error.result;
+    copied.result = notice.error->result;
     copied.removed.assign(notice.removed, notice.removed + notice.removed_count);
     copied.removedSinceLast.assign(notice.removed_since_last,
                                    notice.removed_since_last + notice.removed_since_last_count);

@@ -23,19 +23,26 @@ namespace {
 constexpr wchar_t applicationId[] = L"JumpTaskRelay.Test.CSecondStart";
 constexpr char senderVariable[] = "JUMPTASK_TEST_C_SECOND_START";
 
-// A record of version 1 is shorter: neither the _init function nor a call writes past it.
-TEST(CSecondStart, RecordsOfVersionOneAreWrittenNoFurther) {
+// The start-up record has one version, written whole: by its _init function, and by the call, whose
+// outcome it holds; any other version is refused.
+TEST(CSecondStart, TheStartupRecordIsWrittenWhole) {
     jumptask_startup startup;
     std::memset(&startup, 0xA5, sizeof startup);
     ASSERT_EQ(jumptask_startup_init(&startup, 1), JUMPTASK_OK);
     EXPECT_EQ(startup.version, 1u);
     EXPECT_EQ(startup.mark, nullptr);
-    EXPECT_EQ(startup.second_start, 0xA5A5A5A5u) << "past a version 1 record";
+    EXPECT_EQ(startup.second_start_outcome, static_cast<uint32_t>(JUMPTASK_SECOND_START_NOT_TRIED));
+    EXPECT_EQ(jumptask_startup_init(&startup, 2), JUMPTASK_BAD_VERSION);
     EXPECT_EQ(jumptask_hand_over_startup(applicationId, nullptr, &startup, nullptr), JUMPTASK_OK);
     EXPECT_EQ(startup.action, JUMPTASK_STARTUP_RUN);
-    EXPECT_EQ(startup.second_start, 0xA5A5A5A5u) << "past a version 1 record";
+    EXPECT_EQ(startup.second_start_outcome, static_cast<uint32_t>(JUMPTASK_SECOND_START_NONE_RUNNING));
     jumptask_instance_release(startup.mark);
+    startup.version = 2;
+    EXPECT_EQ(jumptask_hand_over_startup(applicationId, nullptr, &startup, nullptr), JUMPTASK_BAD_VERSION);
+}
 
+// The start's options record likewise: its _init function sets every field, and knows no other version.
+TEST(CSecondStart, TheStartupOptionsRecordIsSetWhole) {
     jumptask_startup_options made;
     std::memset(&made, 0xA5, sizeof made);
     ASSERT_EQ(jumptask_startup_options_init(&made, JUMPTASK_STARTUP_OPTIONS_VERSION), JUMPTASK_OK);
@@ -95,6 +102,7 @@ struct Handed {
     std::vector<std::wstring> arguments;
     std::wstring directory;
     std::string data;
+    uint32_t version = 0;
     uint32_t process = 0;
     uintptr_t context = 0;
     int calls = 0;
@@ -111,6 +119,7 @@ uintptr_t JUMPTASK_CALL TakeSecondStart(uintptr_t start, uintptr_t context) {
     handed.arguments.assign(record.arguments, record.arguments + record.argument_count);
     handed.directory = record.working_directory;
     handed.data.assign(static_cast<const char*>(record.data), record.data_size);
+    handed.version = record.version;
     handed.process = record.process;
     handed.context = context;
     ++handed.calls;
@@ -137,7 +146,7 @@ TEST(CSecondStartSender, HandsItsStartOver) {
     GetEnvironmentVariableW(L"JUMPTASK_TEST_C_SECOND_START", id, 128);
     jumptask_startup startup = JUMPTASK_STARTUP_INIT;
     jumptask_hand_over_startup(id, &options, &startup, nullptr);
-    std::exit(static_cast<int>(100 + startup.second_start));
+    std::exit(static_cast<int>(100 + startup.second_start_outcome));
 }
 
 // The callback's answer is the start's: taken over (the start ends) or declined (it runs by itself),
@@ -180,6 +189,7 @@ TEST(CSecondStart, AReceiversCallbackGetsTheStartWholeAndItsAnswerIsTheStarts) {
         EXPECT_EQ(handed.directory, L"C:\\w\u00F6rk");
         EXPECT_EQ(handed.data, std::string("b\0ytes", 6));
         EXPECT_EQ(handed.process, sender.Id());
+        EXPECT_EQ(handed.version, JUMPTASK_SECOND_START_VERSION);
         EXPECT_EQ(handed.context, 0xBEEFu);
         jumptask_receiver_destroy(receiver);
     }
@@ -329,6 +339,7 @@ TEST_F(QueueSecondStart, ArrivesWholeInOrderWithTasksAndTheRecordIsNotOverrun) {
         }
         ASSERT_NE(received->second_start, nullptr);
         const jumptask_second_start& start = *received->second_start;
+        EXPECT_EQ(start.version, JUMPTASK_SECOND_START_VERSION);
         EXPECT_EQ(std::vector<std::wstring>(start.arguments, start.arguments + start.argument_count),
                   (std::vector<std::wstring>{L"app.exe", L"C:\\My Files\\r\u00E9sum\u00E9.txt", L"--new-window"}));
         EXPECT_EQ(std::wstring(start.working_directory), L"C:\\w\u00F6rk");

@@ -127,7 +127,7 @@ enum class TakeResult : std::uint32_t {
 inline constexpr std::uint32_t waitForever = INFINITE;
 
 // How a receiver is doing.
-struct ReceiverStatus {
+struct [[nodiscard]] ReceiverStatus {
     // None while it receives, hands each item on in time and its list is up. Otherwise why not, the
     // first that holds of:
     // - a failure to start: a step of its own (checkOptions, alreadyInProcess, createSessionWindow,
@@ -162,7 +162,7 @@ struct ReceiverStatus {
 enum class ListHandOver : std::uint32_t { JUMPTASK_HAND_OVERS(JUMPTASK_ENUMERATOR) };
 #undef JUMPTASK_ENUMERATOR
 
-struct CloseResult {
+struct [[nodiscard]] CloseResult {
     ListHandOver handOver = ListHandOver::notClosed;
     DWORD otherProcess = 0; // the instance that took the list (toAnotherInstance)
     // The application form's publication: applicationForm when it succeeded; applicationFormFailed

@@ -571,7 +571,7 @@ TEST(SecondStartSender, Sends) {
     options.commandLine = L"app.exe r\u00E9sum\u00E9.txt --new";
     options.waitMilliseconds = 10000;
     const StartupResult startup = HandOverStartup(target.c_str(), options);
-    std::exit(static_cast<int>(ExitOf(startup.secondStart)));
+    std::exit(static_cast<int>(ExitOf(startup.secondStartOutcome)));
 }
 
 std::atomic<int> forgedRuns{0};

@@ -252,7 +252,7 @@ struct Taker {
             }
         }
     }
-    void Close() { receiver->Close(); }
+    void Close() { static_cast<void>(receiver->Close()); }
     static bool Decide(const SecondStart&, void* context) noexcept {
         auto& taker = *static_cast<Taker*>(context);
         ++taker.handed;

@@ -119,7 +119,7 @@ mod ffi {
     pub struct jumptask_publication_notice {
         pub version: u32,
         pub form: u32,
-        pub error: jumptask_error,
+        pub error: *const jumptask_error,
         pub slots: u32,
         pub removed: *const jumptask_item_place,
         pub removed_count: usize,
@@ -133,6 +133,7 @@ mod ffi {
 
     #[repr(C)]
     pub struct jumptask_second_start {
+        pub version: u32,
         pub arguments: *const *const u16,
         pub argument_count: usize,
         pub working_directory: *const u16,
@@ -173,7 +174,7 @@ mod ffi {
     #[repr(C)]
     pub struct jumptask_status {
         pub version: u32,
-        pub publication: jumptask_error,
+        pub publication: *mut jumptask_error,
         pub waiting_tasks: u32,
         pub oldest_wait_milliseconds: u32,
     }
@@ -204,7 +205,7 @@ mod ffi {
         pub other_instance_running: u32,
         pub other_process: u32,
         pub mark: *mut jumptask_instance,
-        pub second_start: u32,
+        pub second_start_outcome: u32,
     }
 
     #[repr(C)]
@@ -1068,7 +1069,7 @@ pub fn hand_over_startup_task(
         other_instance_running: 0,
         other_process: 0,
         mark: ptr::null_mut(),
-        second_start: 0,
+        second_start_outcome: 0,
     };
     let wait = wait.map_or(0, |wait| milliseconds(wait).max(1));
     let mut problem = error_record();
@@ -1101,7 +1102,7 @@ fn decided(
         fault: StartupFault::from_value(record.fault),
         other_instance_running: record.other_instance_running != 0,
         other_process: record.other_process,
-        second_start: SecondStartOutcome::from_value(record.second_start),
+        second_start: SecondStartOutcome::from_value(record.second_start_outcome),
         problem,
         mark: InstanceMark(record.mark),
     })
@@ -1144,7 +1145,7 @@ pub fn hand_over_startup(app_user_model_id: impl AsRef<OsStr>, options: &Startup
         other_instance_running: 0,
         other_process: 0,
         mark: ptr::null_mut(),
-        second_start: 0,
+        second_start_outcome: 0,
     };
     let mut problem = error_record();
     // SAFETY: the texts, the data and the records outlive the call.

@@ -181,18 +181,19 @@ fn receiver_wait_for_publications(raw: *const ffi::jumptask_receiver, wait: Opti
 }
 
 fn receiver_status(raw: *const ffi::jumptask_receiver) -> (Result<()>, Status) {
+    let mut last = error_record();
     let mut record = ffi::jumptask_status {
         version: constants::STATUS_VERSION,
-        publication: error_record(),
+        publication: &mut last,
         waiting_tasks: 0,
         oldest_wait_milliseconds: 0,
     };
-    // SAFETY: the receiver is alive and the record is of this version.
+    // SAFETY: the receiver is alive, the record is of this version and its error record outlives the call.
     let result = checked(|error| unsafe { ffi::jumptask_receiver_status(raw, &mut record, error) });
-    let publication = if record.publication.result == Code::Ok.value() {
+    let publication = if last.result == Code::Ok.value() {
         None
     } else {
-        Some(Error::from_record(&record.publication))
+        Some(Error::from_record(&last))
     };
     let status = Status {
         publication,

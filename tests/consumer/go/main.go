@@ -160,6 +160,7 @@ type item struct {
 	iconPath             *uint16
 	iconIndex            int32
 	flags                uint32
+	filePath             *uint16
 }
 
 type category struct {
@@ -188,6 +189,7 @@ type itemPlace struct {
 type leftOut struct {
 	category uintptr
 	reason   uint32
+	item     uintptr
 }
 
 type publication struct {
@@ -216,7 +218,7 @@ type receiverOptions struct {
 
 type status struct {
 	version                uint32
-	publication            errorRecord
+	publication            *errorRecord
 	waitingTasks           uint32
 	oldestWaitMilliseconds uint32
 }
@@ -236,6 +238,7 @@ type startup struct {
 	otherInstanceRunning uint32
 	otherProcess         uint32
 	mark                 uintptr
+	secondStartOutcome   uint32
 }
 
 // COPYDATASTRUCT, the relay's message, for reading one as a window procedure would.
@@ -261,7 +264,7 @@ var layouts = []struct {
 	{"jumptask_error", "item", unsafe.Offsetof(errorRecord{}.item), 20, 24},
 	{"jumptask_error", "path_length", unsafe.Offsetof(errorRecord{}.pathLength), 24, 32},
 	{"jumptask_error", "path", unsafe.Offsetof(errorRecord{}.path), 28, 40},
-	{"jumptask_item", "", unsafe.Sizeof(item{}), 32, 56},
+	{"jumptask_item", "", unsafe.Sizeof(item{}), 36, 64},
 	{"jumptask_item", "title", unsafe.Offsetof(item{}.title), 0, 0},
 	{"jumptask_item", "description", unsafe.Offsetof(item{}.description), 4, 8},
 	{"jumptask_item", "task_number", unsafe.Offsetof(item{}.taskNumber), 8, 16},
@@ -270,6 +273,7 @@ var layouts = []struct {
 	{"jumptask_item", "icon_path", unsafe.Offsetof(item{}.iconPath), 20, 40},
 	{"jumptask_item", "icon_index", unsafe.Offsetof(item{}.iconIndex), 24, 48},
 	{"jumptask_item", "flags", unsafe.Offsetof(item{}.flags), 28, 52},
+	{"jumptask_item", "file_path", unsafe.Offsetof(item{}.filePath), 32, 56},
 	{"jumptask_category", "", unsafe.Sizeof(category{}), 16, 32},
 	{"jumptask_category", "title", unsafe.Offsetof(category{}.title), 0, 0},
 	{"jumptask_category", "items", unsafe.Offsetof(category{}.items), 4, 8},
@@ -287,9 +291,10 @@ var layouts = []struct {
 	{"jumptask_item_place", "", unsafe.Sizeof(itemPlace{}), 8, 16},
 	{"jumptask_item_place", "category", unsafe.Offsetof(itemPlace{}.category), 0, 0},
 	{"jumptask_item_place", "item", unsafe.Offsetof(itemPlace{}.item), 4, 8},
-	{"jumptask_left_out", "", unsafe.Sizeof(leftOut{}), 8, 16},
+	{"jumptask_left_out", "", unsafe.Sizeof(leftOut{}), 12, 24},
 	{"jumptask_left_out", "category", unsafe.Offsetof(leftOut{}.category), 0, 0},
 	{"jumptask_left_out", "reason", unsafe.Offsetof(leftOut{}.reason), 4, 8},
+	{"jumptask_left_out", "item", unsafe.Offsetof(leftOut{}.item), 8, 16},
 	{"jumptask_publication", "", unsafe.Sizeof(publication{}), 32, 56},
 	{"jumptask_publication", "version", unsafe.Offsetof(publication{}.version), 0, 0},
 	{"jumptask_publication", "slots", unsafe.Offsetof(publication{}.slots), 4, 4},
@@ -310,17 +315,17 @@ var layouts = []struct {
 	{"jumptask_receiver_options", "context", unsafe.Offsetof(receiverOptions{}.context), 28, 56},
 	{"jumptask_receiver_options", "queued", unsafe.Offsetof(receiverOptions{}.queued), 32, 64},
 	{"jumptask_receiver_options", "hand_over_milliseconds", unsafe.Offsetof(receiverOptions{}.handOverMilliseconds), 36, 68},
-	{"jumptask_status", "", unsafe.Sizeof(status{}), 560, 576},
+	{"jumptask_status", "", unsafe.Sizeof(status{}), 16, 24},
 	{"jumptask_status", "version", unsafe.Offsetof(status{}.version), 0, 0},
 	{"jumptask_status", "publication", unsafe.Offsetof(status{}.publication), 4, 8},
-	{"jumptask_status", "waiting_tasks", unsafe.Offsetof(status{}.waitingTasks), 552, 568},
-	{"jumptask_status", "oldest_wait_milliseconds", unsafe.Offsetof(status{}.oldestWaitMilliseconds), 556, 572},
+	{"jumptask_status", "waiting_tasks", unsafe.Offsetof(status{}.waitingTasks), 8, 16},
+	{"jumptask_status", "oldest_wait_milliseconds", unsafe.Offsetof(status{}.oldestWaitMilliseconds), 12, 20},
 	{"jumptask_close_result", "", unsafe.Sizeof(closeResult{}), 16, 24},
 	{"jumptask_close_result", "version", unsafe.Offsetof(closeResult{}.version), 0, 0},
 	{"jumptask_close_result", "hand_over", unsafe.Offsetof(closeResult{}.handOver), 4, 4},
 	{"jumptask_close_result", "other_process", unsafe.Offsetof(closeResult{}.otherProcess), 8, 8},
 	{"jumptask_close_result", "publication", unsafe.Offsetof(closeResult{}.publication), 12, 16},
-	{"jumptask_startup", "", unsafe.Sizeof(startup{}), 28, 32},
+	{"jumptask_startup", "", unsafe.Sizeof(startup{}), 32, 40},
 	{"jumptask_startup", "version", unsafe.Offsetof(startup{}.version), 0, 0},
 	{"jumptask_startup", "action", unsafe.Offsetof(startup{}.action), 4, 4},
 	{"jumptask_startup", "task_number", unsafe.Offsetof(startup{}.taskNumber), 8, 8},
@@ -328,6 +333,7 @@ var layouts = []struct {
 	{"jumptask_startup", "other_instance_running", unsafe.Offsetof(startup{}.otherInstanceRunning), 16, 16},
 	{"jumptask_startup", "other_process", unsafe.Offsetof(startup{}.otherProcess), 20, 20},
 	{"jumptask_startup", "mark", unsafe.Offsetof(startup{}.mark), 24, 24},
+	{"jumptask_startup", "second_start_outcome", unsafe.Offsetof(startup{}.secondStartOutcome), 28, 32},
 }
 
 var failures = 0
@@ -547,16 +553,17 @@ func main() {
 
 	state := status{version: 99, waitingTasks: 99}
 	result = int32(statusInit.call(uintptr(unsafe.Pointer(&state)), recordVersion))
-	check(result == resultOK && state == status{version: recordVersion,
-		publication: errorRecord{version: recordVersion, category: noPlace, item: noPlace}},
+	check(result == resultOK && state == status{version: recordVersion},
 		"jumptask_status_init gave %d and %+v", result, state)
+	lastPublication := errorRecord{version: recordVersion}
+	state.publication = &lastPublication
 	result = int32(receiverStatus.call(receiver, uintptr(unsafe.Pointer(&state)), uintptr(unsafe.Pointer(failure))))
 	expect("the receiver's status", uintptr(result), failure, resultFailed, stepCheckRelayPath, failure.hresult)
-	publishedPath := syscall.UTF16ToString(state.publication.path[:])
-	check(state.publication.result == resultFailed && state.publication.step == stepCheckRelayPath &&
+	publishedPath := syscall.UTF16ToString(lastPublication.path[:])
+	check(lastPublication.result == resultFailed && lastPublication.step == stepCheckRelayPath &&
 		publishedPath == missingRelay &&
-		int(state.publication.pathLength) == len(syscall.StringToUTF16(missingRelay))-1 &&
-		state.waitingTasks == 0, "the status says %s, %d waiting", describe(&state.publication), state.waitingTasks)
+		int(lastPublication.pathLength) == len(syscall.StringToUTF16(missingRelay))-1 &&
+		state.waitingTasks == 0, "the status says %s, %d waiting", describe(&lastPublication), state.waitingTasks)
 	last := publication{}
 	check(int32(publicationInit.call(uintptr(unsafe.Pointer(&last)), recordVersion)) == resultOK,
 		"jumptask_publication_init failed")
