@@ -54,14 +54,15 @@ struct WaitingItem {
 struct ReceiverState {
     // What the options said.
     std::wstring appUserModelId;
-    Delivery delivery = Delivery::callback;
     TaskCallback taskCallback = nullptr;
     PublicationCallback publicationCallback = nullptr;
     SecondStartCallback secondStartCallback = nullptr;
     void* context = nullptr;
+    Delivery delivery = Delivery::callback;
+    std::uint32_t handOverMilliseconds = 0;
     bool takesSecondStarts = false; // a callback decides each, or the queue holds them
     bool takesPublications = false; // a callback hears of each, or the queue holds their notices
-    std::uint32_t handOverMilliseconds = 0;
+    bool ownsProcessSlot = false;
     ReceiverSeams seams;
     // The publishing thread, with the latest list (none: nothing to publish) and the last relay form's
     // publication.
@@ -71,14 +72,13 @@ struct ReceiverState {
     SecondStartExchange exchange{RandomTicket, nullptr};
 
     Failure status; // the failure to start, if any
-    bool ownsProcessSlot = false;
     InstanceMark mark;
-    DWORD creatingThread = 0;
 
     // The receiver's own thread: the message-only window the list names, and a hidden top-level one
     // for the end of the session (only top-level windows hear of it), both owned by that thread.
     HWND window = nullptr;
     HWND sessionWindow = nullptr;
+    DWORD creatingThread = 0;
     DWORD windowThread = 0;
     UniqueHandle thread;
     UniqueHandle ready;
@@ -93,11 +93,14 @@ struct ReceiverState {
     // The one queue, shared with the receiver's own thread and the publishing thread: under queueMutex.
     std::mutex queueMutex;
     std::condition_variable arrived; // by queue: an item came, or closing ended
-    bool closing = false;            // from the first moment of closing: tasks and requests are declined
-    bool closed = false;             // closing has ended (by queue: a take then gives what is left)
-    bool wakeOwed = false;           // by callback: a wake is posted, or the callback that runs posts the next one
     std::deque<WaitingItem> queue;
     std::uint64_t taken = 0;
+    bool closing = false;  // from the first moment of closing: tasks and requests are declined
+    bool closed = false;   // closing has ended (by queue: a take then gives what is left)
+    bool wakeOwed = false; // by callback: a wake is posted, or the callback that runs posts the next one
+    // By callback, the creating thread's alone.
+    bool inCallback = false;
+    bool ownerGone = false; // destroyed inside a callback: the frame that runs the callback frees this
 
     // Set by one thread, read by another.
     std::atomic<bool> sessionEnding{false};     // between WM_ENDSESSION(TRUE) and WM_ENDSESSION(FALSE)
@@ -108,10 +111,6 @@ struct ReceiverState {
     // Closing, once; a second close (by queue, from another thread at once) waits for the first.
     std::mutex closeMutex;
     std::optional<CloseResult> closeResult;
-
-    // By callback, the creating thread's alone.
-    bool inCallback = false;
-    bool ownerGone = false; // destroyed inside a callback: the frame that runs the callback frees this
 };
 
 // The receiver's clock, in milliseconds (the seam's, or GetTickCount64).

@@ -719,9 +719,9 @@ JUMPTASK_API void JUMPTASK_CALL jumptask_instance_release(jumptask_instance* mar
  * first thing in the program, before any window: jumptask_hand_over_startup with `startup_options`
  * (optional, as there), then, unless the running instance took the start over, the process's
  * AppUserModelID, the receiver of `receiver_options` (as jumptask_receiver_create makes it, delivering
- * as its `delivery` says: by callback, the calling thread must then run a message loop), and the task of a click made
- * while the application was closed handed to that receiver, so that it reaches the task callback (or the queue) first,
- * from the loop, never inside this call.
+ * as its `delivery` says: by callback, the calling thread must then run a message loop), and the task
+ * of a click made while the application was closed handed to that receiver, so that it reaches the task
+ * callback (or the queue) first, from the loop, never inside this call.
  * - JUMPTASK_HANDED_OVER: the running instance has the start; end this process. `*receiver` is null.
  * - JUMPTASK_OK: this process is the instance; `*receiver` receives, and holds the instance mark until
  *   jumptask_receiver_destroy (which closes the receiver, then gives the mark up).

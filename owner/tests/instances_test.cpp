@@ -18,6 +18,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace jumptask::testing {
@@ -157,16 +158,19 @@ TEST_F(Instances, AnInstanceThatTakesNothingIsNamedByItsStatusAndByTheExplainer)
     const struct {
         const wchar_t* delivery;
         const char* step;
-        const char* finding;
+        const char* finding; // the cause, then how many seconds (at least 6, more on a loaded machine)
+        const char* waiting; // what the finding says waits
         const char* json;
     } cases[] = {
         {L"callback",
          "the application's message loop",
-         "finding:     the application's thread has not run its message loop for 6 s: 1 task the receiver took waits",
+         "finding:     the application's thread has not run its message loop for ",
+         " s: 1 task the receiver took waits",
          R"("window_waiting_tasks":1,"window_oldest_wait_milliseconds":)"},
         {L"queue",
          "the application's takes from the receiver's queue",
-         "finding:     nothing has taken from the receiver's queue for 6 s: 1 task waits in it",
+         "finding:     nothing has taken from the receiver's queue for ",
+         " s: 1 task waits in it",
          R"("window_waiting_tasks":1,"window_oldest_wait_milliseconds":)"},
     };
     std::vector<std::unique_ptr<Instance>> idle;
@@ -199,9 +203,16 @@ TEST_F(Instances, AnInstanceThatTakesNothingIsNamedByItsStatusAndByTheExplainer)
         EXPECT_GE(std::stoul(status->substr(expected.size())), 6000u) << delivery << ": " << *status;
 
         const std::wstring argument = L"-JMPTASK:7$" + idle[index]->Window();
+        std::wstring readableCommand = L"\"";
+        readableCommand += explainer;
+        readableCommand += L"\" ";
+        std::wstring jsonCommand = readableCommand;
+        jsonCommand += L"--json ";
+        jsonCommand += argument;
+        readableCommand += argument;
         const std::wstring output = folder + L"\\explain-" + row.delivery + L".out";
         {
-            const Started run{explainer, L"\"" + explainer + L"\" --json " + argument, output};
+            const Started run{explainer, jsonCommand, output};
             EXPECT_EQ(run.Exit(), 0u) << delivery;
         }
         std::ifstream json{output.c_str()};
@@ -211,12 +222,20 @@ TEST_F(Instances, AnInstanceThatTakesNothingIsNamedByItsStatusAndByTheExplainer)
         EXPECT_NE(jsonReport.find(R"("window_finding":"stalled application")"), std::string::npos) << jsonReport;
         json.close();
         {
-            const Started readable{explainer, L"\"" + explainer + L"\" " + argument, output};
+            const Started readable{explainer, readableCommand, output};
             EXPECT_EQ(readable.Exit(), 0u) << delivery;
         }
         std::ifstream text{output.c_str()};
         const std::string report{std::istreambuf_iterator<char>{text}, std::istreambuf_iterator<char>{}};
-        EXPECT_NE(report.find(row.finding), std::string::npos) << report;
+        const std::size_t finding = report.find(row.finding);
+        ASSERT_NE(finding, std::string::npos) << report;
+        const std::size_t seconds = finding + std::string_view{row.finding}.size();
+        const std::size_t waiting = report.find(row.waiting, seconds);
+        ASSERT_NE(waiting, std::string::npos) << report;
+        const std::string stalled = report.substr(seconds, waiting - seconds);
+        ASSERT_FALSE(stalled.empty()) << report;
+        ASSERT_EQ(stalled.find_first_not_of("0123456789"), std::string::npos) << report;
+        EXPECT_GE(std::stoul(stalled), 6u) << report;
         idle[index]->Close();
         EXPECT_EQ(idle[index]->Exit(), 0u) << delivery;
     }

@@ -536,10 +536,9 @@ TEST_P(ReceiverDelivery, AtMostTheBoundOfSecondStartsWait) {
             data.cbData = static_cast<DWORD>(record->size());
             data.lpData = const_cast<std::byte*>(record->data());
             // wParam: the moment the start stops waiting for the answer, well ahead.
-            last = SendMessageW(receiver->Window(),
-                                WM_COPYDATA,
-                                static_cast<WPARAM>(GetTickCount() + 10000),
-                                reinterpret_cast<LPARAM>(&data));
+            const DWORD answerBy = GetTickCount() + 10000;
+            last = SendMessageW(
+                receiver->Window(), WM_COPYDATA, static_cast<WPARAM>(answerBy), reinterpret_cast<LPARAM>(&data));
             queued += static_cast<std::uint32_t>(last) > secondStartClosing ? 1u : 0u; // a ticket
         }
     }};
