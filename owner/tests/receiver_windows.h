@@ -28,12 +28,21 @@ inline HWND SessionWindowOf(HWND receiverWindow) {
     return session;
 }
 
-// The message-only window of class jumptask.delivery on this thread; null when none.
+// The message-only window of class jumptask.delivery on this thread; null when none. Other test
+// programs' delivery windows come and go meanwhile, and a step from one destroyed since ends a walk of
+// FindWindowExW early: such a walk is taken again.
 inline HWND DeliveryWindow() {
-    for (HWND window = FindWindowExW(HWND_MESSAGE, nullptr, L"jumptask.delivery", nullptr); window != nullptr;
-         window = FindWindowExW(HWND_MESSAGE, window, L"jumptask.delivery", nullptr)) {
-        if (GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId()) {
-            return window;
+    for (int walk = 0; walk < 100; ++walk) {
+        HWND last = nullptr;
+        for (HWND window = FindWindowExW(HWND_MESSAGE, nullptr, L"jumptask.delivery", nullptr); window != nullptr;
+             window = FindWindowExW(HWND_MESSAGE, last, L"jumptask.delivery", nullptr)) {
+            if (GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId()) {
+                return window;
+            }
+            last = window;
+        }
+        if (last == nullptr || IsWindow(last)) {
+            return nullptr;
         }
     }
     return nullptr;
