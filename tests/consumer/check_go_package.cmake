@@ -39,8 +39,12 @@ configure_file(${PACKAGE}/go.mod ${versions}/${release}.mod COPYONLY)
 file(WRITE ${versions}/${release}.info "{\"Version\":\"${release}\",\"Time\":\"2025-01-01T00:00:00Z\"}\n")
 file(WRITE ${versions}/list "${release}\n")
 
+# The build cache is shared with the other Go checks; its index of modules in the module cache is not
+# (GODEBUG=goindex=0): Go indexes a module by its folder, taking a version's files to never change, and
+# this release is remade from the package's files at every run, under the same version and folder, so a
+# file added to the package would stay unseen.
 set(settings GOCACHE=${CACHE}/build GOPATH=${work}/path "GOFLAGS=-mod=mod -modcacherw" GO111MODULE=on GOTOOLCHAIN=local
-  GOPROXY=file://${proxy} GOSUMDB=off GONOSUMDB=${module} CGO_ENABLED=0)
+  GOPROXY=file://${proxy} GOSUMDB=off GONOSUMDB=${module} CGO_ENABLED=0 GODEBUG=goindex=0)
 function(go_in folder what)
   execute_process(COMMAND ${CMAKE_COMMAND} -E env ${settings} ${ARGN}
     WORKING_DIRECTORY ${folder} RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
