@@ -259,7 +259,7 @@ int RunExplain(const std::vector<std::u16string>& arguments,
                std::ostream& errors,
                UpperCaseFunction upperCase,
                WindowInspector inspect,
-               FileTypeReader readFileType) {
+               FileTypeChecker checkFileType) {
     const Platform platform{upperCase, inspect};
     const ParsedOptions parsed = ParseOptions(arguments);
     if (!parsed.options) {
@@ -271,11 +271,10 @@ int RunExplain(const std::vector<std::u16string>& arguments,
         return explainDelivers;
     }
     if (options.fileType) {
-        const FileTypeCheck check = readFileType(*options.fileType);
-        output << (options.json ? FileTypeJson(check, *options.fileType, *options.appId, options.application) + "\n"
-                                : FileTypeReadable(check, *options.fileType, *options.appId, options.application));
-        return FindingOf(check, *options.appId, options.application) == FileTypeFinding::complete ? explainDelivers
-                                                                                                  : explainSendsNothing;
+        const std::optional<FileTypeLook> look = checkFileType(*options.fileType, *options.appId, options.application);
+        output << (options.json ? FileTypeJson(look, *options.fileType, *options.appId, options.application) + "\n"
+                                : FileTypeReadable(look, *options.fileType, *options.appId, options.application));
+        return look && look->finding == FileTypeFinding::complete ? explainDelivers : explainSendsNothing;
     }
 
     bool allDeliver = true;

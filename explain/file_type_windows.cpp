@@ -1,57 +1,26 @@
-// The Windows build's look at a file type's registration, through HKEY_CLASSES_ROOT: the view the
-// shell takes, the user's classes over the machine's.
-#include "file_type_check.h"
+// The Windows build's look at a file type's registration: the library's own check, the user's classes
+// over the machine's, as the shell merges them.
+#include "live_window.h"
 
-#include <windows.h>
+#include "jumptask/file_types.h"
 
-#include <vector>
+#include <string>
 
 namespace jumptask {
-namespace {
 
-// A text value of `key`\`subKey` (`name` null: the default value); none when it is not there or not a text.
-std::optional<std::u16string> ReadText(const std::wstring& subKey, const wchar_t* name) {
-    DWORD bytes = 0;
-    constexpr DWORD texts = RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND;
-    if (RegGetValueW(HKEY_CLASSES_ROOT, subKey.c_str(), name, texts, nullptr, nullptr, &bytes) != ERROR_SUCCESS) {
-        return std::nullopt;
-    }
-    std::vector<wchar_t> buffer(bytes / sizeof(wchar_t) + 1, L'\0');
-    bytes = static_cast<DWORD>(buffer.size() * sizeof(wchar_t));
-    if (RegGetValueW(HKEY_CLASSES_ROOT, subKey.c_str(), name, texts, nullptr, buffer.data(), &bytes) != ERROR_SUCCESS) {
-        return std::nullopt;
-    }
-    const std::wstring text{buffer.data()};
-    return std::u16string{text.begin(), text.end()};
-}
-
-bool KeyExists(const std::wstring& subKey) {
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, subKey.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
-        return false;
-    }
-    RegCloseKey(key);
-    return true;
-}
-
-} // namespace
-
-FileTypeCheck ReadFileType(const std::u16string& extension) {
-    FileTypeCheck check;
-    check.looked = true;
+std::optional<FileTypeLook> LookAtFileType(const std::u16string& extension,
+                                           const std::u16string& appUserModelId,
+                                           const std::u16string& application) {
     const std::wstring wideExtension{extension.begin(), extension.end()};
-    check.progId = ReadText(wideExtension, nullptr);
-    if (!check.progId || check.progId->empty()) {
-        return check;
+    const std::wstring wideId{appUserModelId.begin(), appUserModelId.end()};
+    const std::wstring wideApplication{application.begin(), application.end()};
+    const FileTypeCheck check = CheckFileType(
+        wideExtension.c_str(), wideId.c_str(), wideApplication.empty() ? nullptr : wideApplication.c_str());
+    if (Succeeded(check.failure)) {
+        return FileTypeLook{check.found, check.finding};
     }
-    const std::wstring progId{check.progId->begin(), check.progId->end()};
-    check.progIdExists = KeyExists(progId);
-    if (!check.progIdExists) {
-        return check;
-    }
-    check.appUserModelId = ReadText(progId, L"AppUserModelID");
-    check.openCommand = ReadText(progId + L"\\shell\\open\\command", nullptr);
-    return check;
+    // A piece a registry error kept from being read is missing, weighed as CheckFileType weighs.
+    return FileTypeLook{check.found, FindingOf(check.found, appUserModelId, application)};
 }
 
 } // namespace jumptask

@@ -838,6 +838,64 @@ func (value CategoryKind) Text() string {
 // Every CategoryKind the header has, in its order.
 var allCategoryKinds = []CategoryKind{CategoryKindCustom, CategoryKindRecent, CategoryKindFrequent, CategoryKindTasks}
 
+// FileTypeFinding is what a file type's registration lacks for an application: the first piece missing, or FileTypeComplete.
+type FileTypeFinding uint32
+
+const (
+	FileTypeNoProgID            FileTypeFinding = 0 // no ProgID
+	FileTypeNoAppUserModelID    FileTypeFinding = 1 // no AppUserModelID
+	FileTypeOtherAppUserModelID FileTypeFinding = 2 // another AppUserModelID
+	FileTypeNoOpenCommand       FileTypeFinding = 3 // no open command
+	FileTypeOtherProgram        FileTypeFinding = 4 // another program
+	FileTypeDropsPath           FileTypeFinding = 5 // drops the path
+	FileTypeComplete            FileTypeFinding = 6 // complete
+)
+
+// String is the constant's name ("FileTypeNoProgID"); for a number no constant has, FileTypeFinding(N).
+func (value FileTypeFinding) String() string {
+	switch value {
+	case FileTypeNoProgID:
+		return "FileTypeNoProgID"
+	case FileTypeNoAppUserModelID:
+		return "FileTypeNoAppUserModelID"
+	case FileTypeOtherAppUserModelID:
+		return "FileTypeOtherAppUserModelID"
+	case FileTypeNoOpenCommand:
+		return "FileTypeNoOpenCommand"
+	case FileTypeOtherProgram:
+		return "FileTypeOtherProgram"
+	case FileTypeDropsPath:
+		return "FileTypeDropsPath"
+	case FileTypeComplete:
+		return "FileTypeComplete"
+	}
+	return "FileTypeFinding(" + strconv.FormatInt(int64(value), 10) + ")"
+}
+
+// Text is the header's text for the value, for a log ("no ProgID"); "" for a number no constant has.
+func (value FileTypeFinding) Text() string {
+	switch value {
+	case FileTypeNoProgID:
+		return "no ProgID"
+	case FileTypeNoAppUserModelID:
+		return "no AppUserModelID"
+	case FileTypeOtherAppUserModelID:
+		return "another AppUserModelID"
+	case FileTypeNoOpenCommand:
+		return "no open command"
+	case FileTypeOtherProgram:
+		return "another program"
+	case FileTypeDropsPath:
+		return "drops the path"
+	case FileTypeComplete:
+		return "complete"
+	}
+	return ""
+}
+
+// Every FileTypeFinding the header has, in its order.
+var allFileTypeFindings = []FileTypeFinding{FileTypeNoProgID, FileTypeNoAppUserModelID, FileTypeOtherAppUserModelID, FileTypeNoOpenCommand, FileTypeOtherProgram, FileTypeDropsPath, FileTypeComplete}
+
 // The plain numbers of jumptask.h.
 const (
 	version                     = 1

@@ -70,6 +70,7 @@ fn run() -> Result<(), String> {
         ("JUMPTASK_FORMS", "Form", "u32", "What a list's items start: the relay for a window (`Relay`), or the application itself."),
         ("JUMPTASK_RECEIVED_KINDS", "ReceivedKind", "u32", "What a queue receiver's item is (`Task`)."),
         ("JUMPTASK_CATEGORY_KINDS", "CategoryKind", "u32", "What a category of a list is, as the shell got it (`Tasks`)."),
+        ("JUMPTASK_FILE_TYPE_FINDINGS", "FileTypeFinding", "u32", "What a file type's registration lacks for an application: the first piece missing, or `Complete`."),
     ];
     for (table, type_name, value_type, about) in typed {
         enumeration(&tables, table, type_name, value_type, about, &mut code)?;

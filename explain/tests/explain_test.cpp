@@ -879,20 +879,20 @@ TEST(ExplainJumpTask, AgreesWithDecodeJumpTask) {
     }
 }
 
-// The registration a file-type check reads, set by each row.
-FileTypeCheck registration;
-FileTypeCheck Registered(const std::u16string&) {
-    return registration;
+// The registration a file-type check reads, set by each row, and weighed as the library weighs it.
+FileTypeFound registration;
+std::optional<FileTypeLook>
+Registered(const std::u16string&, const std::u16string& appUserModelId, const std::u16string& application) {
+    return FileTypeLook{registration, FindingOf(registration, appUserModelId, application)};
 }
 
 const std::u16string application = u"C:\\Apps\\Notes\\notes.exe";
-FileTypeCheck Registration(std::optional<std::u16string> progId,
+FileTypeFound Registration(std::optional<std::u16string> progId,
                            bool progIdExists,
                            std::optional<std::u16string> appId,
                            std::optional<std::u16string> command) {
-    return {.looked = true,
-            .progId = std::move(progId),
-            .progIdExists = progIdExists,
+    return {.progId = std::move(progId),
+            .progIdRegistered = progIdExists,
             .appUserModelId = std::move(appId),
             .openCommand = std::move(command)};
 }
@@ -903,7 +903,7 @@ TEST(Explain, AFileTypesRegistrationAgainstItsFindings) {
     const std::u16string complete = u"\"C:\\Apps\\Notes\\notes.exe\" \"%1\"";
     const struct {
         const char* what;
-        FileTypeCheck registration;
+        FileTypeFound registration;
         std::u16string application;
         const char* finding;
         const char* readable;

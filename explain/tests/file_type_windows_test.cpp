@@ -1,6 +1,6 @@
-// The Windows build's reading of a file type's registration, against keys this test writes where
-// HKEY_CLASSES_ROOT shows them (the machine's classes: Wine's HKEY_CLASSES_ROOT does not show the
-// user's), and the finding made of what it read.
+// The Windows build's look at a file type's registration, against keys this test writes in the
+// machine's classes (which the shell reads where the user's have nothing), and the finding made of
+// what it read.
 #include "explain/live_window.h"
 
 #include <gtest/gtest.h>
@@ -43,25 +43,29 @@ protected:
 
 TEST_F(FileTypeReading, ReadsEachPieceAsTheShellSeesIt) {
     const std::u16string ext{u".jtexplaintest"};
-    FileTypeCheck check = ReadFileType(ext);
-    EXPECT_TRUE(check.looked);
-    EXPECT_FALSE(check.progId.has_value());
-    EXPECT_EQ(FindingOf(check, u"Company.Notes", u""), FileTypeFinding::noProgId);
+    const auto look = [&](const std::u16string& application = u"") {
+        const std::optional<FileTypeLook> seen = LookAtFileType(ext, u"Company.Notes", application);
+        EXPECT_TRUE(seen.has_value());
+        return seen.value_or(FileTypeLook{});
+    };
+    FileTypeLook seen = look();
+    EXPECT_FALSE(seen.found.progId.has_value());
+    EXPECT_EQ(seen.finding, FileTypeFinding::noProgId);
 
     Set(extension, nullptr, progId);
-    check = ReadFileType(ext);
-    EXPECT_EQ(check.progId, std::u16string{u"JumpTask.Test.ExplainFile"});
-    EXPECT_FALSE(check.progIdExists);
+    seen = look();
+    EXPECT_EQ(seen.found.progId, std::u16string{u"JumpTask.Test.ExplainFile"});
+    EXPECT_FALSE(seen.found.progIdRegistered);
 
     Set(progId, nullptr, L"Explain test file");
-    EXPECT_EQ(FindingOf(ReadFileType(ext), u"Company.Notes", u""), FileTypeFinding::noAppUserModelId);
+    EXPECT_EQ(look().finding, FileTypeFinding::noAppUserModelId);
     Set(progId, L"AppUserModelID", L"Company.Notes");
-    EXPECT_EQ(FindingOf(ReadFileType(ext), u"Company.Notes", u""), FileTypeFinding::noOpenCommand);
+    EXPECT_EQ(look().finding, FileTypeFinding::noOpenCommand);
     Set(std::wstring{progId} + L"\\shell\\open\\command", nullptr, L"\"C:\\Apps\\notes.exe\" \"%1\"");
-    check = ReadFileType(ext);
-    EXPECT_EQ(check.appUserModelId, std::u16string{u"Company.Notes"});
-    EXPECT_EQ(check.openCommand, std::u16string{u"\"C:\\Apps\\notes.exe\" \"%1\""});
-    EXPECT_EQ(FindingOf(check, u"Company.Notes", u"C:\\Apps\\notes.exe"), FileTypeFinding::complete);
+    seen = look(u"C:\\Apps\\notes.exe");
+    EXPECT_EQ(seen.found.appUserModelId, std::u16string{u"Company.Notes"});
+    EXPECT_EQ(seen.found.openCommand, std::u16string{u"\"C:\\Apps\\notes.exe\" \"%1\""});
+    EXPECT_EQ(seen.finding, FileTypeFinding::complete);
 }
 
 } // namespace

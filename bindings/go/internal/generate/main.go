@@ -43,6 +43,7 @@ var tables = []struct {
 	{"JUMPTASK_SECOND_STARTS", "SecondStartOutcome", "uint32", "SecondStart", "how a start's whole command line fared with the running instance"},
 	{"JUMPTASK_RECEIVED_KINDS", "ReceivedKind", "uint32", "Received", "what a receiver's queue gives: a task, or another start"},
 	{"JUMPTASK_CATEGORY_KINDS", "CategoryKind", "uint32", "CategoryKind", "what a category of a list is, as the shell got it"},
+	{"JUMPTASK_FILE_TYPE_FINDINGS", "FileTypeFinding", "uint32", "FileType", "what a file type's registration lacks for an application: the first piece missing, or FileTypeComplete"},
 }
 
 // Words the C names hold that Go writes in capitals.
