@@ -219,6 +219,67 @@ func TestListsArePublishedOrRefusedAtTheirPlace(t *testing.T) {
 	}
 }
 
+// The dry run gives what publishing would hand the shell, in either form; a plan larger than the
+// package's first room comes back whole; and it refuses what publishing refuses, at the same place.
+func TestThePlanIsWhatPublishingWouldHandTheShell(t *testing.T) {
+	receiver, err := NewReceiver(ReceiverOptions{AppUserModelID: testID})
+	if err != nil {
+		t.Fatal(err)
+	}
+	defer receiver.Close()
+	list := List{AppUserModelID: testID, RelayPath: relayPath,
+		Categories: []Category{{Title: "Projects", Items: []Item{{Title: "Project A", TaskNumber: 11, Description: "a.proj"}}},
+			{Known: KnownRecent}},
+		Tasks: []Item{{Title: "New window", TaskNumber: 1}, {Separator: true}}}
+	plan, err := Plan(&list, FormRelay, receiver.Window())
+	if err != nil {
+		t.Fatal(err)
+	}
+	type shape struct {
+		kind     CategoryKind
+		category int
+		title    string
+		links    int
+	}
+	var got []shape
+	for _, category := range plan {
+		got = append(got, shape{category.Kind, category.Category, category.Title, len(category.Links)})
+	}
+	wanted := []shape{{CategoryKindCustom, 0, "Projects", 1}, {CategoryKindRecent, 1, "", 0}, {CategoryKindTasks, TasksCategory, "", 2}}
+	if !reflect.DeepEqual(got, wanted) {
+		t.Fatalf("the plan's categories are %+v, not %+v", got, wanted)
+	}
+	argument, _ := FormatArgument(11, receiver.Window())
+	project := plan[0].Links[0]
+	if project.Arguments != argument || !strings.EqualFold(project.Path, relayPath) || project.Description != "a.proj" ||
+		project.TaskNumber != 11 || project.Item != 0 {
+		t.Errorf("the planned project is %+v", project)
+	}
+	if separator := plan[2].Links[1]; !separator.Separator || separator.Item != 1 || separator.Title != "" {
+		t.Errorf("the planned separator is %+v", separator)
+	}
+	application, err := Plan(&list, FormApplication, 0)
+	program, _ := os.Executable()
+	if err != nil || application[0].Links[0].Arguments != "--jump-task=11" || !strings.EqualFold(application[0].Links[0].Path, program) {
+		t.Errorf("the application form's plan: %+v (%v)", application, err)
+	}
+	long := List{RelayPath: relayPath}
+	for task := uint32(0); task < 40; task++ {
+		long.Tasks = append(long.Tasks, Item{Title: fmt.Sprintf("Task %d", task), TaskNumber: task, Description: strings.Repeat("d", 1000)})
+	}
+	whole, err := Plan(&long, FormRelay, receiver.Window())
+	if err != nil || len(whole[0].Links) != 40 || whole[0].Links[39].Title != "Task 39" || len(whole[0].Links[39].Description) != 1000 {
+		t.Errorf("a plan larger than the first room was not read whole (%v)", err)
+	}
+	refused := List{RelayPath: relayPath, Tasks: []Item{{Title: "A", TaskNumber: 1}, {Title: "B", TaskNumber: NoTask}}}
+	_, err = Plan(&refused, FormRelay, receiver.Window())
+	if failure := wantFailure(t, err, "the relay's no-task", StepFormatArgument, 0x80070057); failure.Category != TasksCategory || failure.Item != 1 {
+		t.Errorf("refused at category %d, item %d", failure.Category, failure.Item)
+	}
+	_, err = Plan(&list, FormRelay, 0)
+	wantFailure(t, err, "the relay form without a window", StepCheckWindow, 0x80070057)
+}
+
 // A registry value of the user's classes, as the shell reads it.
 func usersClass(key, name string) string {
 	path, _ := syscall.UTF16PtrFromString(`Software\Classes\` + key)
@@ -265,6 +326,23 @@ func TestFileTypesAreRegisteredFieldByFieldAndRemovedExactly(t *testing.T) {
 	if changed, err := RegisterFileType(fileType); err != nil || changed != 0 {
 		t.Errorf("a second run changed %d values (%v)", changed, err)
 	}
+	for _, row := range []struct {
+		id, application string
+		finding         FileTypeFinding
+	}{
+		{testID, program, FileTypeComplete},
+		{"Other.App", "", FileTypeOtherAppUserModelID},
+		{testID, `C:\Other\other.exe`, FileTypeOtherProgram},
+		{testID, "", FileTypeComplete},
+	} {
+		check, err := CheckFileType(extension, row.id, row.application)
+		if err != nil || check.Finding != row.finding || check.ProgID != fileType.ProgID || !check.ProgIDRegistered ||
+			check.AppUserModelID != testID || !strings.EqualFold(check.OpenCommand, `"`+program+`" "%1"`) {
+			t.Errorf("checking for %s %q: %+v (%v), wanted %v", row.id, row.application, check, err, row.finding)
+		}
+	}
+	_, err = CheckFileType("no dot", testID, "")
+	wantFailure(t, err, "checking an extension without its dot", StepCheckRegistration, 0x80070057)
 	other := fileType
 	other.ProgID = "JumpTask.Test.GoOther" + extension
 	_, err = RegisterFileType(other)
@@ -278,6 +356,9 @@ func TestFileTypesAreRegisteredFieldByFieldAndRemovedExactly(t *testing.T) {
 	}
 	if changed, err := UnregisterFileType(other); err != nil || changed != 5 || usersClass(extension, "") != "(none)" {
 		t.Errorf("unregistering the other: %d values (%v), the extension names %q", changed, err, usersClass(extension, ""))
+	}
+	if check, err := CheckFileType(extension, testID, ""); err != nil || (check != FileTypeCheck{Finding: FileTypeNoProgID}) {
+		t.Errorf("checking the removed type: %+v (%v)", check, err)
 	}
 	_, err = RegisterFileType(FileType{Extension: ".two words", ProgID: "JumpTask.Test.Go", TypeName: "x", ApplicationPath: program})
 	wantFailure(t, err, "an extension with a space", StepCheckRegistration, 0x80070057)

@@ -171,6 +171,41 @@ test('the receiver\'s list and a published one fail at SetAppID, Wine\'s stub, n
     () => jumptask.publishList({ appUserModelId, tasks: [{ title: 'New window', taskNumber: 1 }] }, { window: receiver }),
     isJumpTaskError({ result: 'FAILED', step: 'setAppId', stepText: 'SetAppID', hresult: 0x80004001 }),
   );
+  // The application form takes no window: it reaches the shell as well.
+  assert.throws(
+    () => jumptask.publishList({ appUserModelId, tasks: [{ title: 'New window', taskNumber: 1 }] }, { form: 'application' }),
+    isJumpTaskError({ step: 'setAppId', hresult: 0x80004001 }),
+  );
+});
+
+test('the dry run gives what publishing would hand the shell, in either form, and refuses what publishing refuses', () => {
+  const list = {
+    appUserModelId,
+    categories: [{ title: 'Projects', items: [{ title: 'Project A', taskNumber: 11, description: 'a.proj' }] }, { known: 'recent' }],
+    tasks: [{ title: 'New window', taskNumber: 1 }, { separator: true }],
+  };
+  const plan = jumptask.planList(list, { window: receiver });
+  assert.deepEqual(
+    plan.map((category) => [category.kind, category.category, category.title, category.links.length]),
+    [['custom', 0, 'Projects', 1], ['recent', 1, '', 0], ['tasks', 'tasks', '', 2]],
+  );
+  const [project] = plan[0].links;
+  assert.equal(project.path.toLowerCase(), jumptask.relayPath.toLowerCase());
+  assert.equal(project.arguments, jumptask.formatArgument(11, receiver));
+  assert.deepEqual([project.item, project.taskNumber, project.description, project.separator], [0, 11, 'a.proj', false]);
+  assert.deepEqual([plan[2].links[1].separator, plan[2].links[1].title, plan[2].links[1].item], [true, '', 1]);
+  const application = jumptask.planList(list, { form: 'application' });
+  assert.equal(application[0].links[0].arguments, '--jump-task=11');
+  assert.equal(application[0].links[0].path.toLowerCase(), process.execPath.toLowerCase());
+  // More text than the first room holds: asked again with the room the whole plan takes.
+  const long = { tasks: Array.from({ length: 40 }, (_, index) => ({ title: `Task ${index}`, taskNumber: index, description: 'd'.repeat(1000) })) };
+  const whole = jumptask.planList(long, { window: receiver })[0].links;
+  assert.deepEqual([whole.length, whole[39].title, whole[39].description.length], [40, 'Task 39', 1000]);
+  assert.throws(
+    () => jumptask.planList({ tasks: [{ title: 'A', taskNumber: 1 }, { taskNumber: 2 }] }, { window: receiver }),
+    isJumpTaskError({ step: 'setTitle', category: 'tasks', itemIndex: 1, hresult: 0x80070057 }),
+  );
+  assert.throws(() => jumptask.planList(list, { window: '0x1A4' }), TypeError);
 });
 
 test('deleting the list fails at DeleteList, also Wine\'s stub', () => {
@@ -257,8 +292,34 @@ test('file types are registered field by field for the user and removed exactly'
   assert.equal(jumptask.unregisterFileType(fileType), 4, 'all but the extension the other holds');
   assert.equal(jumptask.unregisterFileType(other), 5);
   assert.equal(value(extension), '(none)');
+  assert.equal(jumptask.checkFileType(fileType).finding, 'noProgId', 'gone again');
   assert.throws(() => jumptask.registerFileType({ ...fileType, extension: '.two words' }), isJumpTaskError({ step: 'checkRegistration' }));
   assert.throws(() => jumptask.registerFileType({ ...fileType, progId: undefined }), TypeError);
+});
+
+test('a file type\'s check says what its registration lacks for the application, and what it found', () => {
+  const extension = `.jtnodecheck${process.pid}`;
+  const fileType = { extension, progId: `JumpTask.Test.NodeCheck${process.pid}`, typeName: 'Node check file', appUserModelId, applicationPath: process.execPath };
+  const none = { finding: 'noProgId', canShow: false, progId: null, progIdRegistered: false, appUserModelId: null, openCommand: null };
+  assert.deepEqual(jumptask.checkFileType(fileType), none);
+  jumptask.registerFileType(fileType);
+  try {
+    assert.deepEqual(jumptask.checkFileType(fileType), {
+      finding: 'complete',
+      canShow: true,
+      progId: fileType.progId,
+      progIdRegistered: true,
+      appUserModelId,
+      openCommand: `"${process.execPath}" "%1"`,
+    });
+    assert.equal(jumptask.checkFileType({ ...fileType, appUserModelId: 'Other.App' }).finding, 'otherAppUserModelId');
+    assert.equal(jumptask.checkFileType({ ...fileType, applicationPath: 'C:\\Other\\other.exe' }).finding, 'otherProgram');
+    assert.equal(jumptask.checkFileType({ extension, appUserModelId }).finding, 'complete', 'the program not given, not compared');
+  } finally {
+    jumptask.unregisterFileType(fileType);
+  }
+  assert.throws(() => jumptask.checkFileType({ ...fileType, extension: 'no dot' }), isJumpTaskError({ step: 'checkRegistration', hresult: 0x80070057 }));
+  assert.throws(() => jumptask.checkFileType({ extension }), TypeError, 'an ID is required');
 });
 
 test('Recent takes an existing file, names a missing one, and clearing meets Wine\'s stub at a named step', () => {

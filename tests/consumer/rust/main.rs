@@ -194,6 +194,61 @@ fn queue_receiver(checks: &mut Checks) {
     );
 }
 
+/// The dry run in both forms, a plan larger than the crate's first room, and a refusal.
+fn dry_run(checks: &mut Checks, list: &List, window: jumptask::Window) {
+    use jumptask::CategoryKind;
+    let plan = jumptask::plan_list(list, Form::Relay, Some(window));
+    let shape: Option<Vec<(CategoryKind, usize, String, usize)>> = plan.as_ref().ok().map(|plan| {
+        plan.iter()
+            .map(|category| {
+                (category.kind, category.category, category.title.to_string_lossy().into_owned(), category.links.len())
+            })
+            .collect()
+    });
+    let wanted = vec![
+        (CategoryKind::Custom, 0, "Rust projects".to_owned(), 1),
+        (CategoryKind::Recent, 1, String::new(), 0),
+        (CategoryKind::Tasks, TASKS_CATEGORY, String::new(), 3),
+    ];
+    checks.check(shape.as_ref() == Some(&wanted), || format!("the plan's categories: {plan:?}"));
+    if let Ok(plan) = &plan {
+        let task = &plan[2].links[0];
+        let argument = jumptask::format_argument(3, window).expect("an argument for the window");
+        checks.check(
+            task.arguments == OsStr::new(&argument)
+                && task.description == "From Rust"
+                && PathBuf::from(&task.path) == relay_path()
+                && plan[2].links[1].separator
+                && plan[2].links[1].item == 1,
+            || format!("the planned Tasks: {:?}", plan[2].links),
+        );
+    }
+    let application = jumptask::plan_list(list, Form::Application, None);
+    checks.check(
+        matches!(&application, Ok(plan) if plan[0].links[0].arguments == "--jump-task=5"
+            && PathBuf::from(&plan[0].links[0].path) == std::env::current_exe().expect("this program's path")),
+        || format!("the application form's plan: {application:?}"),
+    );
+    let long = List::new((0..40).map(|task| Item::task(format!("Task {task}"), task).description("d".repeat(1000))).collect())
+        .relay_path(relay_path());
+    let whole = jumptask::plan_list(&long, Form::Relay, Some(window));
+    checks.check(
+        matches!(&whole, Ok(plan) if plan[0].links.len() == 40 && plan[0].links[39].title == "Task 39"
+            && plan[0].links[39].description.len() == 1000),
+        || "a plan larger than the first room was not read whole".into(),
+    );
+    let refused = jumptask::plan_list(
+        &List::new(vec![Item::task("A", 1), Item::task("No task", NO_TASK)]).relay_path(relay_path()),
+        Form::Relay,
+        Some(window),
+    );
+    checks.check(
+        matches!(&refused, Err(error) if error.step() == Step::FormatArgument && error.category() == Some(TASKS_CATEGORY)
+            && error.item() == Some(1)),
+        || format!("a refused plan gave {refused:?}"),
+    );
+}
+
 /// A value of the user's classes, as `reg` reads it; "(none)" when there is none.
 fn users_class(key: &str, name: Option<&str>) -> String {
     let key = format!("HKCU\\Software\\Classes\\{key}");
@@ -237,6 +292,25 @@ fn files(checks: &mut Checks) {
         checks.check(got == wanted, || format!("{key} {name:?} is {got:?}, not {wanted:?}"));
     }
     checks.check(jumptask::register_file_type(&file_type) == Ok(0), || "a second run changed values".into());
+    let checked = jumptask::check_file_type(&extension, APP_ID, Some(&program));
+    let command = format!("\"{}\" \"%1\"", program.display());
+    checks.check(
+        matches!(&checked, Ok(found) if found.finding == jumptask::FileTypeFinding::Complete
+            && found.prog_id.as_deref() == Some(OsStr::new(&prog_id)) && found.prog_id_registered
+            && found.app_user_model_id.as_deref() == Some(OsStr::new(APP_ID))
+            && found.open_command.as_deref() == Some(OsStr::new(&command))),
+        || format!("the check of the registered type gave {checked:?}"),
+    );
+    for (id, application, finding) in [
+        ("Other.App", None, jumptask::FileTypeFinding::OtherAppUserModelId),
+        (APP_ID, Some(PathBuf::from("C:\\Other\\other.exe")), jumptask::FileTypeFinding::OtherProgram),
+        (APP_ID, None, jumptask::FileTypeFinding::Complete),
+    ] {
+        let got = jumptask::check_file_type(&extension, id, application.as_deref());
+        checks.check(matches!(&got, Ok(found) if found.finding == finding), || format!("{id} {application:?}: {got:?}"));
+    }
+    let refused = jumptask::check_file_type("no dot", APP_ID, None);
+    checks.expect_error("checking an extension without its dot", &refused, Code::Failed, Step::CheckRegistration, E_INVALIDARG);
     let other =
         jumptask::FileType { prog_id: format!("JumpTask.Test.RustOther{extension}").into(), ..file_type.clone() };
     let foreign = jumptask::register_file_type(&other);
@@ -250,6 +324,12 @@ fn files(checks: &mut Checks) {
     checks.check(jumptask::unregister_file_type(&file_type) == Ok(4), || "unregistering the first".into());
     checks.check(jumptask::unregister_file_type(&other) == Ok(5), || "unregistering the other".into());
     checks.check(users_class(&extension, None) == "(none)", || "the extension stayed".into());
+    let gone = jumptask::check_file_type(&extension, APP_ID, None);
+    checks.check(
+        matches!(&gone, Ok(found) if found.finding == jumptask::FileTypeFinding::NoProgId && found.prog_id.is_none()
+            && found.open_command.is_none()),
+        || format!("the check of the removed type gave {gone:?}"),
+    );
 
     let file = program.with_file_name("rust recent.txt");
     std::fs::write(&file, "notes").expect("a file for Recent");
@@ -377,6 +457,9 @@ fn main() -> ExitCode {
             .check(error.to_string().starts_with("SetAppID failed: 0x80004001"), || format!("the error says {error}"));
         println!("rust consumer: publishing failed as Wine makes it: {error} ({})", error.message());
     }
+
+    // The dry run of the same list: what publishing would hand the shell, in the order it does.
+    dry_run(&mut checks, &list, window);
 
     // The start's task, read from command lines.
     for (line, kind, task, fault) in [
