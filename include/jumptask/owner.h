@@ -10,6 +10,7 @@
 //                           and checked: what its registration lacks (<jumptask/file_type_finding.h>)
 //   <jumptask/recent.h>     the shell's Recent for this application: a file added, its entries cleared
 //   <jumptask/result.h>     the one failure record every call returns or carries
+//   <jumptask/names.h>      every enumeration's names, for a log
 //   <jumptask/com.h>        the COM apartment the shell's objects need
 //   <jumptask/handles.h>    owned handles: kernel objects, registry keys, windows, COM pointers
 // All but the message helpers and the weighing of a file type's registration are Windows only. Every
@@ -27,6 +28,7 @@
 #include "jumptask/file_types.h"
 #include "jumptask/handles.h"
 #include "jumptask/jump_list.h"
+#include "jumptask/names.h"
 #include "jumptask/receiver.h"
 #include "jumptask/recent.h"
 #include "jumptask/result.h"
