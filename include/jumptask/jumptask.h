@@ -755,9 +755,10 @@ JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_startup_options_init(jumptas
  * <jumptask/startup.h>): a start with a task does what jumptask_hand_over_startup_task does; any other
  * hands the running instance its whole command line, working directory and data, and
  * `startup->action` is JUMPTASK_STARTUP_HANDED_OVER (end this process) or JUMPTASK_STARTUP_RUN, with
- * `startup->second_start_outcome` saying why. JUMPTASK_OK whatever the action; JUMPTASK_FAILED
- * when what went wrong on the way is worth telling (the error record names it; the action still says
- * what to do), JUMPTASK_INVALID_ARGUMENT for data over 65536 bytes or null with a size. */
+ * `startup->second_start_outcome` saying why. JUMPTASK_OK whatever the action, and whatever went wrong
+ * on the way (the error record names it, as HandOverStartup's failure: an instance still starting that
+ * had no receiver in time, the mark; the action still says what to do); JUMPTASK_INVALID_ARGUMENT for
+ * data over 65536 bytes or null with a size. */
 JUMPTASK_API jumptask_result JUMPTASK_CALL
 jumptask_hand_over_startup(const wchar_t* app_user_model_id,
                            const jumptask_startup_options* options /* optional */,
