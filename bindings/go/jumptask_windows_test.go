@@ -280,6 +280,100 @@ func TestThePlanIsWhatPublishingWouldHandTheShell(t *testing.T) {
 	wantFailure(t, err, "the relay form without a window", StepCheckWindow, 0x80070057)
 }
 
+// The shell double: every publication goes to it while it is open, and it says what the shell got,
+// what the user removed, what it refused, which step it failed; a click starts the real relay, whose
+// task the receiver gives.
+func TestTheShellDoubleSeesWhatTheShellWouldAndClicksForReal(t *testing.T) {
+	receiver, err := NewReceiver(ReceiverOptions{AppUserModelID: testID})
+	if err != nil {
+		t.Fatal(err)
+	}
+	defer receiver.Close()
+	shell, err := NewTestShell()
+	if err != nil {
+		t.Fatal(err)
+	}
+	defer shell.Close()
+	_, err = NewTestShell()
+	wantFailure(t, err, "a second double", StepPlaceTestShell, 0x800700B7)
+	list := List{AppUserModelID: testID, RelayPath: relayPath, Tasks: []Item{{Title: "New window", TaskNumber: 1}},
+		Categories: []Category{{Title: "Projects", Items: []Item{{Title: "Project A", TaskNumber: 11}, {Title: "Project B", TaskNumber: 12}}}}}
+	if err := shell.SetSlots(1); err != nil {
+		t.Fatal(err)
+	}
+	if published, err := Publish(&list, FormRelay, receiver.Window()); err != nil || published.Slots != 1 {
+		t.Fatalf("published %+v (%v)", published, err)
+	}
+	committed, err := shell.Committed(testID)
+	if err != nil {
+		t.Fatal(err)
+	}
+	type shape struct {
+		kind  CategoryKind
+		items string
+	}
+	var got []shape
+	for _, category := range committed.Categories {
+		items := ""
+		for _, item := range category.Items {
+			items += fmt.Sprintf("%s %v; ", item.Title, item.Shown)
+		}
+		got = append(got, shape{category.Kind, items})
+	}
+	wanted := []shape{{CategoryKindCustom, "Project A true; Project B false; "}, {CategoryKindTasks, "New window true; "}}
+	if !reflect.DeepEqual(got, wanted) || committed.AppUserModelID != testID {
+		t.Fatalf("committed %+v, wanted %+v", got, wanted)
+	}
+	if argument, _ := FormatArgument(1, receiver.Window()); committed.Categories[1].Items[0].Arguments != argument {
+		t.Errorf("the committed task starts %q, not %q", committed.Categories[1].Items[0].Arguments, argument)
+	}
+
+	// The user removes Project A; then turns recent items off; then a step fails once.
+	shell.SetSlots(10)
+	if err := shell.Remove(0, 0, testID); err != nil {
+		t.Fatal(err)
+	}
+	if published, err := Publish(&list, FormRelay, receiver.Window()); err != nil || !reflect.DeepEqual(published.Removed, []ItemPlace{{0, 0}}) {
+		t.Errorf("after a removal: %+v (%v)", published, err)
+	}
+	shell.SetRecentTracking(false)
+	if published, err := Publish(&list, FormRelay, receiver.Window()); err != nil ||
+		!reflect.DeepEqual(published.LeftOut, []LeftOut{{Category: 0, Reason: LeftOutPrivacySettings, Item: -1}}) {
+		t.Errorf("with recent items off: %+v (%v)", published, err)
+	}
+	shell.SetRecentTracking(true)
+	if err := shell.FailAt(StepCommitList, 0x80004005, 1); err != nil {
+		t.Fatal(err)
+	}
+	_, err = Publish(&list, FormRelay, receiver.Window())
+	wantFailure(t, err, "a commit made to fail", StepCommitList, 0x80004005)
+	if activity, err := shell.Activity(); err != nil || (activity != ShellActivity{4, 4, 3, 1, 0}) {
+		t.Errorf("the activity: %+v (%v)", activity, err)
+	}
+	var refused *Error
+	if err := shell.FailAt(StepCommitList, 0, 1); !errors.As(err, &refused) || refused.Result != ResultInvalidArgument {
+		t.Errorf("a failure that is none: %v", err)
+	}
+
+	// The user clicks the task (of the list without Projects, committed last).
+	clicked, err := shell.Click(0, 0, testID, 30*time.Second)
+	if err != nil || clicked.Process == 0 || clicked.ExitCode != 0 {
+		t.Errorf("the click: %+v (%v)", clicked, err)
+	}
+	if received, err := receiver.Wait(30 * time.Second); err != nil || received.Kind != ReceivedTask || received.Task != 1 {
+		t.Errorf("the clicked task: %+v (%v)", received, err)
+	}
+	_, err = shell.Click(7, 0, testID, 0)
+	wantFailure(t, err, "a click on no item", StepFindCommittedItem, 0x80070490)
+	shell.Close()
+	shell.Close()
+	if _, err := shell.Committed(""); err == nil {
+		t.Errorf("a closed double read")
+	}
+	_, err = Publish(&list, FormRelay, receiver.Window())
+	wantFailure(t, err, "publishing once the double is gone", StepSetAppID, 0x80004001)
+}
+
 // A registry value of the user's classes, as the shell reads it.
 func usersClass(key, name string) string {
 	path, _ := syscall.UTF16PtrFromString(`Software\Classes\` + key)

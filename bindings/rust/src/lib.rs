@@ -155,6 +155,7 @@ mod ffi {
 
     pub enum jumptask_receiver {}
     pub enum jumptask_instance {}
+    pub enum jumptask_test_shell {}
 
     #[repr(C)]
     pub struct jumptask_receiver_options {
@@ -444,6 +445,57 @@ mod ffi {
             error: *mut jumptask_error,
         ) -> jumptask_result;
         pub fn jumptask_clear_recent(app_user_model_id: *const u16, error: *mut jumptask_error) -> jumptask_result;
+        pub fn jumptask_test_shell_create(
+            shell: *mut *mut jumptask_test_shell,
+            error: *mut jumptask_error,
+        ) -> jumptask_result;
+        pub fn jumptask_test_shell_destroy(shell: *mut jumptask_test_shell);
+        pub fn jumptask_test_shell_set_slots(
+            shell: *mut jumptask_test_shell,
+            slots: u32,
+            error: *mut jumptask_error,
+        ) -> jumptask_result;
+        pub fn jumptask_test_shell_set_recent_tracking(
+            shell: *mut jumptask_test_shell,
+            on: u32,
+            error: *mut jumptask_error,
+        ) -> jumptask_result;
+        pub fn jumptask_test_shell_fail_at(
+            shell: *mut jumptask_test_shell,
+            step: u32,
+            hresult: i32,
+            occurrence: u32,
+            error: *mut jumptask_error,
+        ) -> jumptask_result;
+        pub fn jumptask_test_shell_read(
+            shell: *mut jumptask_test_shell,
+            app_user_model_id: *const u16,
+            list: *mut *mut jumptask_committed_list,
+            error: *mut jumptask_error,
+        ) -> jumptask_result;
+        pub fn jumptask_committed_list_free(list: *mut jumptask_committed_list);
+        pub fn jumptask_test_shell_activity(
+            shell: *mut jumptask_test_shell,
+            activity: *mut jumptask_shell_activity,
+            error: *mut jumptask_error,
+        ) -> jumptask_result;
+        pub fn jumptask_test_shell_remove(
+            shell: *mut jumptask_test_shell,
+            app_user_model_id: *const u16,
+            category: usize,
+            item: usize,
+            error: *mut jumptask_error,
+        ) -> jumptask_result;
+        pub fn jumptask_test_shell_click(
+            shell: *mut jumptask_test_shell,
+            app_user_model_id: *const u16,
+            category: usize,
+            item: usize,
+            wait_milliseconds: u32,
+            process: *mut u32,
+            exit_code: *mut u32,
+            error: *mut jumptask_error,
+        ) -> jumptask_result;
     }
 }
 
@@ -1190,6 +1242,10 @@ pub use receiver::{
     run_message_loop, stop_message_loop, stop_thread_message_loop, Closed, Next, QueueReceiver, Receiver,
     ReceiverOptions, SecondStart, Status,
 };
+
+// ---- The shell double for tests (testing.rs) ---------------------------------------------------
+
+pub mod testing;
 
 // ---- A start of the application -----------------------------------------------------------------
 

@@ -249,6 +249,102 @@ fn dry_run(checks: &mut Checks, list: &List, window: jumptask::Window) {
     );
 }
 
+/// The shell double: every publication goes to it while it lives, and it says what the shell got, what
+/// the user removed, what it refused, which step it failed; a click starts the real relay.
+fn shell_double(checks: &mut Checks, window: jumptask::Window, received: &Rc<RefCell<Vec<u32>>>, wanted: &Rc<RefCell<usize>>) {
+    use jumptask::testing::{ShellActivity, TestShell};
+    use jumptask::{Category, CategoryKind, ItemPlace, LeftOut, LeftOutReason};
+    let shell = match TestShell::new() {
+        Ok(shell) => shell,
+        Err(error) => return checks.check(false, || format!("the shell double: {error}")),
+    };
+    let second = TestShell::new();
+    checks.check(matches!(&second, Err(error) if error.step() == Step::PlaceTestShell), || {
+        format!("a second double gave {second:?}")
+    });
+    let list = List::new(vec![Item::task("New window", 1)])
+        .category(Category::custom("Projects", vec![Item::task("Project A", 11), Item::task("Project B", 12)]))
+        .app_user_model_id(APP_ID)
+        .relay_path(relay_path());
+    let id = Some(OsStr::new(APP_ID));
+    checks.check(shell.set_slots(1).is_ok(), || "setting the slots".into());
+    let published = jumptask::publish_list(&list, Form::Relay, Some(window));
+    checks.check(matches!(&published, Ok(publication) if publication.slots == 1), || format!("published {published:?}"));
+    let committed = shell.committed(id);
+    let shape = committed.as_ref().ok().map(|list| {
+        list.categories
+            .iter()
+            .map(|category| {
+                let items: Vec<(String, bool)> =
+                    category.items.iter().map(|item| (item.title.to_string_lossy().into_owned(), item.shown)).collect();
+                (category.kind, items)
+            })
+            .collect::<Vec<_>>()
+    });
+    let wanted_shape = vec![
+        (CategoryKind::Custom, vec![("Project A".to_owned(), true), ("Project B".to_owned(), false)]),
+        (CategoryKind::Tasks, vec![("New window".to_owned(), true)]),
+    ];
+    checks.check(shape.as_ref() == Some(&wanted_shape), || format!("the committed list: {committed:?}"));
+    let argument = jumptask::format_argument(1, window).expect("an argument for the window");
+    checks.check(
+        matches!(&committed, Ok(list) if list.categories[1].items[0].arguments == OsStr::new(&argument)
+            && list.app_user_model_id == APP_ID),
+        || format!("the committed task: {committed:?}"),
+    );
+
+    // The user removes Project A; then turns recent items off; then a step fails once.
+    let _ = shell.set_slots(10);
+    let removed = shell.remove(0, 0, id);
+    let published = jumptask::publish_list(&list, Form::Relay, Some(window));
+    checks.check(
+        removed.is_ok() && matches!(&published, Ok(publication) if publication.removed == [ItemPlace { category: 0, item: 0 }]),
+        || format!("after a removal: {removed:?}, published {published:?}"),
+    );
+    let _ = shell.set_recent_tracking(false);
+    let published = jumptask::publish_list(&list, Form::Relay, Some(window));
+    let privacy = LeftOut { category: 0, reason: LeftOutReason::PrivacySettings, item: None };
+    checks.check(matches!(&published, Ok(publication) if publication.left_out == [privacy]), || {
+        format!("with recent items off: {published:?}")
+    });
+    let _ = shell.set_recent_tracking(true);
+    let planned = shell.fail_at(Step::CommitList, 0x8000_4005_u32 as i32, 1);
+    let failed = jumptask::publish_list(&list, Form::Relay, Some(window));
+    checks.check(
+        planned.is_ok() && matches!(&failed, Err(error) if error.step() == Step::CommitList && error.hresult() == 0x8000_4005_u32 as i32),
+        || format!("a failed commit: {planned:?}, {failed:?}"),
+    );
+    let activity = shell.activity();
+    let counted = ShellActivity { lists_created: 4, lists_begun: 4, lists_committed: 3, lists_aborted: 1, lists_deleted: 0 };
+    checks.check(activity == Ok(counted), || format!("the activity: {activity:?}"));
+    let refused = shell.fail_at(Step::CommitList, 0, 1);
+    checks.check(matches!(&refused, Err(error) if error.code() == Code::InvalidArgument), || {
+        format!("a failure that is none: {refused:?}")
+    });
+
+    // The user clicks the task (of the list without Projects, committed last): the relay hands it over.
+    received.borrow_mut().clear();
+    *wanted.borrow_mut() = 1;
+    let clicked = shell.click(0, 0, id, Some(Duration::from_secs(30)));
+    let (done, done_watch) = mpsc::channel();
+    let guard = watchdog(done_watch, Duration::from_secs(60), 3);
+    let code = jumptask::run_message_loop();
+    let _ = done.send(());
+    guard.join().expect("the watchdog");
+    checks.check(
+        matches!(clicked, Ok(clicked) if clicked.process != 0 && clicked.exit_code == 0) && code == 0
+            && *received.borrow() == [1],
+        || format!("the click gave {clicked:?}, the loop {code}, the tasks {:?}", received.borrow()),
+    );
+    let missing = shell.click(7, 0, id, None);
+    checks.check(matches!(&missing, Err(error) if error.step() == Step::FindCommittedItem), || {
+        format!("a click on no item gave {missing:?}")
+    });
+    drop(shell);
+    let stub = jumptask::publish_list(&list, Form::Relay, Some(window));
+    checks.expect_error("publishing once the double is gone", &stub, Code::Failed, Step::SetAppId, E_NOTIMPL);
+}
+
 /// A value of the user's classes, as `reg` reads it; "(none)" when there is none.
 fn users_class(key: &str, name: Option<&str>) -> String {
     let key = format!("HKCU\\Software\\Classes\\{key}");
@@ -552,6 +648,9 @@ fn main() -> ExitCode {
             && matches!(&status.publication, Some(error) if error.step() == Step::SetAppId && error.hresult() == E_NOTIMPL),
         || format!("the update gave {updated:?}, its wait {waited:?}, the status {status:?}"),
     );
+
+    // The shell double in place of Wine's stub, and a click that reaches this receiver.
+    shell_double(&mut checks, window, &received, &wanted);
 
     // Closing: the updated list's application form, which Wine refuses as it refused the relay form.
     let closed = receiver.close();
