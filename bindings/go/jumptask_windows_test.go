@@ -50,6 +50,14 @@ func runChild(how string) int {
 	case len(words) == 2 && words[0] == "start":
 		startup, err = HandOverStartup(words[1], StartupOptions{CommandLine: `app.exe "notes 1.txt"`,
 			WorkingDirectory: `C:\`, Data: []byte{0, 1, 255}, Wait: 10 * time.Second})
+	case len(words) >= 2 && words[0] == "application":
+		receiver, startup, err := StartApplication(ReceiverOptions{AppUserModelID: words[1], SecondStarts: true},
+			StartupOptions{CommandLine: strings.Join(words[2:], " "), Wait: 10 * time.Second})
+		_, open := <-receiver.Items()
+		text, _ := json.Marshal(map[string]interface{}{"action": startup.Action.String(), "task": startup.TaskNumber,
+			"outcome": startup.SecondStart.String(), "error": fmt.Sprint(err), "receiving": open || receiver.Window() != 0})
+		fmt.Println(string(text))
+		return 0
 	default:
 		fmt.Println("unknown child:", how)
 		return 2
@@ -580,5 +588,61 @@ func TestLaterStartsAreHandedToTheRunningInstance(t *testing.T) {
 	}
 	if item, err := declining.Wait(200 * time.Millisecond); !errors.Is(err, ErrNoneWaiting) {
 		t.Errorf("the declined start came all the same: %+v %v", item, err)
+	}
+}
+
+// The whole start in one call: a click made while the application was closed is its receiver's first
+// item; later starts, with a task or a file, are handed to it and told to end, with no receiver of
+// their own; an ID the call refuses leaves a closed receiver, which a program's loop over Items ends.
+func TestStartApplicationIsTheInstanceOrHandsItsStartOver(t *testing.T) {
+	id := testID + ".Application"
+	receiver, startup, err := StartApplication(ReceiverOptions{AppUserModelID: id, SecondStarts: true},
+		StartupOptions{CommandLine: "app.exe --jump-task=7"})
+	if err != nil || startup.Action != StartupRunTask || startup.TaskNumber != 7 || receiver.Window() == 0 {
+		t.Fatalf("the first start: %+v %v", startup, err)
+	}
+	defer receiver.Close()
+	if item, err := receiver.Wait(5 * time.Second); err != nil || item != (Received{Kind: ReceivedTask, Task: 7}) {
+		t.Errorf("the click that started it: %+v %v", item, err)
+	}
+	type ended struct {
+		told map[string]interface{}
+		err  error
+	}
+	for _, row := range []struct {
+		arguments string
+		wanted    Received
+		task      float64
+	}{
+		{"app.exe --jump-task=3", Received{Kind: ReceivedTask, Task: 3}, 3},
+		{`app.exe "notes 2.txt"`, Received{Kind: ReceivedSecondStart, SecondStart: &SecondStart{
+			Arguments: []string{"app.exe", "notes 2.txt"}}}, 0},
+	} {
+		done := make(chan ended, 1)
+		go func() {
+			told, _, err := runSecondStart("application " + id + " " + row.arguments)
+			done <- ended{told, err}
+		}()
+		item, err := receiver.Wait(20 * time.Second)
+		if item.SecondStart != nil {
+			item.SecondStart.WorkingDirectory, item.SecondStart.Process, item.SecondStart.Data = "", 0, nil
+		}
+		if err != nil || !reflect.DeepEqual(item, row.wanted) {
+			t.Errorf("%s: the instance got %+v (%+v) %v", row.arguments, item, item.SecondStart, err)
+		}
+		start := <-done
+		if start.err != nil || start.told["action"] != "StartupHandedOver" || start.told["task"] != row.task ||
+			start.told["receiving"] != false || start.told["error"] != "<nil>" {
+			t.Errorf("%s: the start was told %v (%v)", row.arguments, start.told, start.err)
+		}
+	}
+
+	refused, startup, err := StartApplication(ReceiverOptions{AppUserModelID: ""}, StartupOptions{})
+	wantFailure(t, err, "no ID", StepCheckArguments, 0x80004003)
+	if _, open := <-refused.Items(); open || startup != nil || refused.Window() != 0 {
+		t.Errorf("a refused start gave a receiver that receives, or a start: %+v", startup)
+	}
+	if closed, err := refused.Close(); err != nil || closed != (CloseResult{}) {
+		t.Errorf("closing a receiver that never was: %+v %v", closed, err)
 	}
 }

@@ -33,6 +33,13 @@ func TestEveryCallIsUnsupportedOffWindows(t *testing.T) {
 		"Plan":                func() error { _, err := Plan(list, FormRelay, 0x1A4); return err },
 		"CheckFileType":       func() error { _, err := CheckFileType(".x", "Example.App", ""); return err },
 		"NewTestShell":        func() error { _, err := NewTestShell(); return err },
+		"StartApplication": func() error {
+			receiver, _, err := StartApplication(ReceiverOptions{AppUserModelID: "Example.App"}, StartupOptions{})
+			if _, open := <-receiver.Items(); open {
+				return nil
+			}
+			return err
+		},
 		"NewReceiver": func() error {
 			_, err := NewReceiver(ReceiverOptions{AppUserModelID: "Example.App", List: list})
 			return err
