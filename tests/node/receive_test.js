@@ -375,6 +375,39 @@ test('start-up tasks are read from command lines', () => {
   for (const [line, expected] of lines) assert.deepEqual(jumptask.readStartupTask(line), expected, line);
 });
 
+// The README's program, as pasted: started by a click while the application was closed, it runs that
+// task; a later start with a task hands it over (the running one prints it) and ends, printing nothing.
+test("the README's program takes a click's task at its start, and a later start's task while it runs", async () => {
+  const readme = fs.readFileSync(path.join(path.dirname(require.resolve('jumptask/package.json')), 'README.md'), 'utf8');
+  const program = /```js\n([^`]*)```/.exec(readme)[1];
+  assert.ok(program.split('\n').length - 1 <= 15, `the README's program has more than 15 lines:\n${program}`);
+  const file = path.join(__dirname, 'readme_program.js');
+  fs.writeFileSync(file, program);
+  const start = (task) => {
+    const child = spawn(process.execPath, [file, `--jump-task=${task}`], { stdio: ['ignore', 'pipe', 'inherit'] });
+    const started = { child, output: '', ended: new Promise((resolve) => child.on('exit', resolve)) };
+    child.stdout.on('data', (chunk) => (started.output += chunk));
+    return started;
+  };
+  const printed = async (started, text) => {
+    for (const limit = Date.now() + 30000; !started.output.includes(text) && Date.now() < limit; ) await delay(100);
+    return started.output;
+  };
+  const instance = start(1);
+  try {
+    assert.equal(await printed(instance, '\n'), 'started for task 1\n');
+    const later = start(2);
+    const status = await Promise.race([later.ended, delay(60000).then(() => 'still running')]);
+    if (status === 'still running') later.child.kill();
+    assert.equal(status, 0, 'the later start did not hand its task over and end');
+    assert.equal(later.output, '');
+    assert.equal(await printed(instance, 'task 2\n'), 'started for task 1\ntask 2\n');
+  } finally {
+    instance.child.kill();
+    await instance.ended;
+  }
+});
+
 let secondStart;
 test('a second start hands its task over to this running instance and is told to end', async () => {
   const child = spawn(process.execPath, [__filename, appUserModelId, '--hand-over', '--jump-task=5'], {
@@ -469,9 +502,19 @@ test('the shell double gets every publication while it is open: read back, remov
 
 test('publications() waits already on the pool\'s threads keep the receiver until they end', async () => {
   // The receiver's own wait holds one of the pool's four threads; work of about a second holds the other
-  // three, so that the waits below are still queued when closing ends the receiver's wait.
-  const { pbkdf2 } = require('node:crypto');
-  const busy = Array.from({ length: 3 }, () => new Promise((resolve) => pbkdf2('x', 'y', 300000, 32, 'sha256', resolve)));
+  // three, so that the waits below are still queued when closing ends the receiver's wait (a fixed
+  // amount of work took 66 ms here, and the case then tested nothing).
+  // What it tests holds only while that work outlasts the close: checked below, so that a machine fast
+  // enough to finish it first fails here rather than pass without testing anything.
+  assert.ok([undefined, '4'].includes(process.env.UV_THREADPOOL_SIZE), 'a pool of four threads');
+  // The work is sized by this machine's own pace: a second of it, measured here.
+  const { pbkdf2, pbkdf2Sync } = require('node:crypto');
+  const measuredFrom = performance.now();
+  pbkdf2Sync('x', 'y', 20000, 32, 'sha256');
+  const iterations = Math.ceil((20000 * 1000) / Math.max(performance.now() - measuredFrom, 1));
+  let firstBusyEnd = null;
+  const busy = Array.from({ length: 3 }, () => new Promise((resolve) =>
+    pbkdf2('x', 'y', iterations, 32, 'sha256', () => resolve((firstBusyEnd ??= performance.now())))));
   let settled = 0;
   const waits = Array.from({ length: 3 }, () =>
     receiver.publications(10000).then(
@@ -481,12 +524,14 @@ test('publications() waits already on the pool\'s threads keep the receiver unti
   );
   let settledAtClose = null;
   receiver.once('close', () => (settledAtClose = settled));
+  const closedAt = performance.now();
   const closing = receiver.close();
   await Promise.all(busy);
   for (const outcome of await Promise.all(waits)) {
     assert.ok(outcome === null || (outcome instanceof jumptask.JumpTaskError && outcome.step === 'setAppId'), `a wait gave ${outcome}`);
   }
   await closing;
+  assert.ok(firstBusyEnd - closedAt > 100, `the pool's threads were free ${Math.round(firstBusyEnd - closedAt)} ms after the close: more work, or this tests nothing`);
   assert.equal(settledAtClose, waits.length, 'the receiver was freed before every wait on it had ended');
 });
 
