@@ -49,7 +49,9 @@ std::string Help() {
                 "                  items of the application with that AppUserModelID, and if not which piece of\n"
                 "                  the registration is missing: the extension's ProgID, the ProgID's\n"
                 "                  AppUserModelID, its open command, which must start PATH (when given) with the\n"
-                "                  file's path (\"%1\"). Exit status 0 when it can, 1 when not.\n"
+                "                  file's path (\"%1\"). An open command through jumptask-opener.exe must be the\n"
+                "                  one the opener reads, for the same AppUserModelID, and the opener and the\n"
+                "                  application it names must be there. Exit status 0 when it can, 1 when not.\n"
                 "\n"
                 "For a text that sends to one window, the Windows build also looks at that window now: whether it\n"
                 "exists, its process and class, whether its thread answers within ",
@@ -259,7 +261,7 @@ int RunExplain(const std::vector<std::u16string>& arguments,
                std::ostream& errors,
                UpperCaseFunction upperCase,
                WindowInspector inspect,
-               FileTypeChecker checkFileType) {
+               FileTypeReader readFileType) {
     const Platform platform{upperCase, inspect};
     const ParsedOptions parsed = ParseOptions(arguments);
     if (!parsed.options) {
@@ -271,10 +273,11 @@ int RunExplain(const std::vector<std::u16string>& arguments,
         return explainDelivers;
     }
     if (options.fileType) {
-        const std::optional<FileTypeLook> look = checkFileType(*options.fileType, *options.appId, options.application);
-        output << (options.json ? FileTypeJson(look, *options.fileType, *options.appId, options.application) + "\n"
-                                : FileTypeReadable(look, *options.fileType, *options.appId, options.application));
-        return look && look->finding == FileTypeFinding::complete ? explainDelivers : explainSendsNothing;
+        const FileTypeCheck check = readFileType(*options.fileType);
+        output << (options.json ? FileTypeJson(check, *options.fileType, *options.appId, options.application) + "\n"
+                                : FileTypeReadable(check, *options.fileType, *options.appId, options.application));
+        return FindingOf(check, *options.appId, options.application) == FileTypeFinding::complete ? explainDelivers
+                                                                                                  : explainSendsNothing;
     }
 
     bool allDeliver = true;

@@ -27,7 +27,7 @@ inline constexpr std::size_t longestText = longestCommandLine;
 // alone: 0 when the relay would send for every text, 1 when it would send nothing for one of them or one
 // cannot reach it (it holds a U+0000), 2 for a usage error (an unknown option, no text, standard input
 // without a line, a text that is not code units with --units, a text longer than longestText), each
-// reported on one line of `errors`. With --file-type, `checkFileType` checks the registration, and the
+// reported on one line of `errors`. With --file-type, `readFileType` reads the registration, and the
 // status is 0 when files of that type can show in the application's lists, 1 when not (or the build
 // cannot read the registry), 2 for a usage error.
 int RunExplain(const std::vector<std::u16string>& arguments,
@@ -36,6 +36,6 @@ int RunExplain(const std::vector<std::u16string>& arguments,
                std::ostream& errors,
                UpperCaseFunction upperCase,
                WindowInspector inspect = NoWindowInspection,
-               FileTypeChecker checkFileType = NoFileTypeCheck);
+               FileTypeReader readFileType = NoFileTypeReading);
 
 } // namespace jumptask

@@ -1,5 +1,7 @@
 #include "file_type_check.h"
 
+#include "decode/opener_command.h"
+#include "jumptask/protocol.h"
 #include "text_encoding.h"
 
 #include <string_view>
@@ -14,22 +16,72 @@ template <typename... Pieces> std::string Join(const Pieces&... pieces) {
     return out;
 }
 
+// Registry names and paths compare without regard to ASCII letter case, as Windows compares them.
+bool SameIgnoringCase(std::u16string_view left, std::u16string_view right) {
+    if (left.size() != right.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < left.size(); ++i) {
+        const auto fold = [](char16_t unit) {
+            return unit >= u'A' && unit <= u'Z' ? static_cast<char16_t>(unit - u'A' + u'a') : unit;
+        };
+        if (fold(left[i]) != fold(right[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool PassesPath(const std::u16string& command) {
+    return command.find(u"%1") != std::u16string::npos || command.find(u"%L") != std::u16string::npos ||
+           command.find(u"%l") != std::u16string::npos;
+}
+
+std::string_view FindingName(FileTypeFinding finding) {
+    switch (finding) {
+    case FileTypeFinding::notLooked:
+        return "not looked";
+    case FileTypeFinding::noProgId:
+        return "no ProgID";
+    case FileTypeFinding::noAppUserModelId:
+        return "no AppUserModelID";
+    case FileTypeFinding::otherAppUserModelId:
+        return "another AppUserModelID";
+    case FileTypeFinding::noOpenCommand:
+        return "no open command";
+    case FileTypeFinding::openerCommand:
+        return "not the opener's command";
+    case FileTypeFinding::openerOtherId:
+        return "the opener asks another AppUserModelID";
+    case FileTypeFinding::noOpener:
+        return "no opener";
+    case FileTypeFinding::noApplication:
+        return "no application";
+    case FileTypeFinding::otherProgram:
+        return "another program";
+    case FileTypeFinding::dropsPath:
+        return "drops the path";
+    case FileTypeFinding::complete:
+        return "complete";
+    }
+    return "";
+}
+
 std::string Quoted(const std::u16string& text) {
     return Join("'", Visible(text), "'");
 }
 
-// What a person is told, and what to do; `look` none: the registry was not read.
-std::string FindingText(const std::optional<FileTypeLook>& look,
+// What a person is told, and what to do.
+std::string FindingText(FileTypeFinding finding,
+                        const FileTypeCheck& check,
                         const std::u16string& extension,
                         const std::u16string& appUserModelId) {
-    if (!look) {
+    const std::string progId = check.progId ? Quoted(*check.progId) : "";
+    switch (finding) {
+    case FileTypeFinding::notLooked:
         return "this build cannot read the registry; run the Windows build";
-    }
-    const FileTypeFound& found = look->found;
-    const std::string progId = found.progId ? Quoted(*found.progId) : "";
-    switch (look->finding) {
     case FileTypeFinding::noProgId:
-        return found.progId ? Join("the extension names the ProgID ", progId, ", which is not registered")
+        return check.progId ? Join("the extension names the ProgID ", progId, ", which is not registered")
                             : std::string{"the extension names no ProgID: nothing opens its files, and the shell keeps "
                                           "none of them for any Jump List (RegisterFileType writes it)"};
     case FileTypeFinding::noAppUserModelId:
@@ -41,15 +93,32 @@ std::string FindingText(const std::optional<FileTypeLook>& look,
         return Join("the ProgID ",
                     progId,
                     " belongs to the AppUserModelID ",
-                    Quoted(*found.appUserModelId),
+                    Quoted(*check.appUserModelId),
                     ", not ",
                     Quoted(appUserModelId),
                     ": its files go to that application's list");
     case FileTypeFinding::noOpenCommand:
         return Join("the ProgID ", progId, " has no shell\\open\\command: its files cannot be opened from the list");
+    case FileTypeFinding::openerCommand:
+        return "the open command starts the opener, but not with the command line it reads (\"<opener>\" --app-id "
+               "\"<ID>\" --application \"<application>\" -- \"%1\"): it opens nothing and says so; registering the "
+               "type again repairs it";
+    case FileTypeFinding::openerOtherId:
+        return Join("the opener hands the file to the instance of ",
+                    Quoted(std::u16string{ReadOpenerCommand(*check.openCommand).appUserModelId}),
+                    ", not of ",
+                    Quoted(appUserModelId));
+    case FileTypeFinding::noOpener:
+        return Join("the open command starts the opener ",
+                    Quoted(CommandProgram(*check.openCommand)),
+                    ", which is not there: its files cannot be opened");
+    case FileTypeFinding::noApplication:
+        return Join("the opener starts ",
+                    Quoted(OpenedApplication(*check.openCommand)),
+                    ", which is not there: its files cannot be opened while the application is closed");
     case FileTypeFinding::otherProgram:
-        return Join("the open command starts ",
-                    Quoted(std::u16string{CommandProgram(*found.openCommand)}),
+        return Join(StartsOpener(*check.openCommand) ? "the opener starts " : "the open command starts ",
+                    Quoted(OpenedApplication(*check.openCommand)),
                     ", another program than the application");
     case FileTypeFinding::dropsPath:
         return "the open command does not pass the file's path (\"%1\"): an item opens the program without its file";
@@ -57,7 +126,8 @@ std::string FindingText(const std::optional<FileTypeLook>& look,
         return Join("files of type ",
                     Quoted(extension),
                     " can show in the Recent, Frequent and file items of ",
-                    Quoted(appUserModelId));
+                    Quoted(appUserModelId),
+                    StartsOpener(*check.openCommand) ? ", and reach its running instance through the opener" : "");
     }
     return "";
 }
@@ -66,12 +136,110 @@ std::string JsonOrNull(const std::optional<std::u16string>& text) {
     return text ? JsonString(*text) : std::string{"null"};
 }
 
+std::string JsonOrNull(const std::optional<bool>& value) {
+    return value ? std::string{*value ? "true" : "false"} : std::string{"null"};
+}
+
+// What the opener's command names, or null for a command that does not start the opener.
+std::string OpenerJson(const FileTypeCheck& check) {
+    if (!check.openCommand || !StartsOpener(*check.openCommand)) {
+        return "null";
+    }
+    const OpenerCommand opener = ReadOpenerCommand(*check.openCommand);
+    const bool read = opener.fault == OpenerCommandFault::none;
+    return Join("{\"path\":",
+                JsonString(CommandProgram(*check.openCommand)),
+                ",\"exists\":",
+                JsonOrNull(check.openerExists),
+                ",\"command_read\":",
+                read ? "true" : "false",
+                ",\"app_id\":",
+                read ? JsonString(std::u16string{opener.appUserModelId}) : std::string{"null"},
+                ",\"application\":",
+                read ? JsonString(std::u16string{opener.application}) : std::string{"null"},
+                ",\"application_exists\":",
+                JsonOrNull(check.openedApplicationExists),
+                "}");
+}
+
 } // namespace
 
-std::string FileTypeJson(const std::optional<FileTypeLook>& look,
+std::u16string CommandProgram(const std::u16string& command) {
+    std::size_t start = 0;
+    while (start < command.size() && command[start] == u' ') {
+        ++start;
+    }
+    if (start < command.size() && command[start] == u'"') {
+        const std::size_t end = command.find(u'"', start + 1);
+        return command.substr(start + 1, end == std::u16string::npos ? std::u16string::npos : end - start - 1);
+    }
+    const std::size_t end = command.find(u' ', start);
+    return command.substr(start, end == std::u16string::npos ? std::u16string::npos : end - start);
+}
+
+bool StartsOpener(const std::u16string& command) {
+    const std::u16string program = CommandProgram(command);
+    const std::size_t separator = program.find_last_of(u"\\/");
+    const std::u16string_view name =
+        std::u16string_view{program}.substr(separator == std::u16string::npos ? 0 : separator + 1);
+    return SameIgnoringCase(name, openerProgramName);
+}
+
+std::u16string OpenedApplication(const std::u16string& command) {
+    return StartsOpener(command) ? std::u16string{ReadOpenerCommand(command).application} : CommandProgram(command);
+}
+
+FileTypeFinding
+FindingOf(const FileTypeCheck& check, const std::u16string& appUserModelId, const std::u16string& application) {
+    if (!check.looked) {
+        return FileTypeFinding::notLooked;
+    }
+    if (!check.progId || check.progId->empty() || !check.progIdExists) {
+        return FileTypeFinding::noProgId;
+    }
+    if (!check.appUserModelId || check.appUserModelId->empty()) {
+        return FileTypeFinding::noAppUserModelId;
+    }
+    if (!SameIgnoringCase(*check.appUserModelId, appUserModelId)) {
+        return FileTypeFinding::otherAppUserModelId;
+    }
+    if (!check.openCommand || check.openCommand->empty()) {
+        return FileTypeFinding::noOpenCommand;
+    }
+    const std::u16string& command = *check.openCommand;
+    // The file's path: anywhere in a plain command; after the marker, among the application's own
+    // arguments, in the opener's (the opener reads nothing before it as the application's).
+    std::u16string passed = command;
+    if (StartsOpener(command)) {
+        const OpenerCommand opener = ReadOpenerCommand(command);
+        if (opener.fault != OpenerCommandFault::none) {
+            return FileTypeFinding::openerCommand;
+        }
+        if (!SameIgnoringCase(opener.appUserModelId, appUserModelId)) {
+            return FileTypeFinding::openerOtherId;
+        }
+        if (check.openerExists == false) {
+            return FileTypeFinding::noOpener;
+        }
+        if (check.openedApplicationExists == false) {
+            return FileTypeFinding::noApplication;
+        }
+        passed = command.substr(opener.arguments);
+    }
+    if (!application.empty() && !SameIgnoringCase(OpenedApplication(command), application)) {
+        return FileTypeFinding::otherProgram;
+    }
+    if (!PassesPath(passed)) {
+        return FileTypeFinding::dropsPath;
+    }
+    return FileTypeFinding::complete;
+}
+
+std::string FileTypeJson(const FileTypeCheck& check,
                          const std::u16string& extension,
                          const std::u16string& appUserModelId,
                          const std::u16string& application) {
+    const FileTypeFinding finding = FindingOf(check, appUserModelId, application);
     std::string out = Join("{\"file_type\":",
                            JsonString(extension),
                            ",\"app_id\":",
@@ -79,44 +247,59 @@ std::string FileTypeJson(const std::optional<FileTypeLook>& look,
                            ",\"application\":",
                            application.empty() ? std::string{"null"} : JsonString(application),
                            ",\"registry_read\":",
-                           look ? "true" : "false");
-    if (look) {
-        const FileTypeFound& found = look->found;
+                           check.looked ? "true" : "false");
+    if (check.looked) {
         out.append(Join(",\"prog_id\":",
-                        JsonOrNull(found.progId),
+                        JsonOrNull(check.progId),
                         ",\"prog_id_registered\":",
-                        found.progIdRegistered ? "true" : "false",
+                        check.progIdExists ? "true" : "false",
                         ",\"prog_id_app_id\":",
-                        JsonOrNull(found.appUserModelId),
+                        JsonOrNull(check.appUserModelId),
                         ",\"open_command\":",
-                        JsonOrNull(found.openCommand)));
+                        JsonOrNull(check.openCommand),
+                        ",\"opener\":",
+                        OpenerJson(check)));
     } else {
-        out.append(",\"prog_id\":null,\"prog_id_registered\":null,\"prog_id_app_id\":null,\"open_command\":null");
+        out.append(",\"prog_id\":null,\"prog_id_registered\":null,\"prog_id_app_id\":null,\"open_command\":null,"
+                   "\"opener\":null");
     }
-    const bool complete = look && look->finding == FileTypeFinding::complete;
     out.append(Join(",\"finding\":\"",
-                    look ? FileTypeFindingName(look->finding) : "not looked",
+                    FindingName(finding),
                     "\",\"can_show\":",
-                    complete ? "true" : "false",
+                    finding == FileTypeFinding::complete ? "true" : "false",
                     "}"));
     return out;
 }
 
-std::string FileTypeReadable(const std::optional<FileTypeLook>& look,
+std::string FileTypeReadable(const FileTypeCheck& check,
                              const std::u16string& extension,
                              const std::u16string& appUserModelId,
-                             const std::u16string&) {
+                             const std::u16string& application) {
+    const FileTypeFinding finding = FindingOf(check, appUserModelId, application);
     const std::string none = "none";
     std::string out = Join("file type:      ", Quoted(extension), " for ", Quoted(appUserModelId), "\n");
-    if (look) {
-        const FileTypeFound& found = look->found;
+    if (check.looked) {
         const std::string progId =
-            found.progId ? Join(Quoted(*found.progId), found.progIdRegistered ? "" : " (not registered)") : none;
+            check.progId ? Join(Quoted(*check.progId), check.progIdExists ? "" : " (not registered)") : none;
         out.append(Join("ProgID:         ", progId, "\n"));
-        out.append(Join("AppUserModelID: ", found.appUserModelId ? Quoted(*found.appUserModelId) : none, "\n"));
-        out.append(Join("open command:   ", found.openCommand ? Quoted(*found.openCommand) : none, "\n"));
+        out.append(Join("AppUserModelID: ", check.appUserModelId ? Quoted(*check.appUserModelId) : none, "\n"));
+        out.append(Join("open command:   ", check.openCommand ? Quoted(*check.openCommand) : none, "\n"));
+        if (check.openCommand && StartsOpener(*check.openCommand)) {
+            const OpenerCommand opener = ReadOpenerCommand(*check.openCommand);
+            out.append(Join("opener:         ",
+                            Quoted(CommandProgram(*check.openCommand)),
+                            check.openerExists == false ? " (not there)" : "",
+                            opener.fault == OpenerCommandFault::none
+                                ? Join(", for ",
+                                       Quoted(std::u16string{opener.appUserModelId}),
+                                       ", starting ",
+                                       Quoted(std::u16string{opener.application}),
+                                       check.openedApplicationExists == false ? " (not there)" : "")
+                                : std::string{", with a command line it does not read"},
+                            "\n"));
+        }
     }
-    out.append(Join("verdict:        ", FindingText(look, extension, appUserModelId), "\n"));
+    out.append(Join("verdict:        ", FindingText(finding, check, extension, appUserModelId), "\n"));
     return out;
 }
 

@@ -1,43 +1,72 @@
 #pragma once
 
-// What jumptask-explain reports of one file type's registration for one application: the pieces found
-// and the first one missing, weighed by the library's own FindingOf (<jumptask/file_type_finding.h>), so that
-// the explainer and CheckFileType cannot disagree. The Windows build checks the registry
-// (LookAtFileType, file_type_windows.cpp); the host build cannot, and says so.
-
-#include "jumptask/file_type_finding.h"
+// What jumptask-explain finds of one file type's registration for one application, platform-free:
+// whether files of that type can show in the application's Recent, Frequent and file items, and if
+// not, which piece is missing. The Windows build reads the registry (ReadFileType,
+// file_type_windows.cpp); the host build cannot, and says so.
 
 #include <optional>
 #include <string>
 
 namespace jumptask {
 
-// A registration as checked: what was found, and what it lacks.
-struct FileTypeLook {
-    FileTypeFound found;
-    FileTypeFinding finding = FileTypeFinding::noProgId;
+// The registration as the shell sees it (HKEY_CLASSES_ROOT: the user's classes over the machine's).
+struct FileTypeCheck {
+    bool looked = false;                          // false: this build cannot read the registry
+    std::optional<std::u16string> progId;         // the extension's default value; none when it has none
+    bool progIdExists = false;                    // the ProgID's own key is there
+    std::optional<std::u16string> appUserModelId; // the ProgID's AppUserModelID value
+    std::optional<std::u16string> openCommand;    // the ProgID's shell\open\command default value
+    // When the open command starts the opener (StartsOpener): whether the opener exists, and the
+    // application its command names; none when not looked at.
+    std::optional<bool> openerExists = {};
+    std::optional<bool> openedApplicationExists = {};
 };
 
-// Checks the registration of `extension` (with its dot) now, for the application `appUserModelId`
-// whose executable is `application` (empty: not compared); none when this build cannot read the
-// registry.
-using FileTypeChecker = std::optional<FileTypeLook> (*)(const std::u16string& extension,
-                                                        const std::u16string& appUserModelId,
-                                                        const std::u16string& application);
+// Whether `command` starts the opener: its program's file name is jumptask-opener.exe, letter case aside.
+bool StartsOpener(const std::u16string& command);
 
-// The host build's checker: it does not look.
-inline std::optional<FileTypeLook>
-NoFileTypeCheck(const std::u16string&, const std::u16string&, const std::u16string&) {
-    return std::nullopt;
+// Reads the registration of `extension` (with its dot) now.
+using FileTypeReader = FileTypeCheck (*)(const std::u16string& extension);
+
+// The host build's reader: it does not look.
+inline FileTypeCheck NoFileTypeReading(const std::u16string&) {
+    return {};
 }
 
+// The first piece missing, in the order the shell needs them.
+enum class FileTypeFinding {
+    notLooked,
+    noProgId,            // the extension names no ProgID, or one whose key is not there
+    noAppUserModelId,    // the ProgID has no AppUserModelID value
+    otherAppUserModelId, // its AppUserModelID is another application's
+    noOpenCommand,       // the ProgID has no open command
+    // Through the opener:
+    openerCommand, // the opener's command is not one it reads (ReadOpenerCommand's fault)
+    openerOtherId, // the opener asks the instance of another AppUserModelID than the application's
+    noOpener,      // the opener is not there
+    noApplication, // the application the opener's command names is not there
+    otherProgram,  // the open command (or the opener's) starts another program than the application given
+    dropsPath,     // the open command does not pass the file's path (%1 or %L; after the opener's --)
+    complete,
+};
+
+// `appUserModelId` is the application's; `application` its executable's path, or empty when it was
+// not given (then the open command's program is not compared).
+FileTypeFinding
+FindingOf(const FileTypeCheck& check, const std::u16string& appUserModelId, const std::u16string& application);
+
+// The program an open command starts: its first argument, quoted or not. Through the opener, the
+// application it names (OpenedApplication) starts in the end.
+std::u16string CommandProgram(const std::u16string& command);
+std::u16string OpenedApplication(const std::u16string& command);
+
 // One JSON object on one line, without the line end; a few lines for a person, each with its line end.
-// `look` none: the registry was not read.
-std::string FileTypeJson(const std::optional<FileTypeLook>& look,
+std::string FileTypeJson(const FileTypeCheck& check,
                          const std::u16string& extension,
                          const std::u16string& appUserModelId,
                          const std::u16string& application);
-std::string FileTypeReadable(const std::optional<FileTypeLook>& look,
+std::string FileTypeReadable(const FileTypeCheck& check,
                              const std::u16string& extension,
                              const std::u16string& appUserModelId,
                              const std::u16string& application);

@@ -1,26 +1,66 @@
-// The Windows build's look at a file type's registration: the library's own check, the user's classes
-// over the machine's, as the shell merges them.
-#include "live_window.h"
+// The Windows build's look at a file type's registration, through HKEY_CLASSES_ROOT: the view the
+// shell takes, the user's classes over the machine's.
+#include "file_type_check.h"
 
-#include "jumptask/file_types.h"
+#include "jumptask/handles.h"
 
-#include <string>
+#include <windows.h>
+
+#include <vector>
 
 namespace jumptask {
+namespace {
 
-std::optional<FileTypeLook> LookAtFileType(const std::u16string& extension,
-                                           const std::u16string& appUserModelId,
-                                           const std::u16string& application) {
-    const std::wstring wideExtension{extension.begin(), extension.end()};
-    const std::wstring wideId{appUserModelId.begin(), appUserModelId.end()};
-    const std::wstring wideApplication{application.begin(), application.end()};
-    const FileTypeCheck check = CheckFileType(
-        wideExtension.c_str(), wideId.c_str(), wideApplication.empty() ? nullptr : wideApplication.c_str());
-    if (Succeeded(check.failure)) {
-        return FileTypeLook{check.found, check.finding};
+// A text value of `key`\`subKey` (`name` null: the default value); none when it is not there or not a text.
+std::optional<std::u16string> ReadText(const std::wstring& subKey, const wchar_t* name) {
+    DWORD bytes = 0;
+    constexpr DWORD texts = RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND;
+    if (RegGetValueW(HKEY_CLASSES_ROOT, subKey.c_str(), name, texts, nullptr, nullptr, &bytes) != ERROR_SUCCESS) {
+        return std::nullopt;
     }
-    // A piece a registry error kept from being read is missing, weighed as CheckFileType weighs.
-    return FileTypeLook{check.found, FindingOf(check.found, appUserModelId, application)};
+    std::vector<wchar_t> buffer(bytes / sizeof(wchar_t) + 1, L'\0');
+    bytes = static_cast<DWORD>(buffer.size() * sizeof(wchar_t));
+    if (RegGetValueW(HKEY_CLASSES_ROOT, subKey.c_str(), name, texts, nullptr, buffer.data(), &bytes) != ERROR_SUCCESS) {
+        return std::nullopt;
+    }
+    const std::wstring text{buffer.data()};
+    return std::u16string{text.begin(), text.end()};
+}
+
+// Whether `path` names a file (not a folder) that is there now.
+bool FileExists(const std::u16string& path) {
+    const std::wstring wide{path.begin(), path.end()};
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    return !path.empty() && attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+bool KeyExists(const std::wstring& subKey) {
+    UniqueRegistryKey key;
+    return RegOpenKeyExW(HKEY_CLASSES_ROOT, subKey.c_str(), 0, KEY_READ, key.put()) == ERROR_SUCCESS;
+}
+
+} // namespace
+
+FileTypeCheck ReadFileType(const std::u16string& extension) {
+    FileTypeCheck check;
+    check.looked = true;
+    const std::wstring wideExtension{extension.begin(), extension.end()};
+    check.progId = ReadText(wideExtension, nullptr);
+    if (!check.progId || check.progId->empty()) {
+        return check;
+    }
+    const std::wstring progId{check.progId->begin(), check.progId->end()};
+    check.progIdExists = KeyExists(progId);
+    if (!check.progIdExists) {
+        return check;
+    }
+    check.appUserModelId = ReadText(progId, L"AppUserModelID");
+    check.openCommand = ReadText(progId + L"\\shell\\open\\command", nullptr);
+    if (check.openCommand && StartsOpener(*check.openCommand)) {
+        check.openerExists = FileExists(CommandProgram(*check.openCommand));
+        check.openedApplicationExists = FileExists(OpenedApplication(*check.openCommand));
+    }
+    return check;
 }
 
 } // namespace jumptask

@@ -19,10 +19,7 @@ WindowCheck InspectWindow(std::uint32_t window);
 
 namespace jumptask {
 
-// The registration of `extension` as CheckFileType (<jumptask/file_types.h>) reads and weighs it, now
-// (file_type_windows.cpp). What a registry error kept from being read counts as missing.
-std::optional<FileTypeLook> LookAtFileType(const std::u16string& extension,
-                                           const std::u16string& appUserModelId,
-                                           const std::u16string& application);
+// The registration of `extension` in HKEY_CLASSES_ROOT, now (file_type_windows.cpp).
+FileTypeCheck ReadFileType(const std::u16string& extension);
 
 } // namespace jumptask

@@ -20,11 +20,11 @@ namespace {
 // The reports go out in blocks, wherever standard output goes.
 int Explain(const std::vector<std::u16string>& texts,
             jumptask::WindowInspector inspect,
-            jumptask::FileTypeChecker checkFileType) {
+            jumptask::FileTypeReader readFileType) {
     jumptask::BlockOutput block{stdout};
     std::ostream output{&block};
     const int status =
-        jumptask::RunExplain(texts, std::cin, output, std::cerr, jumptask::PlatformUpperCase, inspect, checkFileType);
+        jumptask::RunExplain(texts, std::cin, output, std::cerr, jumptask::PlatformUpperCase, inspect, readFileType);
     output.flush();
     return status;
 }
@@ -42,7 +42,7 @@ int wmain(int count, wchar_t** arguments) {
         const std::wstring argument = arguments[i];
         texts.emplace_back(argument.begin(), argument.end());
     }
-    return Explain(texts, jumptask::InspectWindow, jumptask::LookAtFileType);
+    return Explain(texts, jumptask::InspectWindow, jumptask::ReadFileType);
 }
 #else
 int main(int count, char** arguments) {
@@ -50,6 +50,6 @@ int main(int count, char** arguments) {
     for (int i = 1; i < count; ++i) {
         texts.push_back(jumptask::Utf16FromUtf8(arguments[i]));
     }
-    return Explain(texts, jumptask::NoWindowInspection, jumptask::NoFileTypeCheck);
+    return Explain(texts, jumptask::NoWindowInspection, jumptask::NoFileTypeReading);
 }
 #endif

@@ -21,6 +21,7 @@ export const {
   UnsupportedError,
   supported,
   relayPath,
+  openerPath,
   dllPath,
   constants,
 } = jumptask;

@@ -1,6 +1,6 @@
-// The Windows build's look at a file type's registration, against keys this test writes in the
-// machine's classes (which the shell reads where the user's have nothing), and the finding made of
-// what it read.
+// The Windows build's reading of a file type's registration, against keys this test writes where
+// HKEY_CLASSES_ROOT shows them (the machine's classes: Wine's HKEY_CLASSES_ROOT does not show the
+// user's), and the finding made of what it read.
 #include "explain/live_window.h"
 
 #include <gtest/gtest.h>
@@ -43,29 +43,63 @@ protected:
 
 TEST_F(FileTypeReading, ReadsEachPieceAsTheShellSeesIt) {
     const std::u16string ext{u".jtexplaintest"};
-    const auto look = [&](const std::u16string& application = u"") {
-        const std::optional<FileTypeLook> seen = LookAtFileType(ext, u"Company.Notes", application);
-        EXPECT_TRUE(seen.has_value());
-        return seen.value_or(FileTypeLook{});
-    };
-    FileTypeLook seen = look();
-    EXPECT_FALSE(seen.found.progId.has_value());
-    EXPECT_EQ(seen.finding, FileTypeFinding::noProgId);
+    FileTypeCheck check = ReadFileType(ext);
+    EXPECT_TRUE(check.looked);
+    EXPECT_FALSE(check.progId.has_value());
+    EXPECT_EQ(FindingOf(check, u"Company.Notes", u""), FileTypeFinding::noProgId);
 
     Set(extension, nullptr, progId);
-    seen = look();
-    EXPECT_EQ(seen.found.progId, std::u16string{u"JumpTask.Test.ExplainFile"});
-    EXPECT_FALSE(seen.found.progIdRegistered);
+    check = ReadFileType(ext);
+    EXPECT_EQ(check.progId, std::u16string{u"JumpTask.Test.ExplainFile"});
+    EXPECT_FALSE(check.progIdExists);
 
     Set(progId, nullptr, L"Explain test file");
-    EXPECT_EQ(look().finding, FileTypeFinding::noAppUserModelId);
+    EXPECT_EQ(FindingOf(ReadFileType(ext), u"Company.Notes", u""), FileTypeFinding::noAppUserModelId);
     Set(progId, L"AppUserModelID", L"Company.Notes");
-    EXPECT_EQ(look().finding, FileTypeFinding::noOpenCommand);
+    EXPECT_EQ(FindingOf(ReadFileType(ext), u"Company.Notes", u""), FileTypeFinding::noOpenCommand);
     Set(std::wstring{progId} + L"\\shell\\open\\command", nullptr, L"\"C:\\Apps\\notes.exe\" \"%1\"");
-    seen = look(u"C:\\Apps\\notes.exe");
-    EXPECT_EQ(seen.found.appUserModelId, std::u16string{u"Company.Notes"});
-    EXPECT_EQ(seen.found.openCommand, std::u16string{u"\"C:\\Apps\\notes.exe\" \"%1\""});
-    EXPECT_EQ(seen.finding, FileTypeFinding::complete);
+    check = ReadFileType(ext);
+    EXPECT_EQ(check.appUserModelId, std::u16string{u"Company.Notes"});
+    EXPECT_EQ(check.openCommand, std::u16string{u"\"C:\\Apps\\notes.exe\" \"%1\""});
+    EXPECT_EQ(FindingOf(check, u"Company.Notes", u"C:\\Apps\\notes.exe"), FileTypeFinding::complete);
+}
+
+// Through the opener: the reading looks whether the opener, and the application its command names,
+// are there (the opener beside this test is; a program in a folder that does not exist is not).
+TEST_F(FileTypeReading, ReadsWhetherTheOpenerAndItsApplicationAreThere) {
+    wchar_t path[MAX_PATH];
+    std::wstring here{path, GetModuleFileNameW(nullptr, path, MAX_PATH)};
+    here.erase(here.find_last_of(L'\\') + 1);
+    const std::wstring opener = here + L"jumptask-opener.exe";
+    const std::wstring application = here + L"file_type_windows_test.exe";
+    const std::wstring gone = L"C:\\No Such Folder\\jumptask-opener.exe";
+    Set(extension, nullptr, progId);
+    Set(progId, nullptr, L"Explain test file");
+    Set(progId, L"AppUserModelID", L"Company.Notes");
+    const std::u16string ext{u".jtexplaintest"};
+    const struct {
+        std::wstring opener;
+        std::wstring application;
+        bool openerThere;
+        bool applicationThere;
+        FileTypeFinding finding;
+    } rows[] = {
+        {opener, application, true, true, FileTypeFinding::complete},
+        {opener, L"C:\\No Such Folder\\notes.exe", true, false, FileTypeFinding::noApplication},
+        {gone, application, false, true, FileTypeFinding::noOpener},
+    };
+    for (const auto& row : rows) {
+        Set(std::wstring{progId} + L"\\shell\\open\\command",
+            nullptr,
+            L"\"" + row.opener + L"\" --app-id \"Company.Notes\" --application \"" + row.application + L"\" -- \"%1\"");
+        const FileTypeCheck check = ReadFileType(ext);
+        EXPECT_EQ(check.openerExists, row.openerThere);
+        EXPECT_EQ(check.openedApplicationExists, row.applicationThere);
+        EXPECT_EQ(FindingOf(check, u"Company.Notes", u""), row.finding);
+    }
+    // A plain command is not looked at that way.
+    Set(std::wstring{progId} + L"\\shell\\open\\command", nullptr, L"\"" + gone + L"x\" \"%1\"");
+    EXPECT_FALSE(ReadFileType(ext).openerExists.has_value());
 }
 
 } // namespace
