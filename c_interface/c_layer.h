@@ -34,6 +34,37 @@ bool Readable(const wchar_t* text) noexcept;
 jumptask_result Give(
     std::wstring_view text, wchar_t* buffer, std::size_t capacity, std::size_t* length, jumptask_error* error) noexcept;
 
+// The texts a record of the DLL's points to, in a caller's room of `capacity` code units (null: none):
+// each measured first, in order, then placed in the same order, each with its 0, when they all fit;
+// every one null otherwise. The length saturates, so that no room seems big enough for more than fits
+// in a size_t.
+class TextRoom {
+public:
+    TextRoom(wchar_t* given, std::size_t givenCapacity) noexcept : room{given}, capacity{givenCapacity} {}
+    void Measure(std::wstring_view text) noexcept {
+        const std::size_t units = text.size() + 1;
+        length = units > static_cast<std::size_t>(-1) - length ? static_cast<std::size_t>(-1) : length + units;
+    }
+    // The code units every text measured takes, with their 0s.
+    std::size_t Length() const noexcept { return length; }
+    const wchar_t* Place(std::wstring_view text) noexcept {
+        if (room == nullptr || length > capacity || text.size() + 1 > capacity - used) {
+            return nullptr;
+        }
+        wchar_t* const at = room + used;
+        std::memcpy(at, text.data(), text.size() * sizeof(wchar_t));
+        at[text.size()] = L'\0';
+        used += text.size() + 1;
+        return at;
+    }
+
+private:
+    wchar_t* room;
+    std::size_t capacity;
+    std::size_t length = 0;
+    std::size_t used = 0;
+};
+
 // A record version the caller may give: 1 up to this DLL's newest.
 constexpr bool KnownVersion(std::uint32_t version, std::uint32_t newest) noexcept {
     return version >= 1 && version <= newest;

@@ -1,6 +1,9 @@
 // Files in C: the shell's Recent for the application, and a file type registered for the user.
 #include "c_layer.h"
 
+#include <optional>
+#include <string>
+
 using namespace jumptask;
 using namespace jumptask::c_layer;
 
@@ -53,6 +56,41 @@ FileType(const jumptask_file_type* given, size_t* changed, jumptask_error* error
     return FromFailure(error, result.failure);
 }
 
+// A check record the DLL may fill: a known version, and room where it says so.
+jumptask_result CheckCheck(const jumptask_file_type_check* record, jumptask_error* error) noexcept {
+    if (!KnownVersion(record->version, JUMPTASK_FILE_TYPE_CHECK_VERSION)) {
+        return Refuse(error, JUMPTASK_BAD_VERSION);
+    }
+    if (record->texts == nullptr && record->text_capacity != 0) {
+        return Refuse(error, JUMPTASK_NULL_POINTER);
+    }
+    return JUMPTASK_OK;
+}
+
+// What the check found into the caller's record: the texts when they all fit, "" for a piece not found.
+void GiveCheck(const FileTypeCheck& check, jumptask_file_type_check& record) {
+    const FileTypeFound& found = check.found;
+    const auto wide = [](const std::optional<std::u16string>& text) {
+        return text ? std::wstring{text->begin(), text->end()} : std::wstring{};
+    };
+    const std::wstring progId = wide(found.progId);
+    const std::wstring appUserModelId = wide(found.appUserModelId);
+    const std::wstring openCommand = wide(found.openCommand);
+    TextRoom texts{record.texts, record.text_capacity};
+    for (const std::wstring* text : {&progId, &appUserModelId, &openCommand}) {
+        texts.Measure(*text);
+    }
+    record.finding = static_cast<std::uint32_t>(check.finding);
+    record.found = (found.progId ? JUMPTASK_FOUND_PROG_ID : 0u) |
+                   (found.progIdRegistered ? JUMPTASK_FOUND_PROG_ID_KEY : 0u) |
+                   (found.appUserModelId ? JUMPTASK_FOUND_APP_USER_MODEL_ID : 0u) |
+                   (found.openCommand ? JUMPTASK_FOUND_OPEN_COMMAND : 0u);
+    record.text_length = texts.Length();
+    record.prog_id = texts.Place(progId);
+    record.app_user_model_id = texts.Place(appUserModelId);
+    record.open_command = texts.Place(openCommand);
+}
+
 } // namespace
 
 extern "C" {
@@ -94,6 +132,35 @@ jumptask_result JUMPTASK_CALL jumptask_unregister_file_type(const jumptask_file_
                                                             jumptask_error* error) {
     return FileType(file_type, changed, error, [](const FileTypeRegistration& registration) {
         return UnregisterFileType(registration);
+    });
+}
+
+jumptask_result JUMPTASK_CALL jumptask_file_type_check_init(jumptask_file_type_check* record, uint32_t version) {
+    const jumptask_file_type_check initial = JUMPTASK_FILE_TYPE_CHECK_INIT;
+    return InitRecord(record, version, JUMPTASK_FILE_TYPE_CHECK_VERSION, initial);
+}
+
+jumptask_result JUMPTASK_CALL jumptask_check_file_type(const wchar_t* extension,
+                                                       const wchar_t* app_user_model_id,
+                                                       const wchar_t* application_path,
+                                                       jumptask_file_type_check* check,
+                                                       jumptask_error* error) {
+    if (extension == nullptr || app_user_model_id == nullptr || check == nullptr) {
+        return Refuse(error, JUMPTASK_NULL_POINTER);
+    }
+    const jumptask_result record = CheckCheck(check, error);
+    if (record != JUMPTASK_OK) {
+        return record;
+    }
+    if (!Readable(extension) || !Readable(app_user_model_id) || !Readable(application_path)) {
+        return Refuse(error, JUMPTASK_TEXT_TOO_LONG);
+    }
+    return Guarded(error, [&] {
+        const FileTypeCheck checked = CheckFileType(extension, app_user_model_id, application_path);
+        if (Succeeded(checked.failure)) {
+            GiveCheck(checked, *check);
+        }
+        return FromFailure(error, checked.failure);
     });
 }
 

@@ -147,6 +147,83 @@ ReportPublication(const JumpListResult& result, jumptask_publication* record, ju
     return FromFailure(error, result.failure);
 }
 
+namespace {
+
+// A plan record the DLL may fill: a known version, and room where it says so.
+jumptask_result CheckPlan(const jumptask_plan* record, jumptask_error* error) noexcept {
+    if (record == nullptr) {
+        return Refuse(error, JUMPTASK_NULL_POINTER);
+    }
+    if (!KnownVersion(record->version, JUMPTASK_PLAN_VERSION)) {
+        return Refuse(error, JUMPTASK_BAD_VERSION);
+    }
+    if ((record->categories == nullptr && record->category_capacity != 0) ||
+        (record->links == nullptr && record->link_capacity != 0) ||
+        (record->texts == nullptr && record->text_capacity != 0)) {
+        return Refuse(error, JUMPTASK_NULL_POINTER);
+    }
+    return JUMPTASK_OK;
+}
+
+// Every text of a plan, in the order they are placed: each category's title, then its links' texts.
+template <typename Visit> void EachText(const PlannedCategory& category, Visit&& visit) {
+    visit(category.title);
+    for (const JumpLink& link : category.links) {
+        for (const std::wstring* text : {&link.title,
+                                         &link.path,
+                                         &link.arguments,
+                                         &link.workingDirectory,
+                                         &link.description,
+                                         &link.iconPath,
+                                         &link.filePath}) {
+            visit(*text);
+        }
+    }
+}
+
+// The plan into the caller's room: as many categories and links as fit, the whole counts, the texts
+// when they all fit.
+void GivePlan(const JumpListPlan& plan, jumptask_plan& record) noexcept {
+    TextRoom texts{record.texts, record.text_capacity};
+    std::size_t links = 0;
+    for (const PlannedCategory& category : plan.categories) {
+        EachText(category, [&](const std::wstring& text) { texts.Measure(text); });
+        links += category.links.size();
+    }
+    record.category_count = plan.categories.size();
+    record.link_count = links;
+    record.text_length = texts.Length();
+    std::size_t link = 0;
+    for (std::size_t index = 0; index < plan.categories.size(); ++index) {
+        const PlannedCategory& category = plan.categories[index];
+        const wchar_t* title = texts.Place(category.title);
+        if (index < record.category_capacity) {
+            record.categories[index] = {
+                static_cast<std::uint32_t>(category.kind), category.category, title, link, category.links.size()};
+        }
+        for (const JumpLink& planned : category.links) {
+            jumptask_planned_link written{};
+            written.item = planned.item;
+            written.task_number = planned.taskNumber;
+            written.flags = planned.separator ? JUMPTASK_PLANNED_SEPARATOR : 0u;
+            written.title = texts.Place(planned.title);
+            written.path = texts.Place(planned.path);
+            written.arguments = texts.Place(planned.arguments);
+            written.working_directory = texts.Place(planned.workingDirectory);
+            written.description = texts.Place(planned.description);
+            written.icon_path = texts.Place(planned.iconPath);
+            written.icon_index = planned.iconIndex;
+            written.file_path = texts.Place(planned.filePath);
+            if (link < record.link_capacity) {
+                record.links[link] = written;
+            }
+            ++link;
+        }
+    }
+}
+
+} // namespace
+
 } // namespace jumptask::c_layer
 
 using namespace jumptask;
@@ -184,6 +261,41 @@ jumptask_result JUMPTASK_CALL jumptask_publish_list(
         }
         return ReportPublication(
             PublishJumpList(view.list, static_cast<JumpListForm>(form), static_cast<HWND>(window)), publication, error);
+    });
+}
+
+jumptask_result JUMPTASK_CALL jumptask_plan_init(jumptask_plan* record, uint32_t version) {
+    const jumptask_plan initial = JUMPTASK_PLAN_INIT;
+    return InitRecord(record, version, JUMPTASK_PLAN_VERSION, initial);
+}
+
+jumptask_result JUMPTASK_CALL
+jumptask_plan_list(const jumptask_list* list, uint32_t form, void* window, jumptask_plan* plan, jumptask_error* error) {
+    if (list == nullptr) {
+        return Refuse(error, JUMPTASK_NULL_POINTER);
+    }
+    const jumptask_result record = CheckPlan(plan, error);
+    if (record != JUMPTASK_OK) {
+        return record;
+    }
+    if (form != JUMPTASK_FORM_RELAY && form != JUMPTASK_FORM_APPLICATION) {
+        return Refuse(error, JUMPTASK_INVALID_ARGUMENT);
+    }
+    plan->category_count = 0;
+    plan->link_count = 0;
+    plan->text_length = 0;
+    return Guarded(error, [&] {
+        ListView view;
+        const jumptask_result viewed = ViewOf(*list, view, error);
+        if (viewed != JUMPTASK_OK) {
+            return viewed;
+        }
+        const JumpListPlan planned =
+            PlanJumpList(view.list, static_cast<JumpListForm>(form), static_cast<HWND>(window));
+        if (Succeeded(planned.failure)) {
+            GivePlan(planned, *plan);
+        }
+        return FromFailure(error, planned.failure);
     });
 }
 

@@ -10,6 +10,7 @@
 #include <shlobj.h>
 
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
@@ -37,12 +38,17 @@ bool Fits(const wchar_t* text, std::size_t longest) noexcept {
     return text != nullptr && text[0] != L'\0' && std::wstring_view{text}.size() <= longest;
 }
 
+// An extension with its dot, as registering and checking take it.
+bool TakenExtension(const wchar_t* extension) noexcept {
+    return Fits(extension, longestExtension) && extension[0] == L'.' && extension[1] != L'\0' &&
+           std::wstring_view{extension}.find_first_of(L"\\ ") == std::wstring_view::npos;
+}
+
 Failure CheckRegistration(const FileTypeRegistration& given) {
     const auto refused = [] {
         return Fail(Step::checkRegistration, E_INVALIDARG);
     };
-    if (!Fits(given.extension, longestExtension) || given.extension[0] != L'.' || given.extension[1] == L'\0' ||
-        std::wstring_view{given.extension}.find_first_of(L"\\ ") != std::wstring_view::npos) {
+    if (!TakenExtension(given.extension)) {
         return refused();
     }
     if (!Fits(given.progId, longestProgId) || given.progId[0] == L'.' ||
@@ -384,6 +390,91 @@ template <typename Body> FileTypeResult InUsersClasses(Body&& body) noexcept {
     return body(classes.get());
 }
 
+// A text value of the merged classes the shell reads: the user's key where it has the value, the
+// machine's otherwise; none when neither has it as a text. A registry error other than a key or value
+// that is not there is the status.
+LSTATUS ReadClassesText(const std::wstring& key, const wchar_t* name, std::optional<std::u16string>& text) {
+    constexpr DWORD texts = RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND;
+    const std::wstring path = L"Software\\Classes\\" + key;
+    for (const HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+        std::vector<wchar_t> buffer;
+        LSTATUS status = ERROR_MORE_DATA;
+        // Asked again while the value grows between the two reads.
+        while (status == ERROR_MORE_DATA) {
+            DWORD bytes = 0;
+            status = RegGetValueW(root, path.c_str(), name, texts, nullptr, nullptr, &bytes);
+            if (status != ERROR_SUCCESS) {
+                break;
+            }
+            buffer.assign(bytes / sizeof(wchar_t) + 1, L'\0');
+            bytes = static_cast<DWORD>(buffer.size() * sizeof(wchar_t));
+            status = RegGetValueW(root, path.c_str(), name, texts, nullptr, buffer.data(), &bytes);
+        }
+        if (status == ERROR_FILE_NOT_FOUND || status == ERROR_UNSUPPORTED_TYPE) {
+            continue; // not there, or not a text: as the shell, look further
+        }
+        if (status != ERROR_SUCCESS) {
+            return status;
+        }
+        const std::wstring_view found{buffer.data()};
+        text.emplace(found.begin(), found.end());
+        return ERROR_SUCCESS;
+    }
+    return ERROR_SUCCESS;
+}
+
+// Whether the merged classes have the key.
+LSTATUS ClassesKeyExists(const std::wstring& key, bool& exists) {
+    exists = false;
+    const std::wstring path = L"Software\\Classes\\" + key;
+    for (const HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+        UniqueRegistryKey opened;
+        const LSTATUS status = RegOpenKeyExW(root, path.c_str(), 0, KEY_QUERY_VALUE, opened.put());
+        if (status == ERROR_SUCCESS) {
+            exists = true;
+            return ERROR_SUCCESS;
+        }
+        if (status != ERROR_FILE_NOT_FOUND) {
+            return status;
+        }
+    }
+    return ERROR_SUCCESS;
+}
+
+FileTypeCheck Check(const wchar_t* extension, const wchar_t* appUserModelId, const wchar_t* applicationPath) {
+    FileTypeCheck check;
+    if (!TakenExtension(extension) || !Fits(appUserModelId, longestAppUserModelId)) {
+        check.failure = Fail(Step::checkRegistration, E_INVALIDARG);
+        return check;
+    }
+    FileTypeFound& found = check.found;
+    const auto read = [&](LSTATUS status) {
+        if (status != ERROR_SUCCESS) {
+            check.failure = Fail(Step::readRegistry, FromRegistry(status));
+        }
+        return status == ERROR_SUCCESS;
+    };
+    if (!read(ReadClassesText(extension, nullptr, found.progId))) {
+        return check;
+    }
+    if (found.progId && !found.progId->empty()) {
+        const std::wstring progId{found.progId->begin(), found.progId->end()};
+        if (!read(ClassesKeyExists(progId, found.progIdRegistered))) {
+            return check;
+        }
+        if (found.progIdRegistered &&
+            (!read(ReadClassesText(progId, L"AppUserModelID", found.appUserModelId)) ||
+             !read(ReadClassesText(progId + L"\\shell\\open\\command", nullptr, found.openCommand)))) {
+            return check;
+        }
+    }
+    const std::wstring_view id{appUserModelId};
+    const std::wstring_view application{applicationPath == nullptr ? L"" : applicationPath};
+    check.finding =
+        FindingOf(found, std::u16string{id.begin(), id.end()}, std::u16string{application.begin(), application.end()});
+    return check;
+}
+
 } // namespace
 
 FileTypeResult RegisterFileType(const FileTypeRegistration& registration, HKEY classes) noexcept {
@@ -400,6 +491,18 @@ FileTypeResult RegisterFileType(const FileTypeRegistration& registration) noexce
 
 FileTypeResult UnregisterFileType(const FileTypeRegistration& registration) noexcept {
     return InUsersClasses([&](HKEY classes) { return UnregisterFileType(registration, classes); });
+}
+
+FileTypeCheck
+CheckFileType(const wchar_t* extension, const wchar_t* appUserModelId, const wchar_t* applicationPath) noexcept {
+    try {
+        return Check(extension, appUserModelId, applicationPath);
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    FileTypeCheck check;
+    check.failure = Fail(Step::checkRegistration, E_OUTOFMEMORY);
+    return check;
 }
 
 } // namespace jumptask

@@ -103,3 +103,59 @@ func RegisterFileType(fileType FileType) (changed int, err error) {
 func UnregisterFileType(fileType FileType) (changed int, err error) {
 	return fileType.apply("UnregisterFileType", "jumptask_unregister_file_type")
 }
+
+// FileTypeCheck is what a check of a file type's registration found: the first piece missing for the
+// application, and each piece as the registry holds it ("" where it has none, which weighs as a piece
+// missing all the same).
+type FileTypeCheck struct {
+	Finding          FileTypeFinding // FileTypeComplete: files of the type can show in the application's lists
+	ProgID           string          // the extension's ProgID
+	ProgIDRegistered bool            // the ProgID's own key is there
+	AppUserModelID   string          // the ProgID's AppUserModelID value
+	OpenCommand      string          // the ProgID's open command
+}
+
+type fileTypeCheckRecord struct {
+	version        uint32
+	finding        uint32
+	found          uint32
+	progID         uintptr
+	appUserModelID uintptr
+	openCommand    uintptr
+	texts          *uint16
+	textCapacity   uintptr
+	textLength     uintptr
+}
+
+// CheckFileType reads the registration of `extension` (".proj") now, as the shell reads it (the
+// user's classes over the machine's), and says what it lacks for the application `appUserModelID`
+// whose executable is `applicationPath` ("": not compared). Refused (StepCheckRegistration): an
+// extension or an ID that RegisterFileType would refuse.
+func CheckFileType(extension, appUserModelID, applicationPath string) (FileTypeCheck, error) {
+	given := make([]*uint16, 3)
+	for index, text := range []string{extension, appUserModelID, applicationPath} {
+		var err error
+		if given[index], err = wide(text); err != nil {
+			return FileTypeCheck{}, err
+		}
+	}
+	room := 1024
+	for {
+		texts := make([]uint16, room)
+		record := fileTypeCheckRecord{version: fileTypeCheckVersion, texts: &texts[0], textCapacity: uintptr(room)}
+		failure := newErrorRecord()
+		returned, err := call("jumptask_check_file_type", uintptr(unsafe.Pointer(given[0])), uintptr(unsafe.Pointer(given[1])),
+			uintptr(unsafe.Pointer(given[2])), uintptr(unsafe.Pointer(&record)), uintptr(unsafe.Pointer(&failure)))
+		keepAlive(given, texts)
+		if err := check("CheckFileType", returned, err, &failure); err != nil {
+			return FileTypeCheck{}, err
+		}
+		if record.textLength > record.textCapacity {
+			room = int(record.textLength)
+			continue
+		}
+		return FileTypeCheck{Finding: FileTypeFinding(record.finding), ProgID: textIn(texts, record.progID),
+			ProgIDRegistered: record.found&foundProgIDKey != 0, AppUserModelID: textIn(texts, record.appUserModelID),
+			OpenCommand: textIn(texts, record.openCommand)}, nil
+	}
+}

@@ -50,6 +50,14 @@ func runChild(how string) int {
 	case len(words) == 2 && words[0] == "start":
 		startup, err = HandOverStartup(words[1], StartupOptions{CommandLine: `app.exe "notes 1.txt"`,
 			WorkingDirectory: `C:\`, Data: []byte{0, 1, 255}, Wait: 10 * time.Second})
+	case len(words) >= 2 && words[0] == "application":
+		receiver, startup, err := StartApplication(ReceiverOptions{AppUserModelID: words[1], SecondStarts: true},
+			StartupOptions{CommandLine: strings.Join(words[2:], " "), Wait: 10 * time.Second})
+		_, open := <-receiver.Items()
+		text, _ := json.Marshal(map[string]interface{}{"action": startup.Action.String(), "task": startup.TaskNumber,
+			"outcome": startup.SecondStart.String(), "error": fmt.Sprint(err), "receiving": open || receiver.Window() != 0})
+		fmt.Println(string(text))
+		return 0
 	default:
 		fmt.Println("unknown child:", how)
 		return 2
@@ -219,6 +227,161 @@ func TestListsArePublishedOrRefusedAtTheirPlace(t *testing.T) {
 	}
 }
 
+// The dry run gives what publishing would hand the shell, in either form; a plan larger than the
+// package's first room comes back whole; and it refuses what publishing refuses, at the same place.
+func TestThePlanIsWhatPublishingWouldHandTheShell(t *testing.T) {
+	receiver, err := NewReceiver(ReceiverOptions{AppUserModelID: testID})
+	if err != nil {
+		t.Fatal(err)
+	}
+	defer receiver.Close()
+	list := List{AppUserModelID: testID, RelayPath: relayPath,
+		Categories: []Category{{Title: "Projects", Items: []Item{{Title: "Project A", TaskNumber: 11, Description: "a.proj"}}},
+			{Known: KnownRecent}},
+		Tasks: []Item{{Title: "New window", TaskNumber: 1}, {Separator: true}}}
+	plan, err := Plan(&list, FormRelay, receiver.Window())
+	if err != nil {
+		t.Fatal(err)
+	}
+	type shape struct {
+		kind     CategoryKind
+		category int
+		title    string
+		links    int
+	}
+	var got []shape
+	for _, category := range plan {
+		got = append(got, shape{category.Kind, category.Category, category.Title, len(category.Links)})
+	}
+	wanted := []shape{{CategoryKindCustom, 0, "Projects", 1}, {CategoryKindRecent, 1, "", 0}, {CategoryKindTasks, TasksCategory, "", 2}}
+	if !reflect.DeepEqual(got, wanted) {
+		t.Fatalf("the plan's categories are %+v, not %+v", got, wanted)
+	}
+	argument, _ := FormatArgument(11, receiver.Window())
+	project := plan[0].Links[0]
+	if project.Arguments != argument || !strings.EqualFold(project.Path, relayPath) || project.Description != "a.proj" ||
+		project.TaskNumber != 11 || project.Item != 0 {
+		t.Errorf("the planned project is %+v", project)
+	}
+	if separator := plan[2].Links[1]; !separator.Separator || separator.Item != 1 || separator.Title != "" {
+		t.Errorf("the planned separator is %+v", separator)
+	}
+	application, err := Plan(&list, FormApplication, 0)
+	program, _ := os.Executable()
+	if err != nil || application[0].Links[0].Arguments != "--jump-task=11" || !strings.EqualFold(application[0].Links[0].Path, program) {
+		t.Errorf("the application form's plan: %+v (%v)", application, err)
+	}
+	long := List{RelayPath: relayPath}
+	for task := uint32(0); task < 40; task++ {
+		long.Tasks = append(long.Tasks, Item{Title: fmt.Sprintf("Task %d", task), TaskNumber: task, Description: strings.Repeat("d", 1000)})
+	}
+	whole, err := Plan(&long, FormRelay, receiver.Window())
+	if err != nil || len(whole[0].Links) != 40 || whole[0].Links[39].Title != "Task 39" || len(whole[0].Links[39].Description) != 1000 {
+		t.Errorf("a plan larger than the first room was not read whole (%v)", err)
+	}
+	refused := List{RelayPath: relayPath, Tasks: []Item{{Title: "A", TaskNumber: 1}, {Title: "B", TaskNumber: NoTask}}}
+	_, err = Plan(&refused, FormRelay, receiver.Window())
+	if failure := wantFailure(t, err, "the relay's no-task", StepFormatArgument, 0x80070057); failure.Category != TasksCategory || failure.Item != 1 {
+		t.Errorf("refused at category %d, item %d", failure.Category, failure.Item)
+	}
+	_, err = Plan(&list, FormRelay, 0)
+	wantFailure(t, err, "the relay form without a window", StepCheckWindow, 0x80070057)
+}
+
+// The shell double: every publication goes to it while it is open, and it says what the shell got,
+// what the user removed, what it refused, which step it failed; a click starts the real relay, whose
+// task the receiver gives.
+func TestTheShellDoubleSeesWhatTheShellWouldAndClicksForReal(t *testing.T) {
+	receiver, err := NewReceiver(ReceiverOptions{AppUserModelID: testID})
+	if err != nil {
+		t.Fatal(err)
+	}
+	defer receiver.Close()
+	shell, err := NewTestShell()
+	if err != nil {
+		t.Fatal(err)
+	}
+	defer shell.Close()
+	_, err = NewTestShell()
+	wantFailure(t, err, "a second double", StepPlaceTestShell, 0x800700B7)
+	list := List{AppUserModelID: testID, RelayPath: relayPath, Tasks: []Item{{Title: "New window", TaskNumber: 1}},
+		Categories: []Category{{Title: "Projects", Items: []Item{{Title: "Project A", TaskNumber: 11}, {Title: "Project B", TaskNumber: 12}}}}}
+	if err := shell.SetSlots(1); err != nil {
+		t.Fatal(err)
+	}
+	if published, err := Publish(&list, FormRelay, receiver.Window()); err != nil || published.Slots != 1 {
+		t.Fatalf("published %+v (%v)", published, err)
+	}
+	committed, err := shell.Committed(testID)
+	if err != nil {
+		t.Fatal(err)
+	}
+	type shape struct {
+		kind  CategoryKind
+		items string
+	}
+	var got []shape
+	for _, category := range committed.Categories {
+		items := ""
+		for _, item := range category.Items {
+			items += fmt.Sprintf("%s %v; ", item.Title, item.Shown)
+		}
+		got = append(got, shape{category.Kind, items})
+	}
+	wanted := []shape{{CategoryKindCustom, "Project A true; Project B false; "}, {CategoryKindTasks, "New window true; "}}
+	if !reflect.DeepEqual(got, wanted) || committed.AppUserModelID != testID {
+		t.Fatalf("committed %+v, wanted %+v", got, wanted)
+	}
+	if argument, _ := FormatArgument(1, receiver.Window()); committed.Categories[1].Items[0].Arguments != argument {
+		t.Errorf("the committed task starts %q, not %q", committed.Categories[1].Items[0].Arguments, argument)
+	}
+
+	// The user removes Project A; then turns recent items off; then a step fails once.
+	shell.SetSlots(10)
+	if err := shell.Remove(0, 0, testID); err != nil {
+		t.Fatal(err)
+	}
+	if published, err := Publish(&list, FormRelay, receiver.Window()); err != nil || !reflect.DeepEqual(published.Removed, []ItemPlace{{0, 0}}) {
+		t.Errorf("after a removal: %+v (%v)", published, err)
+	}
+	shell.SetRecentTracking(false)
+	if published, err := Publish(&list, FormRelay, receiver.Window()); err != nil ||
+		!reflect.DeepEqual(published.LeftOut, []LeftOut{{Category: 0, Reason: LeftOutPrivacySettings, Item: -1}}) {
+		t.Errorf("with recent items off: %+v (%v)", published, err)
+	}
+	shell.SetRecentTracking(true)
+	if err := shell.FailAt(StepCommitList, 0x80004005, 1); err != nil {
+		t.Fatal(err)
+	}
+	_, err = Publish(&list, FormRelay, receiver.Window())
+	wantFailure(t, err, "a commit made to fail", StepCommitList, 0x80004005)
+	if activity, err := shell.Activity(); err != nil || (activity != ShellActivity{4, 4, 3, 1, 0}) {
+		t.Errorf("the activity: %+v (%v)", activity, err)
+	}
+	var refused *Error
+	if err := shell.FailAt(StepCommitList, 0, 1); !errors.As(err, &refused) || refused.Result != ResultInvalidArgument {
+		t.Errorf("a failure that is none: %v", err)
+	}
+
+	// The user clicks the task (of the list without Projects, committed last).
+	clicked, err := shell.Click(0, 0, testID, 30*time.Second)
+	if err != nil || clicked.Process == 0 || clicked.ExitCode != 0 {
+		t.Errorf("the click: %+v (%v)", clicked, err)
+	}
+	if received, err := receiver.Wait(30 * time.Second); err != nil || received.Kind != ReceivedTask || received.Task != 1 {
+		t.Errorf("the clicked task: %+v (%v)", received, err)
+	}
+	_, err = shell.Click(7, 0, testID, 0)
+	wantFailure(t, err, "a click on no item", StepFindCommittedItem, 0x80070490)
+	shell.Close()
+	shell.Close()
+	if _, err := shell.Committed(""); err == nil {
+		t.Errorf("a closed double read")
+	}
+	_, err = Publish(&list, FormRelay, receiver.Window())
+	wantFailure(t, err, "publishing once the double is gone", StepSetAppID, 0x80004001)
+}
+
 // A registry value of the user's classes, as the shell reads it.
 func usersClass(key, name string) string {
 	path, _ := syscall.UTF16PtrFromString(`Software\Classes\` + key)
@@ -265,6 +428,23 @@ func TestFileTypesAreRegisteredFieldByFieldAndRemovedExactly(t *testing.T) {
 	if changed, err := RegisterFileType(fileType); err != nil || changed != 0 {
 		t.Errorf("a second run changed %d values (%v)", changed, err)
 	}
+	for _, row := range []struct {
+		id, application string
+		finding         FileTypeFinding
+	}{
+		{testID, program, FileTypeComplete},
+		{"Other.App", "", FileTypeOtherAppUserModelID},
+		{testID, `C:\Other\other.exe`, FileTypeOtherProgram},
+		{testID, "", FileTypeComplete},
+	} {
+		check, err := CheckFileType(extension, row.id, row.application)
+		if err != nil || check.Finding != row.finding || check.ProgID != fileType.ProgID || !check.ProgIDRegistered ||
+			check.AppUserModelID != testID || !strings.EqualFold(check.OpenCommand, `"`+program+`" "%1"`) {
+			t.Errorf("checking for %s %q: %+v (%v), wanted %v", row.id, row.application, check, err, row.finding)
+		}
+	}
+	_, err = CheckFileType("no dot", testID, "")
+	wantFailure(t, err, "checking an extension without its dot", StepCheckRegistration, 0x80070057)
 	other := fileType
 	other.ProgID = "JumpTask.Test.GoOther" + extension
 	_, err = RegisterFileType(other)
@@ -278,6 +458,9 @@ func TestFileTypesAreRegisteredFieldByFieldAndRemovedExactly(t *testing.T) {
 	}
 	if changed, err := UnregisterFileType(other); err != nil || changed != 5 || usersClass(extension, "") != "(none)" {
 		t.Errorf("unregistering the other: %d values (%v), the extension names %q", changed, err, usersClass(extension, ""))
+	}
+	if check, err := CheckFileType(extension, testID, ""); err != nil || (check != FileTypeCheck{Finding: FileTypeNoProgID}) {
+		t.Errorf("checking the removed type: %+v (%v)", check, err)
 	}
 	_, err = RegisterFileType(FileType{Extension: ".two words", ProgID: "JumpTask.Test.Go", TypeName: "x", ApplicationPath: program})
 	wantFailure(t, err, "an extension with a space", StepCheckRegistration, 0x80070057)
@@ -429,5 +612,61 @@ func TestLaterStartsAreHandedToTheRunningInstance(t *testing.T) {
 	}
 	if item, err := declining.Wait(200 * time.Millisecond); !errors.Is(err, ErrNoneWaiting) {
 		t.Errorf("the declined start came all the same: %+v %v", item, err)
+	}
+}
+
+// The whole start in one call: a click made while the application was closed is its receiver's first
+// item; later starts, with a task or a file, are handed to it and told to end, with no receiver of
+// their own; an ID the call refuses leaves a closed receiver, which a program's loop over Items ends.
+func TestStartApplicationIsTheInstanceOrHandsItsStartOver(t *testing.T) {
+	id := testID + ".Application"
+	receiver, startup, err := StartApplication(ReceiverOptions{AppUserModelID: id, SecondStarts: true},
+		StartupOptions{CommandLine: "app.exe --jump-task=7"})
+	if err != nil || startup.Action != StartupRunTask || startup.TaskNumber != 7 || receiver.Window() == 0 {
+		t.Fatalf("the first start: %+v %v", startup, err)
+	}
+	defer receiver.Close()
+	if item, err := receiver.Wait(5 * time.Second); err != nil || item != (Received{Kind: ReceivedTask, Task: 7}) {
+		t.Errorf("the click that started it: %+v %v", item, err)
+	}
+	type ended struct {
+		told map[string]interface{}
+		err  error
+	}
+	for _, row := range []struct {
+		arguments string
+		wanted    Received
+		task      float64
+	}{
+		{"app.exe --jump-task=3", Received{Kind: ReceivedTask, Task: 3}, 3},
+		{`app.exe "notes 2.txt"`, Received{Kind: ReceivedSecondStart, SecondStart: &SecondStart{
+			Arguments: []string{"app.exe", "notes 2.txt"}}}, 0},
+	} {
+		done := make(chan ended, 1)
+		go func() {
+			told, _, err := runSecondStart("application " + id + " " + row.arguments)
+			done <- ended{told, err}
+		}()
+		item, err := receiver.Wait(20 * time.Second)
+		if item.SecondStart != nil {
+			item.SecondStart.WorkingDirectory, item.SecondStart.Process, item.SecondStart.Data = "", 0, nil
+		}
+		if err != nil || !reflect.DeepEqual(item, row.wanted) {
+			t.Errorf("%s: the instance got %+v (%+v) %v", row.arguments, item, item.SecondStart, err)
+		}
+		start := <-done
+		if start.err != nil || start.told["action"] != "StartupHandedOver" || start.told["task"] != row.task ||
+			start.told["receiving"] != false || start.told["error"] != "<nil>" {
+			t.Errorf("%s: the start was told %v (%v)", row.arguments, start.told, start.err)
+		}
+	}
+
+	refused, startup, err := StartApplication(ReceiverOptions{AppUserModelID: ""}, StartupOptions{})
+	wantFailure(t, err, "no ID", StepCheckArguments, 0x80004003)
+	if _, open := <-refused.Items(); open || startup != nil || refused.Window() != 0 {
+		t.Errorf("a refused start gave a receiver that receives, or a start: %+v", startup)
+	}
+	if closed, err := refused.Close(); err != nil || closed != (CloseResult{}) {
+		t.Errorf("closing a receiver that never was: %+v %v", closed, err)
 	}
 }

@@ -240,3 +240,124 @@ func DeleteList(appUserModelID string) error {
 	keepAlive(id)
 	return check("DeleteList", returned, err, &failure)
 }
+
+// PlannedLink is a shell link, or a file, as publishing would make it; every text "" for none.
+type PlannedLink struct {
+	Item       int // its index among the described category's items (or the Tasks)
+	TaskNumber uint32
+	Separator  bool
+	Title      string
+	Path       string // what it starts: the relay, or the application
+	Arguments  string
+	// The folder it starts in, its tooltip and its icon.
+	WorkingDirectory string
+	Description      string
+	IconPath         string
+	IconIndex        int32
+	FilePath         string // a file item's file (every other text ""); "" for a link
+}
+
+// PlannedCategory is a category as publishing would hand it to the shell.
+type PlannedCategory struct {
+	Kind     CategoryKind
+	Category int    // its index in the list's categories, or TasksCategory
+	Title    string // a custom category's; "" for the others
+	Links    []PlannedLink
+}
+
+// The dry run's records; the DLL points their texts into the room's texts, read back by offset.
+type plannedLinkRecord struct {
+	item             uintptr
+	taskNumber       uint32
+	flags            uint32
+	title            uintptr
+	path             uintptr
+	arguments        uintptr
+	workingDirectory uintptr
+	description      uintptr
+	iconPath         uintptr
+	iconIndex        int32
+	filePath         uintptr
+}
+
+type plannedCategoryRecord struct {
+	kind      uint32
+	category  uintptr
+	title     uintptr
+	firstLink uintptr
+	linkCount uintptr
+}
+
+type planRecord struct {
+	version          uint32
+	categories       *plannedCategoryRecord
+	categoryCapacity uintptr
+	categoryCount    uintptr
+	links            *plannedLinkRecord
+	linkCapacity     uintptr
+	linkCount        uintptr
+	texts            *uint16
+	textCapacity     uintptr
+	textLength       uintptr
+}
+
+// The 0-terminated text of `texts` that `at` points to; "" for 0 or an address outside them.
+func textIn(texts []uint16, at uintptr) string {
+	if at == 0 || len(texts) == 0 {
+		return ""
+	}
+	start := uintptr(unsafe.Pointer(&texts[0]))
+	if at < start || (at-start)/2 >= uintptr(len(texts)) {
+		return ""
+	}
+	return fromWide(texts[(at-start)/2:])
+}
+
+// Plan is the dry run: what Publish would hand the shell for the list in `form` (`window` as for
+// Publish), every check made and no shell object touched: the categories in the order the shell gets
+// them (the described ones, then the Tasks), each with its links. The error is the one Publish would
+// give for the list.
+func Plan(list *List, form Form, window uintptr) ([]PlannedCategory, error) {
+	record, err := list.record()
+	if err != nil {
+		return nil, err
+	}
+	items := len(list.Tasks)
+	for _, category := range list.Categories {
+		items += len(category.Items)
+	}
+	categoryRoom, linkRoom, textRoom := len(list.Categories)+1, items+1, 4096
+	for {
+		categories := make([]plannedCategoryRecord, categoryRoom)
+		links := make([]plannedLinkRecord, linkRoom)
+		texts := make([]uint16, textRoom)
+		plan := planRecord{version: planVersion, categories: &categories[0], categoryCapacity: uintptr(categoryRoom),
+			links: &links[0], linkCapacity: uintptr(linkRoom), texts: &texts[0], textCapacity: uintptr(textRoom)}
+		failure := newErrorRecord()
+		returned, err := call("jumptask_plan_list", uintptr(unsafe.Pointer(record)), uintptr(form), window,
+			uintptr(unsafe.Pointer(&plan)), uintptr(unsafe.Pointer(&failure)))
+		keepAlive(record, list, categories, links, texts)
+		if err := check("Plan", returned, err, &failure); err != nil {
+			return nil, err
+		}
+		if plan.categoryCount > plan.categoryCapacity || plan.linkCount > plan.linkCapacity || plan.textLength > plan.textCapacity {
+			// Asked again with the room the DLL said the whole plan takes (and one of each, never 0).
+			categoryRoom, linkRoom, textRoom = int(plan.categoryCount)+1, int(plan.linkCount)+1, int(plan.textLength)+1
+			continue
+		}
+		made := make([]PlannedCategory, 0, plan.categoryCount)
+		for _, category := range categories[:plan.categoryCount] {
+			planned := PlannedCategory{Kind: CategoryKind(category.kind), Category: place(category.category),
+				Title: textIn(texts, category.title)}
+			for _, link := range links[category.firstLink : category.firstLink+category.linkCount] {
+				planned.Links = append(planned.Links, PlannedLink{Item: int(link.item), TaskNumber: link.taskNumber,
+					Separator: link.flags&plannedSeparator != 0, Title: textIn(texts, link.title),
+					Path: textIn(texts, link.path), Arguments: textIn(texts, link.arguments),
+					WorkingDirectory: textIn(texts, link.workingDirectory), Description: textIn(texts, link.description),
+					IconPath: textIn(texts, link.iconPath), IconIndex: link.iconIndex, FilePath: textIn(texts, link.filePath)})
+			}
+			made = append(made, planned)
+		}
+		return made, nil
+	}
+}

@@ -896,6 +896,64 @@ func (value CategoryKind) Text() string {
 // Every CategoryKind the header has, in its order.
 var allCategoryKinds = []CategoryKind{CategoryKindCustom, CategoryKindRecent, CategoryKindFrequent, CategoryKindTasks}
 
+// FileTypeFinding is what a file type's registration lacks for an application: the first piece missing, or FileTypeComplete.
+type FileTypeFinding uint32
+
+const (
+	FileTypeNoProgID            FileTypeFinding = 0 // no ProgID
+	FileTypeNoAppUserModelID    FileTypeFinding = 1 // no AppUserModelID
+	FileTypeOtherAppUserModelID FileTypeFinding = 2 // another AppUserModelID
+	FileTypeNoOpenCommand       FileTypeFinding = 3 // no open command
+	FileTypeOtherProgram        FileTypeFinding = 4 // another program
+	FileTypeDropsPath           FileTypeFinding = 5 // drops the path
+	FileTypeComplete            FileTypeFinding = 6 // complete
+)
+
+// String is the constant's name ("FileTypeNoProgID"); for a number no constant has, FileTypeFinding(N).
+func (value FileTypeFinding) String() string {
+	switch value {
+	case FileTypeNoProgID:
+		return "FileTypeNoProgID"
+	case FileTypeNoAppUserModelID:
+		return "FileTypeNoAppUserModelID"
+	case FileTypeOtherAppUserModelID:
+		return "FileTypeOtherAppUserModelID"
+	case FileTypeNoOpenCommand:
+		return "FileTypeNoOpenCommand"
+	case FileTypeOtherProgram:
+		return "FileTypeOtherProgram"
+	case FileTypeDropsPath:
+		return "FileTypeDropsPath"
+	case FileTypeComplete:
+		return "FileTypeComplete"
+	}
+	return "FileTypeFinding(" + strconv.FormatInt(int64(value), 10) + ")"
+}
+
+// Text is the header's text for the value, for a log ("no ProgID"); "" for a number no constant has.
+func (value FileTypeFinding) Text() string {
+	switch value {
+	case FileTypeNoProgID:
+		return "no ProgID"
+	case FileTypeNoAppUserModelID:
+		return "no AppUserModelID"
+	case FileTypeOtherAppUserModelID:
+		return "another AppUserModelID"
+	case FileTypeNoOpenCommand:
+		return "no open command"
+	case FileTypeOtherProgram:
+		return "another program"
+	case FileTypeDropsPath:
+		return "drops the path"
+	case FileTypeComplete:
+		return "complete"
+	}
+	return ""
+}
+
+// Every FileTypeFinding the header has, in its order.
+var allFileTypeFindings = []FileTypeFinding{FileTypeNoProgID, FileTypeNoAppUserModelID, FileTypeOtherAppUserModelID, FileTypeNoOpenCommand, FileTypeOtherProgram, FileTypeDropsPath, FileTypeComplete}
+
 // The plain numbers of jumptask.h.
 const (
 	version                     = 1
@@ -910,6 +968,8 @@ const (
 	maximumItems                = 1024
 	listVersion                 = 1
 	publicationVersion          = 1
+	plannedSeparator            = 0x1
+	planVersion                 = 1
 	publicationNoticeVersion    = 1
 	secondStartVersion          = 1
 	queueSecondStarts           = 0x1
@@ -924,6 +984,11 @@ const (
 	fileTypeTakeOver            = 0x1
 	fileTypeThroughOpener       = 0x2
 	fileTypeVersion             = 1
+	foundProgID                 = 0x1
+	foundProgIDKey              = 0x2
+	foundAppUserModelID         = 0x4
+	foundOpenCommand            = 0x8
+	fileTypeCheckVersion        = 1
 	committedSeparator          = 0x1
 	committedShown              = 0x2
 	committedListVersion        = 1
@@ -1061,6 +1126,45 @@ var (
 	_ = layoutIs[unsafe.Offsetof(fileTypeRecord{}.applicationPath)-(20+20*pointerWidth)]                                         // jumptask_file_type application_path 20 40
 	_ = layoutIs[unsafe.Offsetof(fileTypeRecord{}.flags)-(24+24*pointerWidth)]                                                   // jumptask_file_type flags 24 48
 	_ = layoutIs[unsafe.Offsetof(fileTypeRecord{}.openerPath)-(28+28*pointerWidth)]                                              // jumptask_file_type opener_path 28 56
+	_ = layoutIs[(unsafe.Sizeof([2]plannedLinkRecord{})-unsafe.Sizeof([1]plannedLinkRecord{}))-(44+36*pointerWidth)]             // jumptask_planned_link 44 80
+	_ = layoutIs[unsafe.Offsetof(plannedLinkRecord{}.item)-(0+0*pointerWidth)]                                                   // jumptask_planned_link item 0 0
+	_ = layoutIs[unsafe.Offsetof(plannedLinkRecord{}.taskNumber)-(4+4*pointerWidth)]                                             // jumptask_planned_link task_number 4 8
+	_ = layoutIs[unsafe.Offsetof(plannedLinkRecord{}.flags)-(8+4*pointerWidth)]                                                  // jumptask_planned_link flags 8 12
+	_ = layoutIs[unsafe.Offsetof(plannedLinkRecord{}.title)-(12+4*pointerWidth)]                                                 // jumptask_planned_link title 12 16
+	_ = layoutIs[unsafe.Offsetof(plannedLinkRecord{}.path)-(16+8*pointerWidth)]                                                  // jumptask_planned_link path 16 24
+	_ = layoutIs[unsafe.Offsetof(plannedLinkRecord{}.arguments)-(20+12*pointerWidth)]                                            // jumptask_planned_link arguments 20 32
+	_ = layoutIs[unsafe.Offsetof(plannedLinkRecord{}.workingDirectory)-(24+16*pointerWidth)]                                     // jumptask_planned_link working_directory 24 40
+	_ = layoutIs[unsafe.Offsetof(plannedLinkRecord{}.description)-(28+20*pointerWidth)]                                          // jumptask_planned_link description 28 48
+	_ = layoutIs[unsafe.Offsetof(plannedLinkRecord{}.iconPath)-(32+24*pointerWidth)]                                             // jumptask_planned_link icon_path 32 56
+	_ = layoutIs[unsafe.Offsetof(plannedLinkRecord{}.iconIndex)-(36+28*pointerWidth)]                                            // jumptask_planned_link icon_index 36 64
+	_ = layoutIs[unsafe.Offsetof(plannedLinkRecord{}.filePath)-(40+32*pointerWidth)]                                             // jumptask_planned_link file_path 40 72
+	_ = layoutIs[(unsafe.Sizeof([2]plannedCategoryRecord{})-unsafe.Sizeof([1]plannedCategoryRecord{}))-(20+20*pointerWidth)]     // jumptask_planned_category 20 40
+	_ = layoutIs[unsafe.Offsetof(plannedCategoryRecord{}.kind)-(0+0*pointerWidth)]                                               // jumptask_planned_category kind 0 0
+	_ = layoutIs[unsafe.Offsetof(plannedCategoryRecord{}.category)-(4+4*pointerWidth)]                                           // jumptask_planned_category category 4 8
+	_ = layoutIs[unsafe.Offsetof(plannedCategoryRecord{}.title)-(8+8*pointerWidth)]                                              // jumptask_planned_category title 8 16
+	_ = layoutIs[unsafe.Offsetof(plannedCategoryRecord{}.firstLink)-(12+12*pointerWidth)]                                        // jumptask_planned_category first_link 12 24
+	_ = layoutIs[unsafe.Offsetof(plannedCategoryRecord{}.linkCount)-(16+16*pointerWidth)]                                        // jumptask_planned_category link_count 16 32
+	_ = layoutIs[(unsafe.Sizeof([2]planRecord{})-unsafe.Sizeof([1]planRecord{}))-(40+40*pointerWidth)]                           // jumptask_plan 40 80
+	_ = layoutIs[unsafe.Offsetof(planRecord{}.version)-(0+0*pointerWidth)]                                                       // jumptask_plan version 0 0
+	_ = layoutIs[unsafe.Offsetof(planRecord{}.categories)-(4+4*pointerWidth)]                                                    // jumptask_plan categories 4 8
+	_ = layoutIs[unsafe.Offsetof(planRecord{}.categoryCapacity)-(8+8*pointerWidth)]                                              // jumptask_plan category_capacity 8 16
+	_ = layoutIs[unsafe.Offsetof(planRecord{}.categoryCount)-(12+12*pointerWidth)]                                               // jumptask_plan category_count 12 24
+	_ = layoutIs[unsafe.Offsetof(planRecord{}.links)-(16+16*pointerWidth)]                                                       // jumptask_plan links 16 32
+	_ = layoutIs[unsafe.Offsetof(planRecord{}.linkCapacity)-(20+20*pointerWidth)]                                                // jumptask_plan link_capacity 20 40
+	_ = layoutIs[unsafe.Offsetof(planRecord{}.linkCount)-(24+24*pointerWidth)]                                                   // jumptask_plan link_count 24 48
+	_ = layoutIs[unsafe.Offsetof(planRecord{}.texts)-(28+28*pointerWidth)]                                                       // jumptask_plan texts 28 56
+	_ = layoutIs[unsafe.Offsetof(planRecord{}.textCapacity)-(32+32*pointerWidth)]                                                // jumptask_plan text_capacity 32 64
+	_ = layoutIs[unsafe.Offsetof(planRecord{}.textLength)-(36+36*pointerWidth)]                                                  // jumptask_plan text_length 36 72
+	_ = layoutIs[(unsafe.Sizeof([2]fileTypeCheckRecord{})-unsafe.Sizeof([1]fileTypeCheckRecord{}))-(36+28*pointerWidth)]         // jumptask_file_type_check 36 64
+	_ = layoutIs[unsafe.Offsetof(fileTypeCheckRecord{}.version)-(0+0*pointerWidth)]                                              // jumptask_file_type_check version 0 0
+	_ = layoutIs[unsafe.Offsetof(fileTypeCheckRecord{}.finding)-(4+0*pointerWidth)]                                              // jumptask_file_type_check finding 4 4
+	_ = layoutIs[unsafe.Offsetof(fileTypeCheckRecord{}.found)-(8+0*pointerWidth)]                                                // jumptask_file_type_check found 8 8
+	_ = layoutIs[unsafe.Offsetof(fileTypeCheckRecord{}.progID)-(12+4*pointerWidth)]                                              // jumptask_file_type_check prog_id 12 16
+	_ = layoutIs[unsafe.Offsetof(fileTypeCheckRecord{}.appUserModelID)-(16+8*pointerWidth)]                                      // jumptask_file_type_check app_user_model_id 16 24
+	_ = layoutIs[unsafe.Offsetof(fileTypeCheckRecord{}.openCommand)-(20+12*pointerWidth)]                                        // jumptask_file_type_check open_command 20 32
+	_ = layoutIs[unsafe.Offsetof(fileTypeCheckRecord{}.texts)-(24+16*pointerWidth)]                                              // jumptask_file_type_check texts 24 40
+	_ = layoutIs[unsafe.Offsetof(fileTypeCheckRecord{}.textCapacity)-(28+20*pointerWidth)]                                       // jumptask_file_type_check text_capacity 28 48
+	_ = layoutIs[unsafe.Offsetof(fileTypeCheckRecord{}.textLength)-(32+24*pointerWidth)]                                         // jumptask_file_type_check text_length 32 56
 	_ = layoutIs[(unsafe.Sizeof([2]committedItemRecord{})-unsafe.Sizeof([1]committedItemRecord{}))-(36+28*pointerWidth)]         // jumptask_committed_item 36 64
 	_ = layoutIs[unsafe.Offsetof(committedItemRecord{}.title)-(0+0*pointerWidth)]                                                // jumptask_committed_item title 0 0
 	_ = layoutIs[unsafe.Offsetof(committedItemRecord{}.path)-(4+4*pointerWidth)]                                                 // jumptask_committed_item path 4 8

@@ -130,21 +130,9 @@ type publicationNoticeRecord struct {
 // receive (a bad ID, a second receiver in the process, a refused list's description); a publication
 // that failed is in LastPublication, and the receiver receives all the same.
 func NewReceiver(options ReceiverOptions) (*Receiver, error) {
-	id, err := wide(options.AppUserModelID)
+	record, err := options.record()
 	if err != nil {
 		return nil, err
-	}
-	// A queue receiver: the DLL's thread receives, and the package's goroutines take. Without
-	// SecondStarts the queue holds none, so the DLL declines each start (it runs by itself).
-	record := receiverOptionsRecord{version: receiverOptionsVersion, appUserModelID: id,
-		delivery: uint32(DeliveryQueue), handOverMilliseconds: waitMilliseconds(options.HandOver)}
-	if options.SecondStarts {
-		record.queued = queueSecondStarts
-	}
-	if options.List != nil {
-		if record.list, err = options.List.record(); err != nil {
-			return nil, err
-		}
 	}
 	var handle uintptr
 	failure := newErrorRecord()
@@ -155,6 +143,34 @@ func NewReceiver(options ReceiverOptions) (*Receiver, error) {
 		return nil, err
 	}
 	return &Receiver{handle: handle, done: make(chan struct{})}, nil
+}
+
+// The options as the DLL takes them; the texts and the list are kept alive by the record.
+func (options ReceiverOptions) record() (receiverOptionsRecord, error) {
+	id, err := wide(options.AppUserModelID)
+	if err != nil {
+		return receiverOptionsRecord{}, err
+	}
+	// A queue receiver: the DLL's thread receives, and the package's goroutines take. Without
+	// SecondStarts the queue holds none, so the DLL declines each start (it runs by itself).
+	record := receiverOptionsRecord{version: receiverOptionsVersion, appUserModelID: id,
+		delivery: uint32(DeliveryQueue), handOverMilliseconds: waitMilliseconds(options.HandOver)}
+	if options.SecondStarts {
+		record.queued = queueSecondStarts
+	}
+	if options.List != nil {
+		if record.list, err = options.List.record(); err != nil {
+			return receiverOptionsRecord{}, err
+		}
+	}
+	return record, nil
+}
+
+// A receiver that never was: closed, its Items channel closed at once, every wait ErrClosed.
+func closedReceiver() *Receiver {
+	done := make(chan struct{})
+	close(done)
+	return &Receiver{closed: true, done: done}
 }
 
 // Window is the window the list's relay items name (for Publish and FormatArgument); 0 once closed.

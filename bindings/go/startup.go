@@ -140,16 +140,9 @@ func HandOverStartup(appUserModelID string, options StartupOptions) (*Startup, e
 	if err != nil {
 		return nil, err
 	}
-	record := startupOptionsRecord{version: startupOptionsVersion, dataSize: uintptr(len(options.Data)),
-		waitMilliseconds: waitMilliseconds(options.Wait)}
-	if record.commandLine, err = wide(options.CommandLine); err != nil {
+	record, err := options.record()
+	if err != nil {
 		return nil, err
-	}
-	if record.workingDirectory, err = wide(options.WorkingDirectory); err != nil {
-		return nil, err
-	}
-	if len(options.Data) > 0 {
-		record.data = &options.Data[0]
 	}
 	startup := startupRecord{version: startupVersion}
 	failure := newErrorRecord()
@@ -157,6 +150,68 @@ func HandOverStartup(appUserModelID string, options StartupOptions) (*Startup, e
 		uintptr(unsafe.Pointer(&startup)), uintptr(unsafe.Pointer(&failure)))
 	keepAlive(id, &record, options.Data)
 	return decided("HandOverStartup", &startup, returned, err, &failure)
+}
+
+// The options as the DLL takes them; the texts and the data are kept alive by the record.
+func (options StartupOptions) record() (startupOptionsRecord, error) {
+	record := startupOptionsRecord{version: startupOptionsVersion, dataSize: uintptr(len(options.Data)),
+		waitMilliseconds: waitMilliseconds(options.Wait)}
+	var err error
+	if record.commandLine, err = wide(options.CommandLine); err != nil {
+		return startupOptionsRecord{}, err
+	}
+	if record.workingDirectory, err = wide(options.WorkingDirectory); err != nil {
+		return startupOptionsRecord{}, err
+	}
+	if len(options.Data) > 0 {
+		record.data = &options.Data[0]
+	}
+	return record, nil
+}
+
+// StartApplication is the whole start of a single-instance application, first thing in main. A start
+// while an instance runs hands it its task or its whole command line, as HandOverStartup does, and is
+// told StartupHandedOver: end this process. Otherwise this process is the instance: the call sets its
+// AppUserModelID, makes its receiver (as NewReceiver), which holds the instance mark until it is
+// closed, and queues the task of a click made while the application was closed, so that it is the
+// receiver's first item.
+//
+// The receiver is never nil: without one (handed over, refused, or off Windows) it is a closed one,
+// whose Items channel is closed at once, so that a program that ranges over it ends. An error with a
+// receiver that receives: something could not be set up (the first thing that went wrong: the start's
+// own, StepSetProcessAppID, the receiver's list, StepQueueStartupTask), and the application runs all
+// the same. The Startup says how the start went (nil when the call refused its options); it holds no
+// mark.
+func StartApplication(options ReceiverOptions, startup StartupOptions) (*Receiver, *Startup, error) {
+	receiverRecord, err := options.record()
+	if err != nil {
+		return closedReceiver(), nil, err
+	}
+	given, err := startup.record()
+	if err != nil {
+		return closedReceiver(), nil, err
+	}
+	told := startupRecord{version: startupVersion}
+	var handle uintptr
+	failure := newErrorRecord()
+	returned, err := call("jumptask_start_application", uintptr(unsafe.Pointer(&receiverRecord)),
+		uintptr(unsafe.Pointer(&given)), uintptr(unsafe.Pointer(&told)), uintptr(unsafe.Pointer(&handle)),
+		uintptr(unsafe.Pointer(&failure)))
+	keepAlive(&receiverRecord, options.List, &given, startup.Data)
+	if err != nil {
+		return closedReceiver(), nil, err
+	}
+	receiver := closedReceiver()
+	if handle != 0 {
+		receiver = &Receiver{handle: handle, done: make(chan struct{})}
+	}
+	switch result := Result(int32(uint32(returned))); result {
+	case ResultOK, ResultHandedOver:
+		return receiver, startupOf(&told), nil
+	case ResultFailed, ResultOutOfMemory:
+		return receiver, startupOf(&told), check("StartApplication", returned, nil, &failure)
+	}
+	return receiver, nil, check("StartApplication", returned, nil, &failure)
 }
 
 // Release gives up this instance's mark; again is nothing.

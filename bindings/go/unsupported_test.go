@@ -30,6 +30,16 @@ func TestEveryCallIsUnsupportedOffWindows(t *testing.T) {
 		"ReadStartupTask":     func() error { _, err := ReadStartupTask("app --jump-task=1"); return err },
 		"HandOverStartupTask": func() error { _, err := HandOverStartupTask("Example.App", "", 0); return err },
 		"HandOverStartup":     func() error { _, err := HandOverStartup("Example.App", StartupOptions{}); return err },
+		"Plan":                func() error { _, err := Plan(list, FormRelay, 0x1A4); return err },
+		"CheckFileType":       func() error { _, err := CheckFileType(".x", "Example.App", ""); return err },
+		"NewTestShell":        func() error { _, err := NewTestShell(); return err },
+		"StartApplication": func() error {
+			receiver, _, err := StartApplication(ReceiverOptions{AppUserModelID: "Example.App"}, StartupOptions{})
+			if _, open := <-receiver.Items(); open {
+				return nil
+			}
+			return err
+		},
 		"NewReceiver": func() error {
 			_, err := NewReceiver(ReceiverOptions{AppUserModelID: "Example.App", List: list})
 			return err

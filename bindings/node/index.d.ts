@@ -114,6 +114,40 @@ export interface PublishOptions {
 export function publishList(list: JumpList, options?: PublishOptions): Publication;
 export function deleteList(appUserModelId?: string): void;
 
+/** A shell link, or a file, as publishing would make it; every text '' for none. */
+export interface PlannedLink {
+  /** Its index among the described category's items (or the Tasks). */
+  item: number;
+  taskNumber: TaskNumber;
+  separator: boolean;
+  title: string;
+  /** What it starts: the relay, or the application. */
+  path: string;
+  arguments: string;
+  workingDirectory: string;
+  description: string;
+  iconPath: string;
+  iconIndex: number;
+  /** A file item's file (every other text ''); '' for a link. */
+  filePath: string;
+}
+
+export interface PlannedCategory {
+  kind: 'custom' | 'recent' | 'frequent' | 'tasks';
+  /** Its index in the list's categories, or 'tasks'. */
+  category: number | 'tasks';
+  /** A custom category's; '' for the others. */
+  title: string;
+  links: PlannedLink[];
+}
+
+/**
+ * The dry run: what publishing the list would hand the shell, in the order the shell gets it (the
+ * categories as described, then the Tasks), every check made and no shell object touched. Throws the
+ * JumpTaskError publishing would throw for the list.
+ */
+export function planList(list: JumpList, options?: PublishOptions): PlannedCategory[];
+
 export type StartupTask =
   | { kind: 'none' }
   | { kind: 'task'; taskNumber: TaskNumber }
@@ -270,6 +304,32 @@ export interface FileType {
 export function registerFileType(fileType: FileType): number;
 /** Removes exactly what registering writes: the number of values removed. */
 export function unregisterFileType(fileType: FileType): number;
+
+/** What a file type's registration lacks for an application: the first piece missing, or 'complete'. */
+export type FileTypeFinding =
+  | 'noProgId' | 'noAppUserModelId' | 'otherAppUserModelId' | 'noOpenCommand' | 'otherProgram' | 'dropsPath'
+  | 'complete';
+
+export interface FileTypeCheck {
+  finding: FileTypeFinding;
+  /** finding is 'complete': files of the type can show in the application's Recent, Frequent and file items. */
+  canShow: boolean;
+  /** The extension's ProgID, or null. */
+  progId: string | null;
+  /** The ProgID's own key is there. */
+  progIdRegistered: boolean;
+  /** The ProgID's AppUserModelID value, or null. */
+  appUserModelId: string | null;
+  /** The ProgID's open command, or null. */
+  openCommand: string | null;
+}
+
+/**
+ * Reads the registration of `extension` now, as the shell reads it (the user's classes over the
+ * machine's), and says what it lacks for the application `appUserModelId` whose executable is
+ * `applicationPath` (optional: then not compared). A FileType object may be given as it is.
+ */
+export function checkFileType(check: { extension: string; appUserModelId: string; applicationPath?: string }): FileTypeCheck;
 
 /** The relay shipped in this package. */
 export const relayPath: string;

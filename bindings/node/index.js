@@ -13,6 +13,7 @@ const supported = process.platform === 'win32' && (process.arch === 'x64' || pro
 const functionNames = [
   'createReceiver',
   'publishList',
+  'planList',
   'deleteList',
   'readStartupTask',
   'handOverStartupTask',
@@ -23,6 +24,7 @@ const functionNames = [
   'clearRecent',
   'registerFileType',
   'unregisterFileType',
+  'checkFileType',
 ];
 
 /** What every call throws where the package has no DLL to call: off Windows, or on another processor. */

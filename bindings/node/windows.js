@@ -177,6 +177,50 @@ const fileTypeRecord = koffi.struct('jumptask_file_type', {
   flags: 'uint32_t',
   opener_path: text,
 });
+// The dry run's records: the texts point into the caller's room, and read back as strings.
+const plannedLinkRecord = koffi.struct('jumptask_planned_link', {
+  item: size,
+  task_number: 'uint32_t',
+  flags: 'uint32_t',
+  title: text,
+  path: text,
+  arguments: text,
+  working_directory: text,
+  description: text,
+  icon_path: text,
+  icon_index: 'int32_t',
+  file_path: text,
+});
+const plannedCategoryRecord = koffi.struct('jumptask_planned_category', {
+  kind: 'uint32_t',
+  category: size,
+  title: text,
+  first_link: size,
+  link_count: size,
+});
+const planRecord = koffi.struct('jumptask_plan', {
+  version: 'uint32_t',
+  categories: 'void *',
+  category_capacity: size,
+  category_count: size,
+  links: 'void *',
+  link_capacity: size,
+  link_count: size,
+  texts: 'void *',
+  text_capacity: size,
+  text_length: size,
+});
+const fileTypeCheckRecord = koffi.struct('jumptask_file_type_check', {
+  version: 'uint32_t',
+  finding: 'uint32_t',
+  found: 'uint32_t',
+  prog_id: text,
+  app_user_model_id: text,
+  open_command: text,
+  texts: 'void *',
+  text_capacity: size,
+  text_length: size,
+});
 // The shell double's records (testing.js): the DLL's, read until they are freed.
 const committedItemRecord = koffi.struct('jumptask_committed_item', {
   title: text,
@@ -225,6 +269,10 @@ const records = {
   jumptask_publication_notice: publicationNoticeRecord,
   jumptask_second_start: secondStartRecord,
   jumptask_file_type: fileTypeRecord,
+  jumptask_planned_link: plannedLinkRecord,
+  jumptask_planned_category: plannedCategoryRecord,
+  jumptask_plan: planRecord,
+  jumptask_file_type_check: fileTypeCheckRecord,
   jumptask_committed_item: committedItemRecord,
   jumptask_committed_category: committedCategoryRecord,
   jumptask_committed_list: committedListRecord,
@@ -279,6 +327,8 @@ const signatures = {
     [koffi.pointer(listRecord), 'uint32_t', 'uintptr_t', koffi.inout(koffi.pointer(publicationRecord)), errorOut],
   ],
   jumptask_delete_list: ['int32_t', [text, errorOut]],
+  jumptask_plan_init: ['int32_t', [koffi.out(koffi.pointer(planRecord)), 'uint32_t']],
+  jumptask_plan_list: ['int32_t', [koffi.pointer(listRecord), 'uint32_t', 'uintptr_t', koffi.inout(koffi.pointer(planRecord)), errorOut]],
   jumptask_receiver_options_init: ['int32_t', [koffi.out(koffi.pointer(optionsRecord)), 'uint32_t']],
   jumptask_receiver_create: ['int32_t', [koffi.pointer(optionsRecord), koffi.out(koffi.pointer(handle)), errorOut]],
   jumptask_receiver_window: ['uintptr_t', [handle]],
@@ -317,6 +367,8 @@ const signatures = {
   jumptask_file_type_init: ['int32_t', [koffi.out(koffi.pointer(fileTypeRecord)), 'uint32_t']],
   jumptask_register_file_type: ['int32_t', [koffi.pointer(fileTypeRecord), sizeOut, errorOut]],
   jumptask_unregister_file_type: ['int32_t', [koffi.pointer(fileTypeRecord), sizeOut, errorOut]],
+  jumptask_file_type_check_init: ['int32_t', [koffi.out(koffi.pointer(fileTypeCheckRecord)), 'uint32_t']],
+  jumptask_check_file_type: ['int32_t', [text, text, text, koffi.inout(koffi.pointer(fileTypeCheckRecord)), errorOut]],
   // The shell double (testing.js).
   jumptask_test_shell_create: ['int32_t', [koffi.out(koffi.pointer(handle)), errorOut]],
   jumptask_test_shell_destroy: ['void', [handle]],
@@ -592,11 +644,68 @@ function windowOf(window) {
  */
 function publishList(list, options = {}) {
   const form = valueOf('FORMS', options.form ?? 'relay', 'options.form');
-  const window = form === tables.FORMS.byName.relay ? windowOf(options.window) : null;
+  const window = form === tables.FORMS.byName.relay ? windowOf(options.window) : 0;
   const publication = newPublication();
   const error = newError();
   check(call.jumptask_publish_list(listOf(list), form, window, publication.record, error), error);
   return publicationOf(publication);
+}
+
+// Room for a plan: a category for each described one and the Tasks, a link for each item, and texts
+// of a typical size; asked again with the room the DLL said the whole plan takes when it did not fit.
+function planRoom(categories, links, texts) {
+  return {
+    version: versions.PLAN,
+    categories: categories > 0 ? koffi.alloc(plannedCategoryRecord, categories) : null,
+    category_capacity: categories,
+    links: links > 0 ? koffi.alloc(plannedLinkRecord, links) : null,
+    link_capacity: links,
+    texts: texts > 0 ? koffi.alloc('char16_t', texts) : null,
+    text_capacity: texts,
+  };
+}
+
+/**
+ * The dry run: what publishing `list` would hand the shell (options as for publishList), every check
+ * made and no shell object touched. Gives its categories in the order the shell gets them, each with
+ * its links; throws the JumpTaskError publishing would throw for the list.
+ */
+function planList(list, options = {}) {
+  const form = valueOf('FORMS', options.form ?? 'relay', 'options.form');
+  const window = form === tables.FORMS.byName.relay ? windowOf(options.window) : 0;
+  const record = listOf(list);
+  const items = record.task_count + (list.categories ?? []).reduce((total, category) => total + (category.items ?? []).length, 0);
+  let plan = planRoom(record.category_count + 1, items, 4096);
+  for (;;) {
+    const error = newError();
+    check(call.jumptask_plan_list(record, form, window, plan, error), error);
+    const counts = [Number(plan.category_count), Number(plan.link_count), Number(plan.text_length)];
+    if (counts[0] <= plan.category_capacity && counts[1] <= plan.link_capacity && counts[2] <= plan.text_capacity) break;
+    plan = planRoom(...counts);
+  }
+  const links = Number(plan.link_count) > 0 ? koffi.decode(plan.links, plannedLinkRecord, Number(plan.link_count)) : [];
+  const categories = Number(plan.category_count) > 0 ? koffi.decode(plan.categories, plannedCategoryRecord, Number(plan.category_count)) : [];
+  return categories.map((category) => {
+    const first = Number(category.first_link);
+    return {
+      kind: nameOf('CATEGORY_KINDS', category.kind),
+      category: place(category.category),
+      title: category.title,
+      links: links.slice(first, first + Number(category.link_count)).map((link) => ({
+        item: Number(link.item),
+        taskNumber: link.task_number,
+        separator: (link.flags & native.numbers.PLANNED_SEPARATOR) !== 0,
+        title: link.title,
+        path: link.path,
+        arguments: link.arguments,
+        workingDirectory: link.working_directory,
+        description: link.description,
+        iconPath: link.icon_path,
+        iconIndex: link.icon_index,
+        filePath: link.file_path,
+      })),
+    };
+  });
 }
 
 /** Removes the Jump List of `appUserModelId` (default: the process's own). */
@@ -758,6 +867,40 @@ function unregisterFileType(fileType) {
   return Number(changed[0]);
 }
 
+/**
+ * What the registration of `extension` lacks for the application `appUserModelId` whose executable
+ * is `applicationPath` (optional: not compared), read now as the shell reads it, the user's classes
+ * over the machine's: { finding, canShow, progId, progIdRegistered, appUserModelId, openCommand }, each
+ * text null where the registry has none. finding: 'complete' (canShow), or the first piece missing.
+ */
+function checkFileType({ extension, appUserModelId, applicationPath } = {}) {
+  const given = [
+    textOf(extension, 'extension', false),
+    textOf(appUserModelId, 'appUserModelId', false),
+    textOf(applicationPath, 'applicationPath'),
+  ];
+  let room = 1024;
+  for (;;) {
+    const record = { version: versions.FILE_TYPE_CHECK, texts: koffi.alloc('char16_t', room), text_capacity: room };
+    const error = newError();
+    check(call.jumptask_check_file_type(...given, record, error), error);
+    if (Number(record.text_length) > room) {
+      room = Number(record.text_length);
+      continue;
+    }
+    const found = (flag, value) => ((record.found & native.numbers[flag]) !== 0 ? value : null);
+    const finding = nameOf('FILE_TYPE_FINDINGS', record.finding);
+    return {
+      finding,
+      canShow: finding === 'complete',
+      progId: found('FOUND_PROG_ID', record.prog_id),
+      progIdRegistered: (record.found & native.numbers.FOUND_PROG_ID_KEY) !== 0,
+      appUserModelId: found('FOUND_APP_USER_MODEL_ID', record.app_user_model_id),
+      openCommand: found('FOUND_OPEN_COMMAND', record.open_command),
+    };
+  }
+}
+
 const constants = Object.freeze({
   longestText: native.numbers.LONGEST_TEXT,
   noTask,
@@ -778,6 +921,7 @@ const internals = {
 module.exports = {
   internals,
   publishList,
+  planList,
   deleteList,
   readStartupTask,
   handOverStartupTask,
@@ -788,6 +932,7 @@ module.exports = {
   clearRecent,
   registerFileType,
   unregisterFileType,
+  checkFileType,
   JumpTaskError,
   relayPath,
   openerPath,

@@ -71,6 +71,7 @@ fn run() -> Result<(), String> {
         ("JUMPTASK_RECEIVED_KINDS", "ReceivedKind", "u32", "What a queue receiver's item is (`Task`)."),
         ("JUMPTASK_DELIVERIES", "DeliveryKind", "u32", "How a receiver hands what arrives to the program (`Queue`)."),
         ("JUMPTASK_CATEGORY_KINDS", "CategoryKind", "u32", "What a category of a list is, as the shell got it (`Tasks`)."),
+        ("JUMPTASK_FILE_TYPE_FINDINGS", "FileTypeFinding", "u32", "What a file type's registration lacks for an application: the first piece missing, or `Complete`."),
     ];
     for (table, type_name, value_type, about) in typed {
         enumeration(&tables, table, type_name, value_type, about, &mut code)?;

@@ -253,6 +253,11 @@ TEST(CInterface, InitFunctionsGiveTheInitMacrosRecords) {
         jumptask_file_type_init, JUMPTASK_FILE_TYPE_VERSION, jumptask_file_type JUMPTASK_FILE_TYPE_INIT, "file type");
     ExpectInitGivesTheMacro(
         jumptask_received_init, JUMPTASK_RECEIVED_VERSION, jumptask_received JUMPTASK_RECEIVED_INIT, "received");
+    ExpectInitGivesTheMacro(jumptask_plan_init, JUMPTASK_PLAN_VERSION, jumptask_plan JUMPTASK_PLAN_INIT, "plan");
+    ExpectInitGivesTheMacro(jumptask_file_type_check_init,
+                            JUMPTASK_FILE_TYPE_CHECK_VERSION,
+                            jumptask_file_type_check JUMPTASK_FILE_TYPE_CHECK_INIT,
+                            "file type check");
 }
 
 struct Got {

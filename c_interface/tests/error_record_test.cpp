@@ -217,6 +217,24 @@ TEST_F(ErrorRecord, EveryFunctionWritesItWhateverTheResult) {
         {"publish_list, an unknown form",
          [&](jumptask_error* e) { return jumptask_publish_list(&list, 5, window, nullptr, e); },
          invalid},
+        {"plan_list",
+         [&](jumptask_error* e) {
+             jumptask_plan plan = JUMPTASK_PLAN_INIT;
+             return jumptask_plan_list(&list, JUMPTASK_FORM_RELAY, window, &plan, e);
+         },
+         ok},
+        {"plan_list, no plan",
+         [&](jumptask_error* e) { return jumptask_plan_list(&list, JUMPTASK_FORM_RELAY, window, nullptr, e); },
+         nullPointer},
+        {"plan_list, a refused item",
+         [&](jumptask_error* e) {
+             jumptask_item untitled[1] = {};
+             jumptask_list refused = list;
+             refused.tasks = untitled;
+             jumptask_plan plan = JUMPTASK_PLAN_INIT;
+             return jumptask_plan_list(&refused, JUMPTASK_FORM_RELAY, window, &plan, e);
+         },
+         {JUMPTASK_FAILED, JUMPTASK_STEP_SET_TITLE, E_INVALIDARG}},
         {"delete_list, a long name",
          [&](jumptask_error* e) { return jumptask_delete_list(longText.c_str(), e); },
          tooLong},
@@ -339,6 +357,24 @@ TEST_F(ErrorRecord, EveryFunctionWritesItWhateverTheResult) {
         {"unregister_file_type, nothing registered",
          [&](jumptask_error* e) { return jumptask_unregister_file_type(&fileType, nullptr, e); },
          ok},
+        {"check_file_type",
+         [&](jumptask_error* e) {
+             jumptask_file_type_check check = JUMPTASK_FILE_TYPE_CHECK_INIT;
+             return jumptask_check_file_type(fileType.extension, L"JumpTask.Test.Errors", nullptr, &check, e);
+         },
+         ok},
+        {"check_file_type, no ID",
+         [&](jumptask_error* e) {
+             jumptask_file_type_check check = JUMPTASK_FILE_TYPE_CHECK_INIT;
+             return jumptask_check_file_type(fileType.extension, nullptr, nullptr, &check, e);
+         },
+         nullPointer},
+        {"check_file_type, an extension without its dot",
+         [&](jumptask_error* e) {
+             jumptask_file_type_check check = JUMPTASK_FILE_TYPE_CHECK_INIT;
+             return jumptask_check_file_type(L"jterrors", L"JumpTask.Test.Errors", nullptr, &check, e);
+         },
+         {JUMPTASK_FAILED, JUMPTASK_STEP_CHECK_REGISTRATION, E_INVALIDARG}},
     };
     for (const Case& row : cases) {
         Check(row);
@@ -591,6 +627,30 @@ TEST_F(ErrorRecord, OutOfMemoryAtAnyAllocationIsAResult) {
          ok},
         {"unregister_file_type",
          [&](jumptask_error* e) { return jumptask_unregister_file_type(&fileType, nullptr, e); },
+         ok},
+        {"plan_list",
+         [&](jumptask_error* e) {
+             jumptask_planned_category planned[4];
+             jumptask_planned_link links[4];
+             wchar_t texts[1024];
+             jumptask_plan plan = JUMPTASK_PLAN_INIT;
+             plan.categories = planned;
+             plan.category_capacity = 4;
+             plan.links = links;
+             plan.link_capacity = 4;
+             plan.texts = texts;
+             plan.text_capacity = 1024;
+             return jumptask_plan_list(&list, JUMPTASK_FORM_RELAY, window, &plan, e);
+         },
+         ok},
+        {"check_file_type",
+         [&](jumptask_error* e) {
+             wchar_t texts[512];
+             jumptask_file_type_check check = JUMPTASK_FILE_TYPE_CHECK_INIT;
+             check.texts = texts;
+             check.text_capacity = 512;
+             return jumptask_check_file_type(fileType.extension, L"JumpTask.Test.Errors", nullptr, &check, e);
+         },
          ok},
     };
     for (const bool once : {true, false}) {

@@ -9,7 +9,9 @@
 #include <shlobj.h>
 #include <shobjidl.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace jumptask::testing {
 namespace {
@@ -167,6 +169,210 @@ TEST(CFiles, RegistersAFileTypeForTheUserAndRemovesItExactly) {
     EXPECT_EQ(jumptask_unregister_file_type(&other, &changed, &error), JUMPTASK_OK);
     EXPECT_EQ(changed, 5u);
     EXPECT_EQ(UsersClass(L".jtcfile"), L"(none)");
+}
+
+// A file type's check through the DLL, on a registration of the test's own: the finding, the pieces
+// found as flags, and their texts in the caller's room, all or none of them.
+class CFileTypeCheck : public ::testing::Test {
+protected:
+    void SetUp() override {
+        type.extension = extension.c_str();
+        type.prog_id = progId.c_str();
+        type.type_name = L"C check file";
+        type.app_user_model_id = L"JumpTaskRelay.Test.Check";
+        type.application_path = program.c_str();
+        jumptask_unregister_file_type(&type, nullptr, nullptr);
+    }
+    void TearDown() override { jumptask_unregister_file_type(&type, nullptr, nullptr); }
+
+    // The check of the test's type for `id`, with room for `room` code units of text, every one of
+    // them marked first.
+    jumptask_result Check(const wchar_t* id, std::size_t room, const wchar_t* application = nullptr) {
+        texts.assign(room + 1, L'#');
+        std::memset(&check, 0xA5, sizeof check);
+        check.version = JUMPTASK_FILE_TYPE_CHECK_VERSION;
+        check.texts = room == 0 ? nullptr : texts.data();
+        check.text_capacity = room;
+        error = JUMPTASK_ERROR_INIT;
+        return jumptask_check_file_type(type.extension, id, application, &check, &error);
+    }
+    static std::wstring Text(const wchar_t* text) { return text == nullptr ? L"(null)" : text; }
+
+    // Its own names: the cases may run at once, each in a process of its own.
+    const std::wstring extension = L".jtccheck" + std::to_wstring(GetCurrentProcessId());
+    const std::wstring progId = L"JumpTask.Test.CCheck" + std::to_wstring(GetCurrentProcessId());
+    const std::wstring program = ThisProgram();
+    const std::wstring command = L"\"" + program + L"\" \"%1\"";
+    jumptask_file_type type = JUMPTASK_FILE_TYPE_INIT;
+    jumptask_file_type_check check{};
+    std::vector<wchar_t> texts;
+    jumptask_error error = JUMPTASK_ERROR_INIT;
+};
+
+TEST_F(CFileTypeCheck, GivesTheFindingAndWhatWasFound) {
+    ASSERT_EQ(jumptask_register_file_type(&type, nullptr, nullptr), JUMPTASK_OK);
+    constexpr uint32_t all = JUMPTASK_FOUND_PROG_ID | JUMPTASK_FOUND_PROG_ID_KEY | JUMPTASK_FOUND_APP_USER_MODEL_ID |
+                             JUMPTASK_FOUND_OPEN_COMMAND;
+    const std::size_t length = std::wcslen(type.prog_id) + std::wcslen(type.app_user_model_id) + command.size() + 3;
+    const struct {
+        const char* what;
+        const wchar_t* id;
+        const wchar_t* application;
+        uint32_t finding;
+    } rows[] = {
+        {"its own", L"JumpTaskRelay.Test.Check", program.c_str(), JUMPTASK_FILE_TYPE_FINDING_COMPLETE},
+        {"its own in another letter case", L"jumptaskrelay.test.CHECK", nullptr, JUMPTASK_FILE_TYPE_FINDING_COMPLETE},
+        {"another application's", L"Other.App", nullptr, JUMPTASK_FILE_TYPE_FINDING_OTHER_APP_USER_MODEL_ID},
+        {"another program",
+         L"JumpTaskRelay.Test.Check",
+         L"C:\\Other\\other.exe",
+         JUMPTASK_FILE_TYPE_FINDING_OTHER_PROGRAM},
+    };
+    for (const auto& row : rows) {
+        ASSERT_EQ(Check(row.id, length, row.application), JUMPTASK_OK)
+            << row.what << ": " << jumptask_step_name(error.step);
+        EXPECT_EQ(check.finding, row.finding) << row.what;
+        EXPECT_EQ(check.found, all) << row.what;
+        EXPECT_EQ(check.text_length, length) << row.what;
+        EXPECT_EQ(Text(check.prog_id), type.prog_id) << row.what;
+        EXPECT_EQ(Text(check.app_user_model_id), type.app_user_model_id) << row.what;
+        EXPECT_EQ(Text(check.open_command), command) << row.what;
+        EXPECT_EQ(texts[length], L'#') << row.what << ": written past the texts";
+    }
+
+    // Unregistered: nothing found, each text "" (its 0 alone).
+    ASSERT_EQ(jumptask_unregister_file_type(&type, nullptr, nullptr), JUMPTASK_OK);
+    ASSERT_EQ(Check(type.app_user_model_id, 3), JUMPTASK_OK);
+    EXPECT_EQ(check.finding, static_cast<uint32_t>(JUMPTASK_FILE_TYPE_FINDING_NO_PROG_ID));
+    EXPECT_EQ(check.found, 0u);
+    EXPECT_EQ(check.text_length, 3u);
+    EXPECT_EQ(Text(check.prog_id), L"");
+    EXPECT_EQ(Text(check.open_command), L"");
+}
+
+// The texts go in only when they all fit; the finding and the flags whatever the room.
+TEST_F(CFileTypeCheck, WritesTheTextsOnlyWhenTheyAllFit) {
+    ASSERT_EQ(jumptask_register_file_type(&type, nullptr, nullptr), JUMPTASK_OK);
+    ASSERT_EQ(Check(type.app_user_model_id, 1024), JUMPTASK_OK);
+    const std::size_t length = check.text_length;
+    const struct {
+        const char* what;
+        std::size_t room;
+        bool written;
+    } rows[] = {
+        {"room for them exactly", length, true},
+        {"one code unit short", length - 1, false},
+        {"room for the first alone", std::wcslen(type.prog_id) + 1, false},
+        {"no room", 0, false},
+    };
+    for (const auto& row : rows) {
+        ASSERT_EQ(Check(type.app_user_model_id, row.room), JUMPTASK_OK) << row.what;
+        EXPECT_EQ(check.finding, static_cast<uint32_t>(JUMPTASK_FILE_TYPE_FINDING_COMPLETE)) << row.what;
+        EXPECT_EQ(check.found & JUMPTASK_FOUND_OPEN_COMMAND, JUMPTASK_FOUND_OPEN_COMMAND) << row.what;
+        EXPECT_EQ(check.text_length, length) << row.what;
+        EXPECT_EQ(check.prog_id != nullptr, row.written) << row.what;
+        EXPECT_EQ(check.app_user_model_id != nullptr, row.written) << row.what;
+        EXPECT_EQ(check.open_command != nullptr, row.written) << row.what;
+        for (std::size_t unit = row.written ? length : 0; unit < texts.size(); ++unit) {
+            EXPECT_EQ(texts[unit], L'#') << row.what << ": a text written at " << unit;
+        }
+    }
+}
+
+TEST_F(CFileTypeCheck, RefusesWhatItCannotCheckAndWritesNoRecordThen) {
+    const std::wstring tooLong(JUMPTASK_LONGEST_TEXT + 1, L'x');
+    const std::wstring longId(129, L'i');
+    const struct {
+        const char* what;
+        const wchar_t* extension;
+        const wchar_t* id;
+        const wchar_t* application;
+        uint32_t version;
+        bool roomWithoutPlace;
+        bool noRecord;
+        jumptask_result result;
+        uint32_t step;
+    } rows[] = {
+        {"no extension",
+         nullptr,
+         L"A.B",
+         nullptr,
+         1,
+         false,
+         false,
+         JUMPTASK_NULL_POINTER,
+         JUMPTASK_STEP_CHECK_ARGUMENTS},
+        {"no ID", L".a", nullptr, nullptr, 1, false, false, JUMPTASK_NULL_POINTER, JUMPTASK_STEP_CHECK_ARGUMENTS},
+        {"no record", L".a", L"A.B", nullptr, 1, false, true, JUMPTASK_NULL_POINTER, JUMPTASK_STEP_CHECK_ARGUMENTS},
+        {"room for texts without a place",
+         L".a",
+         L"A.B",
+         nullptr,
+         1,
+         true,
+         false,
+         JUMPTASK_NULL_POINTER,
+         JUMPTASK_STEP_CHECK_ARGUMENTS},
+        {"a record of version 0",
+         L".a",
+         L"A.B",
+         nullptr,
+         0,
+         false,
+         false,
+         JUMPTASK_BAD_VERSION,
+         JUMPTASK_STEP_CHECK_ARGUMENTS},
+        {"a record of a later version",
+         L".a",
+         L"A.B",
+         nullptr,
+         JUMPTASK_FILE_TYPE_CHECK_VERSION + 1,
+         false,
+         false,
+         JUMPTASK_BAD_VERSION,
+         JUMPTASK_STEP_CHECK_ARGUMENTS},
+        {"an application path longer than any text",
+         L".a",
+         L"A.B",
+         tooLong.c_str(),
+         1,
+         false,
+         false,
+         JUMPTASK_TEXT_TOO_LONG,
+         JUMPTASK_STEP_CHECK_ARGUMENTS},
+        {"an extension without its dot",
+         L"a",
+         L"A.B",
+         nullptr,
+         1,
+         false,
+         false,
+         JUMPTASK_FAILED,
+         JUMPTASK_STEP_CHECK_REGISTRATION},
+        {"an ID too long",
+         L".a",
+         longId.c_str(),
+         nullptr,
+         1,
+         false,
+         false,
+         JUMPTASK_FAILED,
+         JUMPTASK_STEP_CHECK_REGISTRATION},
+    };
+    for (const auto& row : rows) {
+        jumptask_file_type_check record;
+        std::memset(&record, 0xA5, sizeof record);
+        record.version = row.version;
+        record.texts = nullptr;
+        record.text_capacity = row.roomWithoutPlace ? 8 : 0;
+        jumptask_error refused = JUMPTASK_ERROR_INIT;
+        EXPECT_EQ(jumptask_check_file_type(
+                      row.extension, row.id, row.application, row.noRecord ? nullptr : &record, &refused),
+                  row.result)
+            << row.what;
+        EXPECT_EQ(refused.step, row.step) << row.what << ": " << jumptask_step_name(refused.step);
+        EXPECT_EQ(record.finding, 0xA5A5A5A5u) << row.what << ": the record was written";
+    }
 }
 
 // Through the opener: the flag gives the opener's command, with the opener beside the application or

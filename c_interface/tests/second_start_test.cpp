@@ -247,6 +247,34 @@ TEST(CSecondStart, TheMarkIsHeldUntilItIsReleased) {
     }
 }
 
+// What goes wrong on the way does not change the result: JUMPTASK_OK, and the error record names it.
+// Here the instance mark cannot be made (another program holds an event under its name): the start
+// runs by itself (its task here) without a mark, and the record tells why.
+TEST(CSecondStart, WhatWentWrongOnTheWayIsToldWithOk) {
+    const std::wstring id = L"JumpTaskRelay.Test.CMarkTaken";
+    const HANDLE squatter = CreateEventW(nullptr, TRUE, FALSE, (L"Local\\jumptask.instance." + id).c_str());
+    ASSERT_NE(squatter, nullptr);
+    jumptask_startup_options options = JUMPTASK_STARTUP_OPTIONS_INIT;
+    options.command_line = L"app.exe \"C:\\Projects\\a.proj\"";
+    options.wait_milliseconds = 200;
+    for (const bool task : {false, true}) {
+        SCOPED_TRACE(task ? "hand_over_startup_task" : "hand_over_startup");
+        jumptask_startup startup = JUMPTASK_STARTUP_INIT;
+        jumptask_error error = JUMPTASK_ERROR_INIT;
+        const jumptask_result result =
+            task ? jumptask_hand_over_startup_task(id.c_str(), L"app.exe --jump-task=3", 200, &startup, &error)
+                 : jumptask_hand_over_startup(id.c_str(), &options, &startup, &error);
+        EXPECT_EQ(result, JUMPTASK_OK);
+        EXPECT_EQ(error.result, JUMPTASK_OK);
+        EXPECT_EQ(error.step, static_cast<uint32_t>(JUMPTASK_STEP_MARK_INSTANCE)) << jumptask_step_name(error.step);
+        EXPECT_EQ(error.hresult, HRESULT_FROM_WIN32(ERROR_INVALID_HANDLE));
+        EXPECT_EQ(startup.action, task ? JUMPTASK_STARTUP_RUN_TASK : JUMPTASK_STARTUP_RUN);
+        EXPECT_EQ(startup.task_number, task ? 3u : 0u);
+        jumptask_instance_release(startup.mark);
+    }
+    CloseHandle(squatter);
+}
+
 // A queue receiver for the tests below, destroyed with them, of an ID of each test's own (they may run
 // at once); tasks sent straight to its window.
 class QueueSecondStart : public ::testing::Test {

@@ -166,4 +166,17 @@
     X(callback, CALLBACK, 1, "callbacks on the application's thread, from its message loop")                           \
     X(queue, QUEUE, 2, "a queue that the application takes from")
 
+/* What a file type's registration lacks for an application: the first piece missing, in the order the
+ * shell needs them (a ProgID whose key is there, its AppUserModelID, the application's own, an open
+ * command, one that starts the application, one that passes the file), or complete: its files can show
+ * in the application's Recent, Frequent and file items. */
+#define JUMPTASK_FILE_TYPE_FINDINGS(X)                                                                                 \
+    X(noProgId, NO_PROG_ID, 0, "no ProgID")                                                                            \
+    X(noAppUserModelId, NO_APP_USER_MODEL_ID, 1, "no AppUserModelID")                                                  \
+    X(otherAppUserModelId, OTHER_APP_USER_MODEL_ID, 2, "another AppUserModelID")                                       \
+    X(noOpenCommand, NO_OPEN_COMMAND, 3, "no open command")                                                            \
+    X(otherProgram, OTHER_PROGRAM, 4, "another program")                                                               \
+    X(dropsPath, DROPS_PATH, 5, "drops the path")                                                                      \
+    X(complete, COMPLETE, 6, "complete")
+
 #endif /* JUMPTASK_ENUMERATIONS_H */

@@ -2,7 +2,9 @@
 
 // A file type registered for the current user, as the shell needs it for the Recent and Frequent
 // categories and for file items (JumpItem::filePath): under HKEY_CURRENT_USER\Software\Classes, no
-// administrator needed. Windows only. Every function is noexcept; failure is a value.
+// administrator needed; and the check of what a type's registration lacks for an application
+// (<jumptask/file_type_finding.h> weighs it), which jumptask-explain --file-type makes too. Windows
+// only. Every function is noexcept; failure is a value.
 //
 // What is written, for the extension ".ext" and the ProgID "Vendor.App.ext":
 //   .ext                                  (default) = Vendor.App.ext
@@ -24,6 +26,7 @@
 // runs, or it declines or does not answer in time, the opener starts the application itself with the
 // same arguments and working directory; it never starts any program but the one registered here.
 
+#include "jumptask/file_type_finding.h"
 #include "jumptask/result.h"
 
 #include <cstddef>
@@ -77,5 +80,23 @@ FileTypeResult RegisterFileType(const FileTypeRegistration& registration) noexce
 // when nothing else is left in it. Tells the shell when anything changed. Steps as for registering,
 // and deleteRegistry.
 FileTypeResult UnregisterFileType(const FileTypeRegistration& registration) noexcept;
+
+// What a check of a file type's registration found.
+struct FileTypeCheck {
+    Failure failure;
+    FileTypeFinding finding = FileTypeFinding::noProgId; // when the check succeeded
+    FileTypeFound found;
+};
+
+// Reads the registration of `extension` (with its dot) now, as the shell reads it: each value from the
+// user's classes (HKEY_CURRENT_USER\Software\Classes) where it is there, from the machine's otherwise;
+// and weighs it (FindingOf) for the application `appUserModelId` whose executable is `applicationPath`
+// (null: not compared). Changes nothing. Failure: checkRegistration with E_INVALIDARG for an extension
+// or an ID that RegisterFileType would refuse (or a null or empty one); readRegistry with the
+// registry's error other than a key or value that is not there (that is a piece missing);
+// E_OUTOFMEMORY.
+FileTypeCheck CheckFileType(const wchar_t* extension,
+                            const wchar_t* appUserModelId,
+                            const wchar_t* applicationPath = nullptr) noexcept;
 
 } // namespace jumptask

@@ -351,6 +351,71 @@ JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_publish_list(const jumptask_
 JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_delete_list(const wchar_t* app_user_model_id /* optional */,
                                                                 jumptask_error* error /* optional */);
 
+/* ---- The dry run: what publishing would hand the shell -------------------------------------------- */
+
+/* jumptask_planned_link.flags */
+#define JUMPTASK_PLANNED_SEPARATOR 0x1u /* a separator: every text empty */
+
+/* A shell link, or a file, as publishing would make it (JumpLink, <jumptask/jump_list.h>). Its texts
+ * point into the plan's `texts` ("" for none), or are all null when the plan's texts did not fit. */
+typedef struct jumptask_planned_link {
+    size_t item; /* its index among the described category's items (or the Tasks) */
+    uint32_t task_number;
+    uint32_t flags;       /* JUMPTASK_PLANNED_* */
+    const wchar_t* title; /* as the list shows it */
+    const wchar_t* path;  /* what it starts: the relay, or the application */
+    const wchar_t* arguments;
+    const wchar_t* working_directory;
+    const wchar_t* description;
+    const wchar_t* icon_path;
+    int32_t icon_index;
+    const wchar_t* file_path; /* a file item's file, every other text empty; "" for a link */
+} jumptask_planned_link;
+
+/* A category as publishing would hand it to the shell (PlannedCategory). */
+typedef struct jumptask_planned_category {
+    uint32_t kind;        /* JUMPTASK_CATEGORY_KIND_* */
+    size_t category;      /* its index in the list's categories, or JUMPTASK_TASKS_CATEGORY */
+    const wchar_t* title; /* a custom category's; "" for the others; null as the links' texts */
+    size_t first_link;    /* its links: `link_count` of the plan's links from this index on */
+    size_t link_count;
+} jumptask_planned_category;
+
+#define JUMPTASK_PLAN_VERSION 1u
+
+/* What publishing a list would hand the shell (JumpListPlan): its categories in the order the shell
+ * gets them (the described categories, then the Tasks when there are any) and their links, in one array
+ * in the same order. The caller gives the room, as for a publication: the DLL writes as many categories
+ * and links as fit, never past a capacity, and gives the whole counts. The texts go into `texts` one
+ * after another, each with its 0, only when they all fit; `text_length` gets the code units they take
+ * whatever the room, and when they do not fit every text field written is null. The plan is whole when
+ * every count is within its capacity: otherwise ask again with that room. */
+typedef struct jumptask_plan {
+    uint32_t version;                      /* JUMPTASK_PLAN_VERSION */
+    jumptask_planned_category* categories; /* optional: room for `category_capacity` */
+    size_t category_capacity;
+    size_t category_count;
+    jumptask_planned_link* links; /* optional: room for `link_capacity` */
+    size_t link_capacity;
+    size_t link_count;
+    wchar_t* texts; /* optional: room for `text_capacity` code units */
+    size_t text_capacity;
+    size_t text_length;
+} jumptask_plan;
+
+#define JUMPTASK_PLAN_INIT                                                                                             \
+    { JUMPTASK_PLAN_VERSION, NULL, 0, 0, NULL, 0, 0, NULL, 0, 0 }
+
+JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_plan_init(jumptask_plan* record, uint32_t version);
+
+/* The dry run (PlanJumpList): every check jumptask_publish_list makes before it touches the list, and
+ * the links it would make, as plain data; no shell object is touched. `window` is the relay form's
+ * target, as for publishing (ignored in the application form). JUMPTASK_OK with the plan; JUMPTASK_FAILED
+ * when a check refuses the list, with the step, category and item publishing would give (the plan's
+ * counts 0); JUMPTASK_INVALID_ARGUMENT for an unknown form, flags or known category. */
+JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_plan_list(
+    const jumptask_list* list, uint32_t form, void* window, jumptask_plan* plan, jumptask_error* error /* optional */);
+
 /* ---- The receiver ------------------------------------------------------------------------------- */
 
 /* One receiver object (JumpTaskReceiver, <jumptask/receiver.h>), which hands what arrives to the
@@ -701,9 +766,10 @@ JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_startup_options_init(jumptas
  * <jumptask/startup.h>): a start with a task does what jumptask_hand_over_startup_task does; any other
  * hands the running instance its whole command line, working directory and data, and
  * `startup->action` is JUMPTASK_STARTUP_HANDED_OVER (end this process) or JUMPTASK_STARTUP_RUN, with
- * `startup->second_start_outcome` saying why. JUMPTASK_OK whatever the action; JUMPTASK_FAILED
- * when what went wrong on the way is worth telling (the error record names it; the action still says
- * what to do), JUMPTASK_INVALID_ARGUMENT for data over 65536 bytes or null with a size. */
+ * `startup->second_start_outcome` saying why. JUMPTASK_OK whatever the action, and whatever went wrong
+ * on the way (the error record names it, as HandOverStartup's failure: an instance still starting that
+ * had no receiver in time, the mark; the action still says what to do); JUMPTASK_INVALID_ARGUMENT for
+ * data over 65536 bytes or null with a size. */
 JUMPTASK_API jumptask_result JUMPTASK_CALL
 jumptask_hand_over_startup(const wchar_t* app_user_model_id,
                            const jumptask_startup_options* options /* optional */,
@@ -791,6 +857,56 @@ JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_register_file_type(const jum
 JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_unregister_file_type(const jumptask_file_type* file_type,
                                                                          size_t* changed /* optional */,
                                                                          jumptask_error* error /* optional */);
+
+/* What a file type's registration lacks for an application, the first piece missing in the order the
+ * shell needs them (FileTypeFinding, <jumptask/file_types.h>): JUMPTASK_FILE_TYPE_FINDING_NO_PROG_ID,
+ * _NO_APP_USER_MODEL_ID, _OTHER_APP_USER_MODEL_ID, _NO_OPEN_COMMAND, _OTHER_PROGRAM, _DROPS_PATH; or
+ * _COMPLETE: files of the type can show in the application's Recent, Frequent and file items. */
+#define JUMPTASK_FILE_TYPE_FINDING_CONSTANT(name, NAME, value, text) JUMPTASK_FILE_TYPE_FINDING_##NAME = (value),
+enum { JUMPTASK_FILE_TYPE_FINDINGS(JUMPTASK_FILE_TYPE_FINDING_CONSTANT) };
+#undef JUMPTASK_FILE_TYPE_FINDING_CONSTANT
+
+/* jumptask_file_type_check.found: which pieces the registration holds */
+#define JUMPTASK_FOUND_PROG_ID 0x1u           /* the extension names a ProgID (prog_id) */
+#define JUMPTASK_FOUND_PROG_ID_KEY 0x2u       /* the ProgID's own key is there */
+#define JUMPTASK_FOUND_APP_USER_MODEL_ID 0x4u /* the ProgID has an AppUserModelID value (app_user_model_id) */
+#define JUMPTASK_FOUND_OPEN_COMMAND 0x8u      /* the ProgID has a shell\open\command (open_command) */
+
+#define JUMPTASK_FILE_TYPE_CHECK_VERSION 1u
+
+/* What a check of a file type's registration found (FileTypeCheck). Its texts point into `texts`, one
+ * after another with their 0s, "" for a piece not found; when they do not all fit in `text_capacity`
+ * code units they are all null, and `text_length` (written whatever the room) says what they take. */
+typedef struct jumptask_file_type_check {
+    uint32_t version;                 /* JUMPTASK_FILE_TYPE_CHECK_VERSION */
+    uint32_t finding;                 /* JUMPTASK_FILE_TYPE_FINDING_* */
+    uint32_t found;                   /* JUMPTASK_FOUND_* */
+    const wchar_t* prog_id;           /* the extension's default value */
+    const wchar_t* app_user_model_id; /* the ProgID's AppUserModelID value */
+    const wchar_t* open_command;      /* the ProgID's shell\open\command */
+    wchar_t* texts;                   /* optional: room for `text_capacity` code units */
+    size_t text_capacity;
+    size_t text_length;
+} jumptask_file_type_check;
+
+#define JUMPTASK_FILE_TYPE_CHECK_INIT                                                                                  \
+    { JUMPTASK_FILE_TYPE_CHECK_VERSION, 0, 0, NULL, NULL, NULL, NULL, 0, 0 }
+
+JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_file_type_check_init(jumptask_file_type_check* record,
+                                                                         uint32_t version);
+
+/* Reads the registration of `extension` (".proj") now, as the shell reads it, each value from the
+ * user's classes where they have it and from the machine's otherwise, and says what it lacks for the
+ * application `app_user_model_id` whose executable is `application_path` (optional: the open command's
+ * program is then not compared) (CheckFileType). Changes nothing. JUMPTASK_FAILED at
+ * JUMPTASK_STEP_CHECK_REGISTRATION (E_INVALIDARG) for an extension or an ID jumptask_register_file_type
+ * would refuse, at JUMPTASK_STEP_READ_REGISTRY for a registry error other than a key or value that is
+ * not there (which is a piece missing). `check` is written only for JUMPTASK_OK. */
+JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_check_file_type(const wchar_t* extension,
+                                                                    const wchar_t* app_user_model_id,
+                                                                    const wchar_t* application_path /* optional */,
+                                                                    jumptask_file_type_check* check,
+                                                                    jumptask_error* error /* optional */);
 
 /* ---- A shell for tests ---------------------------------------------------------------------------
  *
@@ -1048,6 +1164,45 @@ JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_test_shell_click(jumptask_te
     FIELD(jumptask_file_type, application_path, 20, 40)                                                                \
     FIELD(jumptask_file_type, flags, 24, 48)                                                                           \
     FIELD(jumptask_file_type, opener_path, 28, 56)                                                                     \
+    RECORD(jumptask_planned_link, 44, 80)                                                                              \
+    FIELD(jumptask_planned_link, item, 0, 0)                                                                           \
+    FIELD(jumptask_planned_link, task_number, 4, 8)                                                                    \
+    FIELD(jumptask_planned_link, flags, 8, 12)                                                                         \
+    FIELD(jumptask_planned_link, title, 12, 16)                                                                        \
+    FIELD(jumptask_planned_link, path, 16, 24)                                                                         \
+    FIELD(jumptask_planned_link, arguments, 20, 32)                                                                    \
+    FIELD(jumptask_planned_link, working_directory, 24, 40)                                                            \
+    FIELD(jumptask_planned_link, description, 28, 48)                                                                  \
+    FIELD(jumptask_planned_link, icon_path, 32, 56)                                                                    \
+    FIELD(jumptask_planned_link, icon_index, 36, 64)                                                                   \
+    FIELD(jumptask_planned_link, file_path, 40, 72)                                                                    \
+    RECORD(jumptask_planned_category, 20, 40)                                                                          \
+    FIELD(jumptask_planned_category, kind, 0, 0)                                                                       \
+    FIELD(jumptask_planned_category, category, 4, 8)                                                                   \
+    FIELD(jumptask_planned_category, title, 8, 16)                                                                     \
+    FIELD(jumptask_planned_category, first_link, 12, 24)                                                               \
+    FIELD(jumptask_planned_category, link_count, 16, 32)                                                               \
+    RECORD(jumptask_plan, 40, 80)                                                                                      \
+    FIELD(jumptask_plan, version, 0, 0)                                                                                \
+    FIELD(jumptask_plan, categories, 4, 8)                                                                             \
+    FIELD(jumptask_plan, category_capacity, 8, 16)                                                                     \
+    FIELD(jumptask_plan, category_count, 12, 24)                                                                       \
+    FIELD(jumptask_plan, links, 16, 32)                                                                                \
+    FIELD(jumptask_plan, link_capacity, 20, 40)                                                                        \
+    FIELD(jumptask_plan, link_count, 24, 48)                                                                           \
+    FIELD(jumptask_plan, texts, 28, 56)                                                                                \
+    FIELD(jumptask_plan, text_capacity, 32, 64)                                                                        \
+    FIELD(jumptask_plan, text_length, 36, 72)                                                                          \
+    RECORD(jumptask_file_type_check, 36, 64)                                                                           \
+    FIELD(jumptask_file_type_check, version, 0, 0)                                                                     \
+    FIELD(jumptask_file_type_check, finding, 4, 4)                                                                     \
+    FIELD(jumptask_file_type_check, found, 8, 8)                                                                       \
+    FIELD(jumptask_file_type_check, prog_id, 12, 16)                                                                   \
+    FIELD(jumptask_file_type_check, app_user_model_id, 16, 24)                                                         \
+    FIELD(jumptask_file_type_check, open_command, 20, 32)                                                              \
+    FIELD(jumptask_file_type_check, texts, 24, 40)                                                                     \
+    FIELD(jumptask_file_type_check, text_capacity, 28, 48)                                                             \
+    FIELD(jumptask_file_type_check, text_length, 32, 56)                                                               \
     RECORD(jumptask_committed_item, 36, 64)                                                                            \
     FIELD(jumptask_committed_item, title, 0, 0)                                                                        \
     FIELD(jumptask_committed_item, path, 4, 8)                                                                         \

@@ -1,5 +1,6 @@
-// RegisterFileType and UnregisterFileType under a key of the test's own, read back; and end to end
-// under the machine's classes, where Wine's shell looks, opening a file of the type with the shell.
+// RegisterFileType and UnregisterFileType under a key of the test's own, read back; end to end under
+// the machine's classes, where Wine's shell looks, opening a file of the type with the shell; and
+// CheckFileType over registrations this test writes in the user's and the machine's classes.
 #include "decode/opener_command.h"
 #include "jumptask/owner.h"
 #include "jumptask/sys/registry.h"
@@ -11,6 +12,8 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -464,6 +467,239 @@ TEST(FileTypesEndToEnd, TheShellOpensAFileOfTheTypeWithTheApplication) {
     RegCloseKey(machine);
     DeleteFileW(file.c_str());
     DeleteFileW(report.c_str());
+}
+
+// One value a check reads: in the user's classes or the machine's, under the test's own names.
+struct Written {
+    bool user = true;
+    std::wstring key; // "ext" and "progid" stand for the test's extension and ProgID
+    const wchar_t* name = nullptr;
+    std::wstring text;  // a REG_SZ value ("progid": the test's ProgID)
+    bool dword = false; // instead, a REG_DWORD 1
+};
+
+struct CheckRow {
+    const char* what;
+    std::vector<Written> values;
+    const wchar_t* application; // null: not given
+    FileTypeFinding finding;
+    // What the check found: "(none)" for a piece that is not there.
+    std::wstring progId;
+    bool progIdRegistered;
+    std::wstring appUserModelId;
+    std::wstring openCommand;
+};
+
+void PrintTo(const CheckRow& row, std::ostream* out) {
+    *out << row.what;
+}
+
+const std::wstring checked = L".jtcheck" + std::to_wstring(GetCurrentProcessId());
+const std::wstring checkedProgId = L"JumpTask.Test.Check" + std::to_wstring(GetCurrentProcessId());
+const std::wstring command = L"\"C:\\Apps\\check.exe\" \"%1\"";
+
+// Each registration is written for the row and removed after it, in both classes.
+class CheckFileTypeTest : public ::testing::TestWithParam<CheckRow> {
+protected:
+    void SetUp() override { TearDown(); }
+    void TearDown() override {
+        for (const HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+            for (const std::wstring& key : {checked, checkedProgId}) {
+                RegDeleteTreeW(root, (L"Software\\Classes\\" + key).c_str());
+            }
+        }
+    }
+    static std::wstring Expanded(const std::wstring& key) {
+        if (key.rfind(L"ext", 0) == 0) {
+            return checked + key.substr(3);
+        }
+        return checkedProgId + key.substr(6);
+    }
+    static void Write(const Written& value) {
+        HKEY made = nullptr;
+        const std::wstring path = L"Software\\Classes\\" + Expanded(value.key);
+        ASSERT_EQ(RegCreateKeyExW(value.user ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE,
+                                  path.c_str(),
+                                  0,
+                                  nullptr,
+                                  0,
+                                  KEY_SET_VALUE,
+                                  nullptr,
+                                  &made,
+                                  nullptr),
+                  ERROR_SUCCESS)
+            << Narrow(path);
+        if (value.dword) {
+            const DWORD one = 1;
+            RegSetValueExW(made, value.name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof one);
+        } else {
+            const std::wstring text = value.text == L"progid" ? checkedProgId : value.text;
+            RegSetValueExW(made,
+                           value.name,
+                           0,
+                           REG_SZ,
+                           reinterpret_cast<const BYTE*>(text.c_str()),
+                           static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+        }
+        RegCloseKey(made);
+    }
+};
+
+std::wstring Shown(const std::optional<std::u16string>& text) {
+    return text ? std::wstring{text->begin(), text->end()} : L"(none)";
+}
+
+TEST_P(CheckFileTypeTest, SaysWhatTheRegistrationLacks) {
+    const CheckRow& row = GetParam();
+    for (const Written& value : row.values) {
+        Write(value);
+    }
+    const FileTypeCheck check = CheckFileType(checked.c_str(), L"Company.Check", row.application);
+    ASSERT_TRUE(Succeeded(check.failure)) << StepName(check.failure.step) << std::hex << " " << check.failure.error;
+    EXPECT_EQ(check.finding, row.finding) << FileTypeFindingName(check.finding);
+    const std::wstring progId = row.progId == L"progid" ? checkedProgId : row.progId;
+    EXPECT_EQ(Narrow(Shown(check.found.progId)), Narrow(progId));
+    EXPECT_EQ(check.found.progIdRegistered, row.progIdRegistered);
+    EXPECT_EQ(Narrow(Shown(check.found.appUserModelId)), Narrow(row.appUserModelId));
+    EXPECT_EQ(Narrow(Shown(check.found.openCommand)), Narrow(row.openCommand));
+}
+
+const Written extension{true, L"ext", nullptr, L"progid"};
+const Written progIdKey{true, L"progid", nullptr, L"Check file"};
+const Written ownId{true, L"progid", L"AppUserModelID", L"Company.Check"};
+const Written openCommand{true, L"progid\\shell\\open\\command", nullptr, command};
+
+Written InMachine(Written value) {
+    value.user = false;
+    return value;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Registrations,
+    CheckFileTypeTest,
+    ::testing::Values(
+        CheckRow{"nothing", {}, nullptr, FileTypeFinding::noProgId, L"(none)", false, L"(none)", L"(none)"},
+        CheckRow{"a ProgID named but not there",
+                 {extension},
+                 nullptr,
+                 FileTypeFinding::noProgId,
+                 L"progid",
+                 false,
+                 L"(none)",
+                 L"(none)"},
+        CheckRow{"an empty ProgID",
+                 {{true, L"ext", nullptr, L""}, progIdKey},
+                 nullptr,
+                 FileTypeFinding::noProgId,
+                 L"",
+                 false,
+                 L"(none)",
+                 L"(none)"},
+        CheckRow{"no AppUserModelID",
+                 {extension, progIdKey, openCommand},
+                 nullptr,
+                 FileTypeFinding::noAppUserModelId,
+                 L"progid",
+                 true,
+                 L"(none)",
+                 command},
+        CheckRow{"an AppUserModelID that is no text",
+                 {extension, progIdKey, {true, L"progid", L"AppUserModelID", L"", true}, openCommand},
+                 nullptr,
+                 FileTypeFinding::noAppUserModelId,
+                 L"progid",
+                 true,
+                 L"(none)",
+                 command},
+        CheckRow{"another application's",
+                 {extension, progIdKey, {true, L"progid", L"AppUserModelID", L"Other.App"}, openCommand},
+                 nullptr,
+                 FileTypeFinding::otherAppUserModelId,
+                 L"progid",
+                 true,
+                 L"Other.App",
+                 command},
+        CheckRow{"no open command",
+                 {extension, progIdKey, ownId},
+                 nullptr,
+                 FileTypeFinding::noOpenCommand,
+                 L"progid",
+                 true,
+                 L"Company.Check",
+                 L"(none)"},
+        CheckRow{"another program",
+                 {extension, progIdKey, ownId, openCommand},
+                 L"C:\\Apps\\other.exe",
+                 FileTypeFinding::otherProgram,
+                 L"progid",
+                 true,
+                 L"Company.Check",
+                 command},
+        CheckRow{
+            "no %1",
+            {extension, progIdKey, ownId, {true, L"progid\\shell\\open\\command", nullptr, L"C:\\Apps\\check.exe"}},
+            nullptr,
+            FileTypeFinding::dropsPath,
+            L"progid",
+            true,
+            L"Company.Check",
+            L"C:\\Apps\\check.exe"},
+        CheckRow{"complete, in the user's classes, the program in another letter case",
+                 {extension, progIdKey, {true, L"progid", L"AppUserModelID", L"company.check"}, openCommand},
+                 L"c:\\apps\\CHECK.exe",
+                 FileTypeFinding::complete,
+                 L"progid",
+                 true,
+                 L"company.check",
+                 command},
+        CheckRow{"complete, in the machine's classes alone",
+                 {InMachine(extension), InMachine(progIdKey), InMachine(ownId), InMachine(openCommand)},
+                 nullptr,
+                 FileTypeFinding::complete,
+                 L"progid",
+                 true,
+                 L"Company.Check",
+                 command},
+        CheckRow{
+            "the user's value over the machine's",
+            {extension, progIdKey, ownId, openCommand, InMachine({true, L"progid", L"AppUserModelID", L"Other.App"})},
+            nullptr,
+            FileTypeFinding::complete,
+            L"progid",
+            true,
+            L"Company.Check",
+            command},
+        CheckRow{"the machine's value where the user's has none",
+                 {extension, progIdKey, InMachine(ownId), InMachine(openCommand)},
+                 nullptr,
+                 FileTypeFinding::complete,
+                 L"progid",
+                 true,
+                 L"Company.Check",
+                 command}));
+
+// What CheckFileType refuses to look for, before it reads anything.
+TEST(CheckFileType, RefusesWhatRegisteringWouldRefuse) {
+    const std::wstring longId(129, L'i');
+    const struct {
+        const char* what;
+        const wchar_t* extension;
+        const wchar_t* appUserModelId;
+    } cases[] = {
+        {"no extension", nullptr, L"A.B"},
+        {"an extension without its dot", L"proj", L"A.B"},
+        {"a dot alone", L".", L"A.B"},
+        {"a key path for an extension", L".a\\b", L"A.B"},
+        {"a space in the extension", L".my proj", L"A.B"},
+        {"no AppUserModelID", L".proj", nullptr},
+        {"an empty AppUserModelID", L".proj", L""},
+        {"an AppUserModelID too long", L".proj", longId.c_str()},
+    };
+    for (const auto& row : cases) {
+        const FileTypeCheck check = CheckFileType(row.extension, row.appUserModelId);
+        EXPECT_EQ(check.failure.step, Step::checkRegistration) << row.what << ": " << StepName(check.failure.step);
+        EXPECT_EQ(check.failure.error, E_INVALIDARG) << row.what;
+    }
 }
 
 } // namespace

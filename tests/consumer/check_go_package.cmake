@@ -6,7 +6,8 @@
 #   cmake -DGO=<go> -DGOARCH=386|amd64 -DSOURCE=<tests/consumer/go_package> -DPACKAGE=<bindings/go>
 #         -DVERSION=<x.y.z> -DPROGRAM=<exe to make> -DCACHE=<Go's cache> -DWORK=<folder>
 #         [-DOTHER_PLATFORMS=1: vet for linux and darwin too] [-DEMULATOR=a|b|c] -P check_go_package.cmake
-# The receiving program of bindings/go/README.md is built the same way, as a module of its own.
+# The whole application of bindings/go/README.md (15 lines or fewer) is built the same way, as a module of
+# its own, and run by the consumer.
 if(NOT GO)
   message(FATAL_ERROR "no Go compiler: scripts/setup windows installs golang-go")
 endif()
@@ -39,8 +40,12 @@ configure_file(${PACKAGE}/go.mod ${versions}/${release}.mod COPYONLY)
 file(WRITE ${versions}/${release}.info "{\"Version\":\"${release}\",\"Time\":\"2025-01-01T00:00:00Z\"}\n")
 file(WRITE ${versions}/list "${release}\n")
 
+# The build cache is shared with the other Go checks; its index of modules in the module cache is not
+# (GODEBUG=goindex=0): Go indexes a module by its folder, taking a version's files to never change, and
+# this release is remade from the package's files at every run, under the same version and folder, so a
+# file added to the package would stay unseen.
 set(settings GOCACHE=${CACHE}/build GOPATH=${work}/path "GOFLAGS=-mod=mod -modcacherw" GO111MODULE=on GOTOOLCHAIN=local
-  GOPROXY=file://${proxy} GOSUMDB=off GONOSUMDB=${module} CGO_ENABLED=0)
+  GOPROXY=file://${proxy} GOSUMDB=off GONOSUMDB=${module} CGO_ENABLED=0 GODEBUG=goindex=0)
 function(go_in folder what)
   execute_process(COMMAND ${CMAKE_COMMAND} -E env ${settings} ${ARGN}
     WORKING_DIRECTORY ${folder} RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
@@ -49,15 +54,21 @@ function(go_in folder what)
   endif()
 endfunction()
 
-# A module of its own outside the project: main.go, and a go.mod that requires the release.
+# A module of its own outside the project: main.go, the other files given, and a go.mod that requires
+# the release.
 function(outside_module folder name source)
   file(MAKE_DIRECTORY ${folder})
   configure_file(${source} ${folder}/main.go COPYONLY)
+  foreach(other IN LISTS ARGN)
+    get_filename_component(other_name ${other} NAME)
+    configure_file(${other} ${folder}/${other_name} COPYONLY)
+  endforeach()
   file(WRITE ${folder}/go.mod "module ${name}\n\ngo 1.19\n\nrequire ${module} ${release}\n")
 endfunction()
 
 set(consumer ${work}/consumer)
-outside_module(${consumer} jumptask.invalid/packageconsumer ${SOURCE}/main.go)
+outside_module(${consumer} jumptask.invalid/packageconsumer ${SOURCE}/main.go ${SOURCE}/window_windows.go
+  ${SOURCE}/window_other.go)
 set(platforms windows/${GOARCH})
 if(OTHER_PLATFORMS)
   list(APPEND platforms linux/amd64 darwin/arm64)
@@ -85,5 +96,19 @@ if(NOT CMAKE_MATCH_1)
 endif()
 file(WRITE ${work}/readme.go "${CMAKE_MATCH_1}")
 outside_module(${work}/readme readme ${work}/readme.go)
+string(REGEX MATCHALL "\n" ends "${CMAKE_MATCH_1}")
+list(LENGTH ends count)
+if(count GREATER 15)
+  message(FATAL_ERROR "the program of bindings/go/README.md has ${count} lines, more than 15")
+endif()
+# Beside the consumer, the DLL and the relay, and run by the consumer, which plays the user and the shell.
+get_filename_component(bin ${PROGRAM} DIRECTORY)
+set(readme_program ${bin}/go_readme_program_${GOARCH}.exe)
 go_in(${work}/readme "building the program of bindings/go/README.md"
-  GOOS=windows GOARCH=${GOARCH} ${GO} build -o ${work}/readme/readme.exe .)
+  GOOS=windows GOARCH=${GOARCH} ${GO} build -o ${readme_program} .)
+execute_process(COMMAND ${emulator} ${PROGRAM} readme ${readme_program}
+  RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+message(STATUS "${output}")
+if(NOT status EQUAL 0 OR NOT output MATCHES "go readme program: ok")
+  message(FATAL_ERROR "the program of bindings/go/README.md failed (status ${status}):\n${output}\n${errors}")
+endif()

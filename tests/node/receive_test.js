@@ -171,6 +171,41 @@ test('the receiver\'s list and a published one fail at SetAppID, Wine\'s stub, n
     () => jumptask.publishList({ appUserModelId, tasks: [{ title: 'New window', taskNumber: 1 }] }, { window: receiver }),
     isJumpTaskError({ result: 'FAILED', step: 'setAppId', stepText: 'SetAppID', hresult: 0x80004001 }),
   );
+  // The application form takes no window: it reaches the shell as well.
+  assert.throws(
+    () => jumptask.publishList({ appUserModelId, tasks: [{ title: 'New window', taskNumber: 1 }] }, { form: 'application' }),
+    isJumpTaskError({ step: 'setAppId', hresult: 0x80004001 }),
+  );
+});
+
+test('the dry run gives what publishing would hand the shell, in either form, and refuses what publishing refuses', () => {
+  const list = {
+    appUserModelId,
+    categories: [{ title: 'Projects', items: [{ title: 'Project A', taskNumber: 11, description: 'a.proj' }] }, { known: 'recent' }],
+    tasks: [{ title: 'New window', taskNumber: 1 }, { separator: true }],
+  };
+  const plan = jumptask.planList(list, { window: receiver });
+  assert.deepEqual(
+    plan.map((category) => [category.kind, category.category, category.title, category.links.length]),
+    [['custom', 0, 'Projects', 1], ['recent', 1, '', 0], ['tasks', 'tasks', '', 2]],
+  );
+  const [project] = plan[0].links;
+  assert.equal(project.path.toLowerCase(), jumptask.relayPath.toLowerCase());
+  assert.equal(project.arguments, jumptask.formatArgument(11, receiver));
+  assert.deepEqual([project.item, project.taskNumber, project.description, project.separator], [0, 11, 'a.proj', false]);
+  assert.deepEqual([plan[2].links[1].separator, plan[2].links[1].title, plan[2].links[1].item], [true, '', 1]);
+  const application = jumptask.planList(list, { form: 'application' });
+  assert.equal(application[0].links[0].arguments, '--jump-task=11');
+  assert.equal(application[0].links[0].path.toLowerCase(), process.execPath.toLowerCase());
+  // More text than the first room holds: asked again with the room the whole plan takes.
+  const long = { tasks: Array.from({ length: 40 }, (_, index) => ({ title: `Task ${index}`, taskNumber: index, description: 'd'.repeat(1000) })) };
+  const whole = jumptask.planList(long, { window: receiver })[0].links;
+  assert.deepEqual([whole.length, whole[39].title, whole[39].description.length], [40, 'Task 39', 1000]);
+  assert.throws(
+    () => jumptask.planList({ tasks: [{ title: 'A', taskNumber: 1 }, { taskNumber: 2 }] }, { window: receiver }),
+    isJumpTaskError({ step: 'setTitle', category: 'tasks', itemIndex: 1, hresult: 0x80070057 }),
+  );
+  assert.throws(() => jumptask.planList(list, { window: '0x1A4' }), TypeError);
 });
 
 test('deleting the list fails at DeleteList, also Wine\'s stub', () => {
@@ -257,6 +292,7 @@ test('file types are registered field by field for the user and removed exactly'
   assert.equal(jumptask.unregisterFileType(fileType), 4, 'all but the extension the other holds');
   assert.equal(jumptask.unregisterFileType(other), 5);
   assert.equal(value(extension), '(none)');
+  assert.equal(jumptask.checkFileType(fileType).finding, 'noProgId', 'gone again');
   assert.throws(() => jumptask.registerFileType({ ...fileType, extension: '.two words' }), isJumpTaskError({ step: 'checkRegistration' }));
   assert.throws(() => jumptask.registerFileType({ ...fileType, progId: undefined }), TypeError);
 
@@ -268,6 +304,31 @@ test('file types are registered field by field for the user and removed exactly'
   assert.throws(() => jumptask.registerFileType({ ...opened, openerPath: `${jumptask.openerPath}.gone` }),
     isJumpTaskError({ step: 'checkOpenerPath' }));
   assert.equal(jumptask.unregisterFileType(opened), 5);
+});
+
+test('a file type\'s check says what its registration lacks for the application, and what it found', () => {
+  const extension = `.jtnodecheck${process.pid}`;
+  const fileType = { extension, progId: `JumpTask.Test.NodeCheck${process.pid}`, typeName: 'Node check file', appUserModelId, applicationPath: process.execPath };
+  const none = { finding: 'noProgId', canShow: false, progId: null, progIdRegistered: false, appUserModelId: null, openCommand: null };
+  assert.deepEqual(jumptask.checkFileType(fileType), none);
+  jumptask.registerFileType(fileType);
+  try {
+    assert.deepEqual(jumptask.checkFileType(fileType), {
+      finding: 'complete',
+      canShow: true,
+      progId: fileType.progId,
+      progIdRegistered: true,
+      appUserModelId,
+      openCommand: `"${process.execPath}" "%1"`,
+    });
+    assert.equal(jumptask.checkFileType({ ...fileType, appUserModelId: 'Other.App' }).finding, 'otherAppUserModelId');
+    assert.equal(jumptask.checkFileType({ ...fileType, applicationPath: 'C:\\Other\\other.exe' }).finding, 'otherProgram');
+    assert.equal(jumptask.checkFileType({ extension, appUserModelId }).finding, 'complete', 'the program not given, not compared');
+  } finally {
+    jumptask.unregisterFileType(fileType);
+  }
+  assert.throws(() => jumptask.checkFileType({ ...fileType, extension: 'no dot' }), isJumpTaskError({ step: 'checkRegistration', hresult: 0x80070057 }));
+  assert.throws(() => jumptask.checkFileType({ extension }), TypeError, 'an ID is required');
 });
 
 test('Recent takes an existing file, names a missing one, and clearing meets Wine\'s stub at a named step', () => {
@@ -321,6 +382,39 @@ test('start-up tasks are read from command lines', () => {
     ['"C:\\A B\\app.exe" "--jump-task=9"', { kind: 'task', taskNumber: 9 }],
   ];
   for (const [line, expected] of lines) assert.deepEqual(jumptask.readStartupTask(line), expected, line);
+});
+
+// The README's program, as pasted: started by a click while the application was closed, it runs that
+// task; a later start with a task hands it over (the running one prints it) and ends, printing nothing.
+test("the README's program takes a click's task at its start, and a later start's task while it runs", async () => {
+  const readme = fs.readFileSync(path.join(path.dirname(require.resolve('jumptask/package.json')), 'README.md'), 'utf8');
+  const program = /```js\n([^`]*)```/.exec(readme)[1];
+  assert.ok(program.split('\n').length - 1 <= 15, `the README's program has more than 15 lines:\n${program}`);
+  const file = path.join(__dirname, 'readme_program.js');
+  fs.writeFileSync(file, program);
+  const start = (task) => {
+    const child = spawn(process.execPath, [file, `--jump-task=${task}`], { stdio: ['ignore', 'pipe', 'inherit'] });
+    const started = { child, output: '', ended: new Promise((resolve) => child.on('exit', resolve)) };
+    child.stdout.on('data', (chunk) => (started.output += chunk));
+    return started;
+  };
+  const printed = async (started, text) => {
+    for (const limit = Date.now() + 30000; !started.output.includes(text) && Date.now() < limit; ) await delay(100);
+    return started.output;
+  };
+  const instance = start(1);
+  try {
+    assert.equal(await printed(instance, '\n'), 'started for task 1\n');
+    const later = start(2);
+    const status = await Promise.race([later.ended, delay(60000).then(() => 'still running')]);
+    if (status === 'still running') later.child.kill();
+    assert.equal(status, 0, 'the later start did not hand its task over and end');
+    assert.equal(later.output, '');
+    assert.equal(await printed(instance, 'task 2\n'), 'started for task 1\ntask 2\n');
+  } finally {
+    instance.child.kill();
+    await instance.ended;
+  }
 });
 
 let secondStart;
@@ -417,9 +511,19 @@ test('the shell double gets every publication while it is open: read back, remov
 
 test('publications() waits already on the pool\'s threads keep the receiver until they end', async () => {
   // The receiver's own wait holds one of the pool's four threads; work of about a second holds the other
-  // three, so that the waits below are still queued when closing ends the receiver's wait.
-  const { pbkdf2 } = require('node:crypto');
-  const busy = Array.from({ length: 3 }, () => new Promise((resolve) => pbkdf2('x', 'y', 300000, 32, 'sha256', resolve)));
+  // three, so that the waits below are still queued when closing ends the receiver's wait (a fixed
+  // amount of work took 66 ms here, and the case then tested nothing).
+  // What it tests holds only while that work outlasts the close: checked below, so that a machine fast
+  // enough to finish it first fails here rather than pass without testing anything.
+  assert.ok([undefined, '4'].includes(process.env.UV_THREADPOOL_SIZE), 'a pool of four threads');
+  // The work is sized by this machine's own pace: a second of it, measured here.
+  const { pbkdf2, pbkdf2Sync } = require('node:crypto');
+  const measuredFrom = performance.now();
+  pbkdf2Sync('x', 'y', 20000, 32, 'sha256');
+  const iterations = Math.ceil((20000 * 1000) / Math.max(performance.now() - measuredFrom, 1));
+  let firstBusyEnd = null;
+  const busy = Array.from({ length: 3 }, () => new Promise((resolve) =>
+    pbkdf2('x', 'y', iterations, 32, 'sha256', () => resolve((firstBusyEnd ??= performance.now())))));
   let settled = 0;
   const waits = Array.from({ length: 3 }, () =>
     receiver.publications(10000).then(
@@ -429,12 +533,14 @@ test('publications() waits already on the pool\'s threads keep the receiver unti
   );
   let settledAtClose = null;
   receiver.once('close', () => (settledAtClose = settled));
+  const closedAt = performance.now();
   const closing = receiver.close();
   await Promise.all(busy);
   for (const outcome of await Promise.all(waits)) {
     assert.ok(outcome === null || (outcome instanceof jumptask.JumpTaskError && outcome.step === 'setAppId'), `a wait gave ${outcome}`);
   }
   await closing;
+  assert.ok(firstBusyEnd - closedAt > 100, `the pool's threads were free ${Math.round(firstBusyEnd - closedAt)} ms after the close: more work, or this tests nothing`);
   assert.equal(settledAtClose, waits.length, 'the receiver was freed before every wait on it had ended');
 });
 

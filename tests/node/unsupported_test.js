@@ -35,6 +35,8 @@ const calls = [
   ['clearRecent', () => jumptask.clearRecent()],
   ['registerFileType', () => jumptask.registerFileType({ extension: '.x', progId: 'A.x', typeName: 'x' })],
   ['unregisterFileType', () => jumptask.unregisterFileType({ extension: '.x', progId: 'A.x', typeName: 'x' })],
+  ['planList', () => jumptask.planList({ tasks: [{ title: 'A', taskNumber: 1 }] }, { window: 0x1a4 })],
+  ['checkFileType', () => jumptask.checkFileType({ extension: '.x', appUserModelId: 'Example.App' })],
 ];
 
 test('it loads, says it is unsupported, and every call throws an UnsupportedError', () => {

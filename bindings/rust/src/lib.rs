@@ -156,6 +156,7 @@ mod ffi {
 
     pub enum jumptask_receiver {}
     pub enum jumptask_instance {}
+    pub enum jumptask_test_shell {}
 
     #[repr(C)]
     pub struct jumptask_receiver_options {
@@ -218,6 +219,60 @@ mod ffi {
         pub application_path: *const u16,
         pub flags: u32,
         pub opener_path: *const u16,
+    }
+
+    // The dry run's records: the texts point into the caller's room.
+    #[repr(C)]
+    #[derive(Clone, Copy)]
+    pub struct jumptask_planned_link {
+        pub item: usize,
+        pub task_number: u32,
+        pub flags: u32,
+        pub title: *const u16,
+        pub path: *const u16,
+        pub arguments: *const u16,
+        pub working_directory: *const u16,
+        pub description: *const u16,
+        pub icon_path: *const u16,
+        pub icon_index: i32,
+        pub file_path: *const u16,
+    }
+
+    #[repr(C)]
+    #[derive(Clone, Copy)]
+    pub struct jumptask_planned_category {
+        pub kind: u32,
+        pub category: usize,
+        pub title: *const u16,
+        pub first_link: usize,
+        pub link_count: usize,
+    }
+
+    #[repr(C)]
+    pub struct jumptask_plan {
+        pub version: u32,
+        pub categories: *mut jumptask_planned_category,
+        pub category_capacity: usize,
+        pub category_count: usize,
+        pub links: *mut jumptask_planned_link,
+        pub link_capacity: usize,
+        pub link_count: usize,
+        pub texts: *mut u16,
+        pub text_capacity: usize,
+        pub text_length: usize,
+    }
+
+    #[repr(C)]
+    pub struct jumptask_file_type_check {
+        pub version: u32,
+        pub finding: u32,
+        pub found: u32,
+        pub prog_id: *const u16,
+        pub app_user_model_id: *const u16,
+        pub open_command: *const u16,
+        pub texts: *mut u16,
+        pub text_capacity: usize,
+        pub text_length: usize,
     }
 
     // The shell double's records (jumptask_test_shell_read, jumptask_test_shell_activity).
@@ -299,6 +354,13 @@ mod ffi {
             error: *mut jumptask_error,
         ) -> jumptask_result;
         pub fn jumptask_delete_list(app_user_model_id: *const u16, error: *mut jumptask_error) -> jumptask_result;
+        pub fn jumptask_plan_list(
+            list: *const jumptask_list,
+            form: u32,
+            window: *mut c_void,
+            plan: *mut jumptask_plan,
+            error: *mut jumptask_error,
+        ) -> jumptask_result;
         pub fn jumptask_receiver_create(
             options: *const jumptask_receiver_options,
             receiver: *mut *mut jumptask_receiver,
@@ -375,12 +437,70 @@ mod ffi {
             changed: *mut usize,
             error: *mut jumptask_error,
         ) -> jumptask_result;
+        pub fn jumptask_check_file_type(
+            extension: *const u16,
+            app_user_model_id: *const u16,
+            application_path: *const u16,
+            check: *mut jumptask_file_type_check,
+            error: *mut jumptask_error,
+        ) -> jumptask_result;
         pub fn jumptask_add_to_recent(
             path: *const u16,
             app_user_model_id: *const u16,
             error: *mut jumptask_error,
         ) -> jumptask_result;
         pub fn jumptask_clear_recent(app_user_model_id: *const u16, error: *mut jumptask_error) -> jumptask_result;
+        pub fn jumptask_test_shell_create(
+            shell: *mut *mut jumptask_test_shell,
+            error: *mut jumptask_error,
+        ) -> jumptask_result;
+        pub fn jumptask_test_shell_destroy(shell: *mut jumptask_test_shell);
+        pub fn jumptask_test_shell_set_slots(
+            shell: *mut jumptask_test_shell,
+            slots: u32,
+            error: *mut jumptask_error,
+        ) -> jumptask_result;
+        pub fn jumptask_test_shell_set_recent_tracking(
+            shell: *mut jumptask_test_shell,
+            on: u32,
+            error: *mut jumptask_error,
+        ) -> jumptask_result;
+        pub fn jumptask_test_shell_fail_at(
+            shell: *mut jumptask_test_shell,
+            step: u32,
+            hresult: i32,
+            occurrence: u32,
+            error: *mut jumptask_error,
+        ) -> jumptask_result;
+        pub fn jumptask_test_shell_read(
+            shell: *mut jumptask_test_shell,
+            app_user_model_id: *const u16,
+            list: *mut *mut jumptask_committed_list,
+            error: *mut jumptask_error,
+        ) -> jumptask_result;
+        pub fn jumptask_committed_list_free(list: *mut jumptask_committed_list);
+        pub fn jumptask_test_shell_activity(
+            shell: *mut jumptask_test_shell,
+            activity: *mut jumptask_shell_activity,
+            error: *mut jumptask_error,
+        ) -> jumptask_result;
+        pub fn jumptask_test_shell_remove(
+            shell: *mut jumptask_test_shell,
+            app_user_model_id: *const u16,
+            category: usize,
+            item: usize,
+            error: *mut jumptask_error,
+        ) -> jumptask_result;
+        pub fn jumptask_test_shell_click(
+            shell: *mut jumptask_test_shell,
+            app_user_model_id: *const u16,
+            category: usize,
+            item: usize,
+            wait_milliseconds: u32,
+            process: *mut u32,
+            exit_code: *mut u32,
+            error: *mut jumptask_error,
+        ) -> jumptask_result;
     }
 }
 
@@ -967,6 +1087,143 @@ pub fn delete_list(app_user_model_id: Option<&OsStr>) -> Result<()> {
     checked(|error| unsafe { ffi::jumptask_delete_list(pointer(&id), error) })
 }
 
+/// A shell link, or a file, as publishing would make it: every text empty for none.
+#[derive(Clone, Debug, PartialEq, Eq)]
+pub struct PlannedLink {
+    /// Its index among the described category's items (or the Tasks).
+    pub item: usize,
+    /// What the relay delivers for it.
+    pub task_number: u32,
+    /// A line between tasks (every text empty).
+    pub separator: bool,
+    /// As the list shows it.
+    pub title: OsString,
+    /// What it starts: the relay, or the application.
+    pub path: OsString,
+    /// What it starts it with.
+    pub arguments: OsString,
+    /// The folder it starts in.
+    pub working_directory: OsString,
+    /// The tooltip.
+    pub description: OsString,
+    /// The icon's file.
+    pub icon_path: OsString,
+    /// The icon's index in it.
+    pub icon_index: i32,
+    /// A file item's file (every other text empty); empty for a link.
+    pub file_path: OsString,
+}
+
+/// A category as publishing would hand it to the shell.
+#[derive(Clone, Debug, PartialEq, Eq)]
+pub struct PlannedCategory {
+    /// Custom, the shell's Recent or Frequent, or the Tasks.
+    pub kind: CategoryKind,
+    /// Its index in the list's categories, or [`TASKS_CATEGORY`].
+    pub category: usize,
+    /// A custom category's title; empty for the others.
+    pub title: OsString,
+    /// Its links, in order.
+    pub links: Vec<PlannedLink>,
+}
+
+/// A 0-terminated text in `texts` that `at` points to, copied; empty for null or a pointer outside.
+fn text_in(texts: &[u16], at: *const u16) -> OsString {
+    let start = texts.as_ptr() as usize;
+    let offset = (at as usize).wrapping_sub(start) / 2;
+    if at.is_null() || (at as usize) < start || offset >= texts.len() {
+        return OsString::new();
+    }
+    let rest = &texts[offset..];
+    let end = rest.iter().position(|&unit| unit == 0).unwrap_or(rest.len());
+    OsString::from_wide(&rest[..end])
+}
+
+/// The dry run: what [`publish_list`] would hand the shell for `list` in `form` (`window` as for
+/// publishing), every check made and no shell object touched: the categories in the order the shell
+/// gets them (the described ones, then the Tasks), each with its links. The error is the one
+/// publishing would give for the list.
+pub fn plan_list(list: &List, form: Form, window: Option<Window>) -> Result<Vec<PlannedCategory>> {
+    let lowered = LoweredList::new(list)?;
+    let window = window.map_or(ptr::null_mut(), |window| window.0);
+    let items = list.tasks.len() + list.categories.iter().map(|category| category.items.len()).sum::<usize>();
+    let (mut category_room, mut link_room, mut text_room) = (list.categories.len() + 1, items, 4096);
+    loop {
+        let empty_category = ffi::jumptask_planned_category {
+            kind: 0,
+            category: 0,
+            title: ptr::null(),
+            first_link: 0,
+            link_count: 0,
+        };
+        let empty_link = ffi::jumptask_planned_link {
+            item: 0,
+            task_number: 0,
+            flags: 0,
+            title: ptr::null(),
+            path: ptr::null(),
+            arguments: ptr::null(),
+            working_directory: ptr::null(),
+            description: ptr::null(),
+            icon_path: ptr::null(),
+            icon_index: 0,
+            file_path: ptr::null(),
+        };
+        let mut categories = vec![empty_category; category_room];
+        let mut links = vec![empty_link; link_room];
+        let mut texts = vec![0u16; text_room];
+        let mut plan = ffi::jumptask_plan {
+            version: constants::PLAN_VERSION,
+            categories: categories.as_mut_ptr(),
+            category_capacity: categories.len(),
+            category_count: 0,
+            links: links.as_mut_ptr(),
+            link_capacity: links.len(),
+            link_count: 0,
+            texts: texts.as_mut_ptr(),
+            text_capacity: texts.len(),
+            text_length: 0,
+        };
+        // SAFETY: the list's records and the room outlive the call.
+        checked(|error| unsafe { ffi::jumptask_plan_list(&lowered.record, form.value(), window, &mut plan, error) })?;
+        if plan.category_count > categories.len() || plan.link_count > links.len() || plan.text_length > texts.len() {
+            // Asked again with the room the DLL said the whole plan takes.
+            (category_room, link_room, text_room) = (plan.category_count, plan.link_count, plan.text_length);
+            continue;
+        }
+        let text = |at: *const u16| text_in(&texts, at);
+        let planned_links: Vec<PlannedLink> = links[..plan.link_count]
+            .iter()
+            .map(|link| PlannedLink {
+                item: link.item,
+                task_number: link.task_number,
+                separator: link.flags & constants::PLANNED_SEPARATOR != 0,
+                title: text(link.title),
+                path: text(link.path),
+                arguments: text(link.arguments),
+                working_directory: text(link.working_directory),
+                description: text(link.description),
+                icon_path: text(link.icon_path),
+                icon_index: link.icon_index,
+                file_path: text(link.file_path),
+            })
+            .collect();
+        return Ok(categories[..plan.category_count]
+            .iter()
+            .map(|category| {
+                let first = category.first_link.min(planned_links.len());
+                let last = first.saturating_add(category.link_count).min(planned_links.len());
+                PlannedCategory {
+                    kind: CategoryKind::from_value(category.kind),
+                    category: category.category,
+                    title: text(category.title),
+                    links: planned_links[first..last].to_vec(),
+                }
+            })
+            .collect());
+    }
+}
+
 /// Records the existing file `path` as opened by the application (`None`: the process's own ID), for
 /// its Recent category and the user's Recent Items.
 pub fn add_to_recent(path: impl AsRef<Path>, app_user_model_id: Option<&OsStr>) -> Result<()> {
@@ -990,6 +1247,10 @@ pub use receiver::{
     run_message_loop, stop_message_loop, stop_thread_message_loop, Closed, Next, QueueReceiver, Receiver,
     ReceiverOptions, SecondStart, Status,
 };
+
+// ---- The shell double for tests (testing.rs) ---------------------------------------------------
+
+pub mod testing;
 
 // ---- A start of the application -----------------------------------------------------------------
 
@@ -1218,6 +1479,68 @@ pub fn register_file_type(file_type: &FileType) -> Result<usize> {
 /// the number of values removed.
 pub fn unregister_file_type(file_type: &FileType) -> Result<usize> {
     apply_file_type(file_type, ffi::jumptask_unregister_file_type)
+}
+
+/// What a check of a file type's registration found: the first piece missing for the application, and
+/// each piece as the registry holds it (`None` where it has none).
+#[derive(Clone, Debug, PartialEq, Eq)]
+pub struct FileTypeCheck {
+    /// `Complete` (files of the type can show in the application's Recent, Frequent and file
+    /// items), or the first piece missing.
+    pub finding: FileTypeFinding,
+    /// The extension's ProgID.
+    pub prog_id: Option<OsString>,
+    /// The ProgID's own key is there.
+    pub prog_id_registered: bool,
+    /// The ProgID's AppUserModelID value.
+    pub app_user_model_id: Option<OsString>,
+    /// The ProgID's open command.
+    pub open_command: Option<OsString>,
+}
+
+/// Reads the registration of `extension` (".proj") now, as the shell reads it (the user's classes over
+/// the machine's), and says what it lacks for the application `app_user_model_id` whose executable is
+/// `application_path` (`None`: not compared). Refused (`Step::CheckRegistration`): an extension or an
+/// ID that [`register_file_type`] would refuse.
+pub fn check_file_type(
+    extension: impl AsRef<OsStr>,
+    app_user_model_id: impl AsRef<OsStr>,
+    application_path: Option<&Path>,
+) -> Result<FileTypeCheck> {
+    let extension = wide(extension.as_ref())?;
+    let id = wide(app_user_model_id.as_ref())?;
+    let application = optional_wide(application_path.map(Path::as_os_str))?;
+    let mut room = 1024;
+    loop {
+        let mut texts = vec![0u16; room];
+        let mut record = ffi::jumptask_file_type_check {
+            version: constants::FILE_TYPE_CHECK_VERSION,
+            finding: 0,
+            found: 0,
+            prog_id: ptr::null(),
+            app_user_model_id: ptr::null(),
+            open_command: ptr::null(),
+            texts: texts.as_mut_ptr(),
+            text_capacity: texts.len(),
+            text_length: 0,
+        };
+        // SAFETY: the texts and the record outlive the call.
+        checked(|error| unsafe {
+            ffi::jumptask_check_file_type(extension.as_ptr(), id.as_ptr(), pointer(&application), &mut record, error)
+        })?;
+        if record.text_length > texts.len() {
+            room = record.text_length;
+            continue;
+        }
+        let found = |flag: u32, at: *const u16| (record.found & flag != 0).then(|| text_in(&texts, at));
+        return Ok(FileTypeCheck {
+            finding: FileTypeFinding::from_value(record.finding),
+            prog_id: found(constants::FOUND_PROG_ID, record.prog_id),
+            prog_id_registered: record.found & constants::FOUND_PROG_ID_KEY != 0,
+            app_user_model_id: found(constants::FOUND_APP_USER_MODEL_ID, record.app_user_model_id),
+            open_command: found(constants::FOUND_OPEN_COMMAND, record.open_command),
+        });
+    }
 }
 
 /// A path beside the running executable: where the relay and the DLL ship.

@@ -12,11 +12,17 @@
 //	                                        <microseconds since 1970> task <n>" as each of COUNT tasks
 //	                                        comes out of the channel (the system's clock)
 //	go_package_consumer.exe --jump-task=N   (started by the checks) hands task N over to the first instance
+//	go_package_consumer.exe readme PROGRAM  runs the README's whole application, PROGRAM (its AppUserModelID
+//	                                        Example.GoApp): a task clicked, a file opened again, a second
+//	                                        start with a task, each reaching the instance, and a click while
+//	                                        it was closed its first item; "go readme program: ok" when all held
 //
 // Status 1 when a check failed, 2 for arguments it does not take.
 package main
 
 import (
+	"bytes"
+	"context"
 	"errors"
 	"fmt"
 	"os"
@@ -25,6 +31,7 @@ import (
 	"sort"
 	"strconv"
 	"strings"
+	"sync"
 	"time"
 
 	"jumptask.example/jumptask"
@@ -255,6 +262,12 @@ func main() {
 			os.Exit(2)
 		}
 		os.Exit(listen(count))
+	case len(os.Args) == 3 && os.Args[1] == "readme":
+		readme(os.Args[2])
+		if failures > 0 {
+			os.Exit(1)
+		}
+		fmt.Println("go readme program: ok")
 	case len(os.Args) == 3 && os.Args[1] == "bench":
 		rounds, err := strconv.Atoi(os.Args[2])
 		if err != nil || rounds < 1 {
@@ -263,7 +276,83 @@ func main() {
 		}
 		os.Exit(bench(rounds))
 	default:
-		fmt.Println("go package consumer: usage: go_package_consumer.exe [bench ROUNDS | listen COUNT | --jump-task=N]")
+		fmt.Println("go package consumer: usage: go_package_consumer.exe [bench ROUNDS | listen COUNT | readme PROGRAM | --jump-task=N]")
 		os.Exit(2)
 	}
+}
+
+// What a started program writes, read while it runs.
+type written struct {
+	lock sync.Mutex
+	text bytes.Buffer
+}
+
+func (output *written) Write(bytes []byte) (int, error) {
+	output.lock.Lock()
+	defer output.lock.Unlock()
+	return output.text.Write(bytes)
+}
+
+func (output *written) String() string {
+	output.lock.Lock()
+	defer output.lock.Unlock()
+	return output.text.String()
+}
+
+// Waits up to 20 seconds for `output` to hold `lines` lines, and gives what it holds.
+func waitForLines(output *written, lines int) string {
+	for wait := 0; wait < 200 && strings.Count(output.String(), "\n") < lines; wait++ {
+		time.Sleep(100 * time.Millisecond)
+	}
+	return output.String()
+}
+
+// Starts the README's program as the instance, with `arguments`.
+func startInstance(program string, arguments ...string) (*exec.Cmd, *written) {
+	output := &written{}
+	command := exec.Command(program, arguments...)
+	command.Stdout, command.Stderr = output, output
+	if err := command.Start(); err != nil {
+		check(false, "the README's program did not start: %v", err)
+		return nil, output
+	}
+	return command, output
+}
+
+// Ends the instance this started (it runs until it is ended, as the README's program does).
+func endInstance(command *exec.Cmd) {
+	command.Process.Kill()
+	command.Wait()
+}
+
+func readme(program string) {
+	const id = "Example.GoApp"
+	instance, output := startInstance(program)
+	if instance == nil {
+		return
+	}
+	window := receiverWindow(id)
+	check(window != 0, "the README's program made no receiver window")
+	if window != 0 {
+		check(relay(1, window) == nil, "the relay did not run")
+		waitForLines(output, 1)
+		for _, arguments := range [][]string{{`C:\My Files\notes 1.txt`}, {"--jump-task=1"}} {
+			bound, stop := context.WithTimeout(context.Background(), 30*time.Second)
+			later, err := exec.CommandContext(bound, program, arguments...).CombinedOutput()
+			stop()
+			check(err == nil && len(later) == 0, "the later start %q did not hand over and end: %v %q", arguments, err, later)
+		}
+		got := waitForLines(output, 3)
+		check(got == "task 1\nopen C:\\My Files\\notes 1.txt\ntask 1\n", "the instance printed %q", got)
+	}
+	endInstance(instance)
+
+	// Started by a click while it was closed: the click's task first.
+	clicked, output := startInstance(program, "--jump-task=1")
+	if clicked == nil {
+		return
+	}
+	got := waitForLines(output, 1)
+	check(got == "task 1\n", "started by a click, it printed %q", got)
+	endInstance(clicked)
 }

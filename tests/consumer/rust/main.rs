@@ -194,6 +194,157 @@ fn queue_receiver(checks: &mut Checks) {
     );
 }
 
+/// The dry run in both forms, a plan larger than the crate's first room, and a refusal.
+fn dry_run(checks: &mut Checks, list: &List, window: jumptask::Window) {
+    use jumptask::CategoryKind;
+    let plan = jumptask::plan_list(list, Form::Relay, Some(window));
+    let shape: Option<Vec<(CategoryKind, usize, String, usize)>> = plan.as_ref().ok().map(|plan| {
+        plan.iter()
+            .map(|category| {
+                (category.kind, category.category, category.title.to_string_lossy().into_owned(), category.links.len())
+            })
+            .collect()
+    });
+    let wanted = vec![
+        (CategoryKind::Custom, 0, "Rust projects".to_owned(), 1),
+        (CategoryKind::Recent, 1, String::new(), 0),
+        (CategoryKind::Tasks, TASKS_CATEGORY, String::new(), 3),
+    ];
+    checks.check(shape.as_ref() == Some(&wanted), || format!("the plan's categories: {plan:?}"));
+    if let Ok(plan) = &plan {
+        let task = &plan[2].links[0];
+        let argument = jumptask::format_argument(3, window).expect("an argument for the window");
+        checks.check(
+            task.arguments == OsStr::new(&argument)
+                && task.description == "From Rust"
+                && PathBuf::from(&task.path) == relay_path()
+                && plan[2].links[1].separator
+                && plan[2].links[1].item == 1,
+            || format!("the planned Tasks: {:?}", plan[2].links),
+        );
+    }
+    let application = jumptask::plan_list(list, Form::Application, None);
+    checks.check(
+        matches!(&application, Ok(plan) if plan[0].links[0].arguments == "--jump-task=5"
+            && PathBuf::from(&plan[0].links[0].path) == std::env::current_exe().expect("this program's path")),
+        || format!("the application form's plan: {application:?}"),
+    );
+    let long = List::new((0..40).map(|task| Item::task(format!("Task {task}"), task).description("d".repeat(1000))).collect())
+        .relay_path(relay_path());
+    let whole = jumptask::plan_list(&long, Form::Relay, Some(window));
+    checks.check(
+        matches!(&whole, Ok(plan) if plan[0].links.len() == 40 && plan[0].links[39].title == "Task 39"
+            && plan[0].links[39].description.len() == 1000),
+        || "a plan larger than the first room was not read whole".into(),
+    );
+    let refused = jumptask::plan_list(
+        &List::new(vec![Item::task("A", 1), Item::task("No task", NO_TASK)]).relay_path(relay_path()),
+        Form::Relay,
+        Some(window),
+    );
+    checks.check(
+        matches!(&refused, Err(error) if error.step() == Step::FormatArgument && error.category() == Some(TASKS_CATEGORY)
+            && error.item() == Some(1)),
+        || format!("a refused plan gave {refused:?}"),
+    );
+}
+
+/// The shell double: every publication goes to it while it lives, and it says what the shell got, what
+/// the user removed, what it refused, which step it failed; a click starts the real relay.
+fn shell_double(checks: &mut Checks, window: jumptask::Window, received: &Rc<RefCell<Vec<u32>>>, wanted: &Rc<RefCell<usize>>) {
+    use jumptask::testing::{ShellActivity, TestShell};
+    use jumptask::{Category, CategoryKind, ItemPlace, LeftOut, LeftOutReason};
+    let shell = match TestShell::new() {
+        Ok(shell) => shell,
+        Err(error) => return checks.check(false, || format!("the shell double: {error}")),
+    };
+    let second = TestShell::new();
+    checks.check(matches!(&second, Err(error) if error.step() == Step::PlaceTestShell), || {
+        format!("a second double gave {second:?}")
+    });
+    let list = List::new(vec![Item::task("New window", 1)])
+        .category(Category::custom("Projects", vec![Item::task("Project A", 11), Item::task("Project B", 12)]))
+        .app_user_model_id(APP_ID)
+        .relay_path(relay_path());
+    let id = Some(OsStr::new(APP_ID));
+    checks.check(shell.set_slots(1).is_ok(), || "setting the slots".into());
+    let published = jumptask::publish_list(&list, Form::Relay, Some(window));
+    checks.check(matches!(&published, Ok(publication) if publication.slots == 1), || format!("published {published:?}"));
+    let committed = shell.committed(id);
+    let shape = committed.as_ref().ok().map(|list| {
+        list.categories
+            .iter()
+            .map(|category| {
+                let items: Vec<(String, bool)> =
+                    category.items.iter().map(|item| (item.title.to_string_lossy().into_owned(), item.shown)).collect();
+                (category.kind, items)
+            })
+            .collect::<Vec<_>>()
+    });
+    let wanted_shape = vec![
+        (CategoryKind::Custom, vec![("Project A".to_owned(), true), ("Project B".to_owned(), false)]),
+        (CategoryKind::Tasks, vec![("New window".to_owned(), true)]),
+    ];
+    checks.check(shape.as_ref() == Some(&wanted_shape), || format!("the committed list: {committed:?}"));
+    let argument = jumptask::format_argument(1, window).expect("an argument for the window");
+    checks.check(
+        matches!(&committed, Ok(list) if list.categories[1].items[0].arguments == OsStr::new(&argument)
+            && list.app_user_model_id == APP_ID),
+        || format!("the committed task: {committed:?}"),
+    );
+
+    // The user removes Project A; then turns recent items off; then a step fails once.
+    let _ = shell.set_slots(10);
+    let removed = shell.remove(0, 0, id);
+    let published = jumptask::publish_list(&list, Form::Relay, Some(window));
+    checks.check(
+        removed.is_ok() && matches!(&published, Ok(publication) if publication.removed == [ItemPlace { category: 0, item: 0 }]),
+        || format!("after a removal: {removed:?}, published {published:?}"),
+    );
+    let _ = shell.set_recent_tracking(false);
+    let published = jumptask::publish_list(&list, Form::Relay, Some(window));
+    let privacy = LeftOut { category: 0, reason: LeftOutReason::PrivacySettings, item: None };
+    checks.check(matches!(&published, Ok(publication) if publication.left_out == [privacy]), || {
+        format!("with recent items off: {published:?}")
+    });
+    let _ = shell.set_recent_tracking(true);
+    let planned = shell.fail_at(Step::CommitList, 0x8000_4005_u32 as i32, 1);
+    let failed = jumptask::publish_list(&list, Form::Relay, Some(window));
+    checks.check(
+        planned.is_ok() && matches!(&failed, Err(error) if error.step() == Step::CommitList && error.hresult() == 0x8000_4005_u32 as i32),
+        || format!("a failed commit: {planned:?}, {failed:?}"),
+    );
+    let activity = shell.activity();
+    let counted = ShellActivity { lists_created: 4, lists_begun: 4, lists_committed: 3, lists_aborted: 1, lists_deleted: 0 };
+    checks.check(activity == Ok(counted), || format!("the activity: {activity:?}"));
+    let refused = shell.fail_at(Step::CommitList, 0, 1);
+    checks.check(matches!(&refused, Err(error) if error.code() == Code::InvalidArgument), || {
+        format!("a failure that is none: {refused:?}")
+    });
+
+    // The user clicks the task (of the list without Projects, committed last): the relay hands it over.
+    received.borrow_mut().clear();
+    *wanted.borrow_mut() = 1;
+    let clicked = shell.click(0, 0, id, Some(Duration::from_secs(30)));
+    let (done, done_watch) = mpsc::channel();
+    let guard = watchdog(done_watch, Duration::from_secs(60), 3);
+    let code = jumptask::run_message_loop();
+    let _ = done.send(());
+    guard.join().expect("the watchdog");
+    checks.check(
+        matches!(clicked, Ok(clicked) if clicked.process != 0 && clicked.exit_code == 0) && code == 0
+            && *received.borrow() == [1],
+        || format!("the click gave {clicked:?}, the loop {code}, the tasks {:?}", received.borrow()),
+    );
+    let missing = shell.click(7, 0, id, None);
+    checks.check(matches!(&missing, Err(error) if error.step() == Step::FindCommittedItem), || {
+        format!("a click on no item gave {missing:?}")
+    });
+    drop(shell);
+    let stub = jumptask::publish_list(&list, Form::Relay, Some(window));
+    checks.expect_error("publishing once the double is gone", &stub, Code::Failed, Step::SetAppId, E_NOTIMPL);
+}
+
 /// A value of the user's classes, as `reg` reads it; "(none)" when there is none.
 fn users_class(key: &str, name: Option<&str>) -> String {
     let key = format!("HKCU\\Software\\Classes\\{key}");
@@ -239,6 +390,25 @@ fn files(checks: &mut Checks) {
         checks.check(got == wanted, || format!("{key} {name:?} is {got:?}, not {wanted:?}"));
     }
     checks.check(jumptask::register_file_type(&file_type) == Ok(0), || "a second run changed values".into());
+    let checked = jumptask::check_file_type(&extension, APP_ID, Some(&program));
+    let command = format!("\"{}\" \"%1\"", program.display());
+    checks.check(
+        matches!(&checked, Ok(found) if found.finding == jumptask::FileTypeFinding::Complete
+            && found.prog_id.as_deref() == Some(OsStr::new(&prog_id)) && found.prog_id_registered
+            && found.app_user_model_id.as_deref() == Some(OsStr::new(APP_ID))
+            && found.open_command.as_deref() == Some(OsStr::new(&command))),
+        || format!("the check of the registered type gave {checked:?}"),
+    );
+    for (id, application, finding) in [
+        ("Other.App", None, jumptask::FileTypeFinding::OtherAppUserModelId),
+        (APP_ID, Some(PathBuf::from("C:\\Other\\other.exe")), jumptask::FileTypeFinding::OtherProgram),
+        (APP_ID, None, jumptask::FileTypeFinding::Complete),
+    ] {
+        let got = jumptask::check_file_type(&extension, id, application.as_deref());
+        checks.check(matches!(&got, Ok(found) if found.finding == finding), || format!("{id} {application:?}: {got:?}"));
+    }
+    let refused = jumptask::check_file_type("no dot", APP_ID, None);
+    checks.expect_error("checking an extension without its dot", &refused, Code::Failed, Step::CheckRegistration, E_INVALIDARG);
     let other =
         jumptask::FileType { prog_id: format!("JumpTask.Test.RustOther{extension}").into(), ..file_type.clone() };
     let foreign = jumptask::register_file_type(&other);
@@ -252,6 +422,12 @@ fn files(checks: &mut Checks) {
     checks.check(jumptask::unregister_file_type(&file_type) == Ok(4), || "unregistering the first".into());
     checks.check(jumptask::unregister_file_type(&other) == Ok(5), || "unregistering the other".into());
     checks.check(users_class(&extension, None) == "(none)", || "the extension stayed".into());
+    let gone = jumptask::check_file_type(&extension, APP_ID, None);
+    checks.check(
+        matches!(&gone, Ok(found) if found.finding == jumptask::FileTypeFinding::NoProgId && found.prog_id.is_none()
+            && found.open_command.is_none()),
+        || format!("the check of the removed type gave {gone:?}"),
+    );
 
     // Through the opener beside this program: its command names the program and the ID.
     let opened = jumptask::FileType { through_opener: true, ..file_type.clone() };
@@ -394,6 +570,9 @@ fn main() -> ExitCode {
         println!("rust consumer: publishing failed as Wine makes it: {error} ({})", error.message());
     }
 
+    // The dry run of the same list: what publishing would hand the shell, in the order it does.
+    dry_run(&mut checks, &list, window);
+
     // The start's task, read from command lines.
     for (line, kind, task, fault) in [
         ("app.exe --jump-task=12", StartupKind::Given, 12, StartupFault::None),
@@ -485,6 +664,9 @@ fn main() -> ExitCode {
             && matches!(&status.publication, Some(error) if error.step() == Step::SetAppId && error.hresult() == E_NOTIMPL),
         || format!("the update gave {updated:?}, its wait {waited:?}, the status {status:?}"),
     );
+
+    // The shell double in place of Wine's stub, and a click that reaches this receiver.
+    shell_double(&mut checks, window, &received, &wanted);
 
     // Closing: the updated list's application form, which Wine refuses as it refused the relay form.
     let closed = receiver.close();

@@ -44,6 +44,7 @@ var tables = []struct {
 	{"JUMPTASK_RECEIVED_KINDS", "ReceivedKind", "uint32", "Received", "what a receiver's queue gives: a task, another start, a publication's notice"},
 	{"JUMPTASK_DELIVERIES", "Delivery", "uint32", "Delivery", "how a receiver hands what arrives to the program"},
 	{"JUMPTASK_CATEGORY_KINDS", "CategoryKind", "uint32", "CategoryKind", "what a category of a list is, as the shell got it"},
+	{"JUMPTASK_FILE_TYPE_FINDINGS", "FileTypeFinding", "uint32", "FileType", "what a file type's registration lacks for an application: the first piece missing, or FileTypeComplete"},
 }
 
 // Words the C names hold that Go writes in capitals.
