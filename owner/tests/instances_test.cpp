@@ -281,6 +281,7 @@ TEST_F(Instances, AStartRunsItsTaskAtOnceWhenTheInstanceDeclinesIt) {
     EXPECT_LT(seconds, 4.0) << "it waited for an instance that declined";
     std::printf("the start took %.2f s, its instance 8 s to close\n", seconds);
     EXPECT_EQ(start->Line("startup ", 1), "startup runTask 5");
+    EXPECT_EQ(start->Line("others ", 1), "others running") << "the closing instance had not ended";
     EXPECT_EQ(start->Lines("send ").size(), 1u) << "asked once";
     EXPECT_EQ(closing->Exit(), 0u);
     EXPECT_TRUE(closing->Lines("task ").empty());
