@@ -18,17 +18,10 @@
 //   click_to_task --jump-task=N            the relaunch: forwards task N to the running application
 //   click_to_task open FILE                the second start: hands its command line to the running one
 // Before <windows.h>, which would bring the old <winsock.h> along.
-#include <winsock2.h>
+#include "desktop_libraries.h"
 
 #include "jumptask/owner.h"
 #include "jumptask/sys/second_start_send.h"
-
-#include <commctrl.h>
-#include <commdlg.h>
-#include <dwmapi.h>
-#include <mmsystem.h>
-#include <shlwapi.h>
-#include <uxtheme.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -40,6 +33,8 @@
 #include <vector>
 
 namespace {
+
+using jumptask::bench::TouchTheDesktopLibraries;
 
 constexpr wchar_t applicationId[] = L"JumpTaskRelay.Bench.ClickToTask";
 constexpr wchar_t handledEvent[] = L"Local\\jumptask.bench.handled";
@@ -74,26 +69,6 @@ std::wstring BesideThisProgram(const wchar_t* name) {
     wchar_t path[MAX_PATH];
     std::wstring beside{path, GetModuleFileNameW(nullptr, path, MAX_PATH)};
     return beside.erase(beside.find_last_of(L"\\/") + 1) + name;
-}
-
-// What a desktop application links and touches at start-up besides the relay's two DLLs.
-void TouchTheDesktopLibraries() {
-    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
-    InitCommonControlsEx(&controls);
-    CommDlgExtendedError();
-    BOOL composition = FALSE;
-    DwmIsCompositionEnabled(&composition);
-    IsThemeActive();
-    timeGetTime();
-    PathIsRelativeW(L"x");
-    WSADATA sockets;
-    if (WSAStartup(MAKEWORD(2, 2), &sockets) == 0) {
-        WSACleanup();
-    }
-    GetStockObject(DEFAULT_GUI_FONT);
-    std::wostringstream words;
-    words << L"started " << GetCurrentProcessId();
-    static const std::wstring kept = words.str();
 }
 
 // ---- The running application ----

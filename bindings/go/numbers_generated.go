@@ -152,6 +152,7 @@ const (
 	StepWriteRegistry        Step = 103 // RegCreateKeyExW / RegSetValueExW
 	StepDeleteRegistry       Step = 104 // RegDeleteValueW / RegDeleteKeyW
 	StepForeignFileType      Step = 105 // another application's file type
+	StepCheckOpenerPath      Step = 106 // the opener's path
 	StepPlaceTestShell       Step = 110 // the test shell
 	StepReadCommitted        Step = 111 // the committed list
 	StepFindCommittedItem    Step = 112 // the committed list's item
@@ -278,6 +279,8 @@ func (value Step) String() string {
 		return "StepDeleteRegistry"
 	case StepForeignFileType:
 		return "StepForeignFileType"
+	case StepCheckOpenerPath:
+		return "StepCheckOpenerPath"
 	case StepPlaceTestShell:
 		return "StepPlaceTestShell"
 	case StepReadCommitted:
@@ -411,6 +414,8 @@ func (value Step) Text() string {
 		return "RegDeleteValueW / RegDeleteKeyW"
 	case StepForeignFileType:
 		return "another application's file type"
+	case StepCheckOpenerPath:
+		return "the opener's path"
 	case StepPlaceTestShell:
 		return "the test shell"
 	case StepReadCommitted:
@@ -426,7 +431,7 @@ func (value Step) Text() string {
 }
 
 // Every Step the header has, in its order.
-var allSteps = []Step{StepNone, StepLocateApplication, StepCheckApplicationPath, StepCheckRelayPath, StepCheckWindow, StepCheckCategory, StepFormatArgument, StepCreateList, StepSetAppID, StepBeginList, StepReadRemoved, StepCreateCollection, StepCreateLink, StepSetPath, StepSetArguments, StepSetWorkingDirectory, StepSetDescription, StepSetIcon, StepOpenProperties, StepSetTitle, StepSetSeparator, StepCommitProperties, StepAddToCollection, StepAppendCategory, StepAppendKnownCategory, StepAddUserTasks, StepCommitList, StepDeleteList, StepCheckList, StepAllowMessages, StepCheckFile, StepFileInTasks, StepCreateShellItem, StepCheckOptions, StepAlreadyInProcess, StepCreateSessionWindow, StepStartThread, StepWrongThread, StepWindowLost, StepApplicationStalled, StepWaitForPublication, StepReadCommandLine, StepReadStartupTask, StepHandOver, StepMarkInstance, StepSetProcessAppID, StepQueueStartupTask, StepCheckArguments, StepAddToRecent, StepCreateDestinations, StepRemoveDestinations, StepParsePath, StepCheckRegistration, StepOpenClasses, StepReadRegistry, StepWriteRegistry, StepDeleteRegistry, StepForeignFileType, StepPlaceTestShell, StepReadCommitted, StepFindCommittedItem, StepStartClicked, StepWaitForClicked}
+var allSteps = []Step{StepNone, StepLocateApplication, StepCheckApplicationPath, StepCheckRelayPath, StepCheckWindow, StepCheckCategory, StepFormatArgument, StepCreateList, StepSetAppID, StepBeginList, StepReadRemoved, StepCreateCollection, StepCreateLink, StepSetPath, StepSetArguments, StepSetWorkingDirectory, StepSetDescription, StepSetIcon, StepOpenProperties, StepSetTitle, StepSetSeparator, StepCommitProperties, StepAddToCollection, StepAppendCategory, StepAppendKnownCategory, StepAddUserTasks, StepCommitList, StepDeleteList, StepCheckList, StepAllowMessages, StepCheckFile, StepFileInTasks, StepCreateShellItem, StepCheckOptions, StepAlreadyInProcess, StepCreateSessionWindow, StepStartThread, StepWrongThread, StepWindowLost, StepApplicationStalled, StepWaitForPublication, StepReadCommandLine, StepReadStartupTask, StepHandOver, StepMarkInstance, StepSetProcessAppID, StepQueueStartupTask, StepCheckArguments, StepAddToRecent, StepCreateDestinations, StepRemoveDestinations, StepParsePath, StepCheckRegistration, StepOpenClasses, StepReadRegistry, StepWriteRegistry, StepDeleteRegistry, StepForeignFileType, StepCheckOpenerPath, StepPlaceTestShell, StepReadCommitted, StepFindCommittedItem, StepStartClicked, StepWaitForClicked}
 
 // Form is what a Jump List's items start.
 type Form uint32
@@ -861,6 +866,7 @@ const (
 	startupVersion              = 1
 	startupOptionsVersion       = 1
 	fileTypeTakeOver            = 0x1
+	fileTypeThroughOpener       = 0x2
 	fileTypeVersion             = 1
 	committedSeparator          = 0x1
 	committedShown              = 0x2
@@ -986,7 +992,7 @@ var (
 	_ = layoutIs[unsafe.Offsetof(startupOptionsRecord{}.data)-(12+12*pointerWidth)]                                               // jumptask_startup_options data 12 24
 	_ = layoutIs[unsafe.Offsetof(startupOptionsRecord{}.dataSize)-(16+16*pointerWidth)]                                           // jumptask_startup_options data_size 16 32
 	_ = layoutIs[unsafe.Offsetof(startupOptionsRecord{}.waitMilliseconds)-(20+20*pointerWidth)]                                   // jumptask_startup_options wait_milliseconds 20 40
-	_ = layoutIs[(unsafe.Sizeof([2]fileTypeRecord{})-unsafe.Sizeof([1]fileTypeRecord{}))-(28+28*pointerWidth)]                    // jumptask_file_type 28 56
+	_ = layoutIs[(unsafe.Sizeof([2]fileTypeRecord{})-unsafe.Sizeof([1]fileTypeRecord{}))-(32+32*pointerWidth)]                    // jumptask_file_type 32 64
 	_ = layoutIs[unsafe.Offsetof(fileTypeRecord{}.version)-(0+0*pointerWidth)]                                                    // jumptask_file_type version 0 0
 	_ = layoutIs[unsafe.Offsetof(fileTypeRecord{}.extension)-(4+4*pointerWidth)]                                                  // jumptask_file_type extension 4 8
 	_ = layoutIs[unsafe.Offsetof(fileTypeRecord{}.progID)-(8+8*pointerWidth)]                                                     // jumptask_file_type prog_id 8 16
@@ -994,6 +1000,7 @@ var (
 	_ = layoutIs[unsafe.Offsetof(fileTypeRecord{}.appUserModelID)-(16+16*pointerWidth)]                                           // jumptask_file_type app_user_model_id 16 32
 	_ = layoutIs[unsafe.Offsetof(fileTypeRecord{}.applicationPath)-(20+20*pointerWidth)]                                          // jumptask_file_type application_path 20 40
 	_ = layoutIs[unsafe.Offsetof(fileTypeRecord{}.flags)-(24+24*pointerWidth)]                                                    // jumptask_file_type flags 24 48
+	_ = layoutIs[unsafe.Offsetof(fileTypeRecord{}.openerPath)-(28+28*pointerWidth)]                                               // jumptask_file_type opener_path 28 56
 	_ = layoutIs[(unsafe.Sizeof([2]committedItemRecord{})-unsafe.Sizeof([1]committedItemRecord{}))-(36+28*pointerWidth)]          // jumptask_committed_item 36 64
 	_ = layoutIs[unsafe.Offsetof(committedItemRecord{}.title)-(0+0*pointerWidth)]                                                 // jumptask_committed_item title 0 0
 	_ = layoutIs[unsafe.Offsetof(committedItemRecord{}.path)-(4+4*pointerWidth)]                                                  // jumptask_committed_item path 4 8

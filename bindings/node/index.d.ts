@@ -29,8 +29,8 @@ export type Step =
   | 'readCommandLine' | 'readStartupTask' | 'handOver' | 'markInstance' | 'setProcessAppId' | 'queueStartupTask'
   | 'checkArguments' | 'addToRecent' | 'createDestinations' | 'removeDestinations' | 'parsePath'
   | 'checkRegistration' | 'openClasses'
-  | 'readRegistry' | 'writeRegistry' | 'deleteRegistry' | 'foreignFileType' | 'placeTestShell' | 'readCommitted'
-  | 'findCommittedItem' | 'startClicked' | 'waitForClicked';
+  | 'readRegistry' | 'writeRegistry' | 'deleteRegistry' | 'foreignFileType' | 'checkOpenerPath' | 'placeTestShell'
+  | 'readCommitted' | 'findCommittedItem' | 'startClicked' | 'waitForClicked';
 
 /** What a call refused, or the step that failed, with its HRESULT. */
 export class JumpTaskError extends Error {
@@ -257,6 +257,13 @@ export interface FileType {
   applicationPath?: string;
   /** Take the extension over when another ProgID holds it (otherwise a JumpTaskError at 'foreignFileType'). */
   takeOver?: boolean;
+  /**
+   * Open its files through the opener: one opened while the application runs reaches its receiver's
+   * 'secondStart' without a second start of the application. Needs appUserModelId.
+   */
+  throughOpener?: boolean;
+  /** Default openerPath, the package's own. */
+  openerPath?: string;
 }
 /** Registers the file type: the number of values written, 0 when all was as it should be. */
 export function registerFileType(fileType: FileType): number;
@@ -265,6 +272,8 @@ export function unregisterFileType(fileType: FileType): number;
 
 /** The relay shipped in this package. */
 export const relayPath: string;
+/** The opener shipped in this package, for file types registered through it. */
+export const openerPath: string;
 /** The DLL this process loaded; null where the package does not work. */
 export const dllPath: string | null;
 export const constants: {

@@ -15,6 +15,8 @@ const koffi = process.arch === 'x64' ? require('@koromix/koffi-win32-x64') : req
 const packageFolder = __dirname;
 /** The 32-bit relay shipped in the package: the path a list's relay items start. */
 const relayPath = path.join(packageFolder, 'jumptask-relay.exe');
+/** The 32-bit opener shipped in the package: the program a file type registered through it starts. */
+const openerPath = path.join(packageFolder, 'jumptask-opener.exe');
 const dllPath = path.join(packageFolder, architectures[process.arch], 'jumptask-owner.dll');
 
 // ---- Numbers, from the header's tables ------------------------------------------------------------
@@ -170,6 +172,7 @@ const fileTypeRecord = koffi.struct('jumptask_file_type', {
   app_user_model_id: text,
   application_path: text,
   flags: 'uint32_t',
+  opener_path: text,
 });
 // The shell double's records (testing.js): the DLL's, read until they are freed.
 const committedItemRecord = koffi.struct('jumptask_committed_item', {
@@ -721,14 +724,19 @@ function fileTypeOf(fileType) {
     type_name: textOf(fileType.typeName, 'typeName', false),
     app_user_model_id: textOf(fileType.appUserModelId, 'appUserModelId'),
     application_path: textOf(fileType.applicationPath, 'applicationPath'),
-    flags: fileType.takeOver ? native.numbers.FILE_TYPE_TAKE_OVER : 0,
+    flags: (fileType.takeOver ? native.numbers.FILE_TYPE_TAKE_OVER : 0) |
+      (fileType.throughOpener ? native.numbers.FILE_TYPE_THROUGH_OPENER : 0),
+    // The package's own opener unless another is named: it is not beside a Node application's executable.
+    opener_path: fileType.throughOpener ? textOf(fileType.openerPath ?? openerPath, 'openerPath') : null,
   };
 }
 
 /**
  * Registers a file type for the current user ({ extension, progId, typeName, appUserModelId,
- * applicationPath, takeOver }): gives the number of values written, 0 when all was as it should be.
- * Throws at 'foreignFileType' for an extension another ProgID holds (unless takeOver).
+ * applicationPath, takeOver, throughOpener, openerPath }): gives the number of values written, 0 when
+ * all was as it should be. Throws at 'foreignFileType' for an extension another ProgID holds (unless
+ * takeOver). throughOpener: its files open through the opener (openerPath, default the package's own),
+ * which hands a file opened while the application runs to its 'secondStart'.
  */
 function registerFileType(fileType) {
   const changed = [0];
@@ -776,6 +784,7 @@ module.exports = {
   unregisterFileType,
   JumpTaskError,
   relayPath,
+  openerPath,
   dllPath,
   constants,
 };

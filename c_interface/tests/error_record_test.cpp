@@ -142,8 +142,14 @@ protected:
     const std::wstring missingFile = BesideThisProgram(L"no such file.txt");
     jumptask_item tasks[1] = {};
     jumptask_list list = JUMPTASK_LIST_INIT;
-    const jumptask_file_type fileType{
-        JUMPTASK_FILE_TYPE_VERSION, L".jterrors", L"JumpTask.Test.Errors", L"Errors", nullptr, relay.c_str(), 0};
+    const jumptask_file_type fileType{JUMPTASK_FILE_TYPE_VERSION,
+                                      L".jterrors",
+                                      L"JumpTask.Test.Errors",
+                                      L"Errors",
+                                      nullptr,
+                                      relay.c_str(),
+                                      0,
+                                      nullptr};
     HWND window = nullptr;
     wchar_t buffer[64] = {};
 };

@@ -903,6 +903,14 @@ FileTypeCheck Registration(std::optional<std::u16string> progId,
             .openCommand = std::move(command)};
 }
 
+// A registration through the opener, the opener and the application it names there or not.
+FileTypeCheck Opened(std::u16string command, bool openerExists, bool applicationExists) {
+    FileTypeCheck check = Registration(u"Notes.note", true, u"Company.Notes", std::move(command));
+    check.openerExists = openerExists;
+    check.openedApplicationExists = applicationExists;
+    return check;
+}
+
 // Registrations against findings: each missing piece is named, in the readable report and the JSON
 // one alike, and only a complete registration gives 0.
 TEST(Explain, AFileTypesRegistrationAgainstItsFindings) {
@@ -969,6 +977,66 @@ TEST(Explain, AFileTypesRegistrationAgainstItsFindings) {
          u"",
          "complete",
          "can show"},
+        {"through the opener",
+         Opened(u"\"C:\\Apps\\Notes\\jumptask-opener.exe\" --app-id \"Company.Notes\" --application "
+                u"\"C:\\Apps\\Notes\\notes.exe\" -- \"%1\"",
+                true,
+                true),
+         application,
+         "complete",
+         "and reach its running instance through the opener"},
+        {"through an opener whose name is in another letter case, the program not given",
+         Opened(u"C:\\Apps\\JUMPTASK-OPENER.EXE --app-id Company.Notes --application C:\\Apps\\notes.exe -- %1",
+                true,
+                true),
+         u"",
+         "complete",
+         "through the opener"},
+        {"the opener with a plain command's arguments",
+         Opened(u"\"C:\\Apps\\Notes\\jumptask-opener.exe\" \"%1\"", true, true),
+         application,
+         "not the opener's command",
+         "not with the command line it reads"},
+        {"the opener asking another application's instance",
+         Opened(u"\"C:\\Apps\\Notes\\jumptask-opener.exe\" --app-id \"Other.App\" --application "
+                u"\"C:\\Apps\\Notes\\notes.exe\" -- \"%1\"",
+                true,
+                true),
+         application,
+         "the opener asks another AppUserModelID",
+         "the opener hands the file to the instance of 'Other.App', not of 'Company.Notes'"},
+        {"an opener that is not there",
+         Opened(u"\"C:\\Apps\\Notes\\jumptask-opener.exe\" --app-id \"Company.Notes\" --application "
+                u"\"C:\\Apps\\Notes\\notes.exe\" -- \"%1\"",
+                false,
+                true),
+         application,
+         "no opener",
+         "the open command starts the opener 'C:\\Apps\\Notes\\jumptask-opener.exe', which is not there"},
+        {"an application the opener names that is not there",
+         Opened(u"\"C:\\Apps\\Notes\\jumptask-opener.exe\" --app-id \"Company.Notes\" --application "
+                u"\"C:\\Gone\\notes.exe\" -- \"%1\"",
+                true,
+                false),
+         u"",
+         "no application",
+         "the opener starts 'C:\\Gone\\notes.exe', which is not there"},
+        {"the opener starting another program",
+         Opened(u"\"C:\\Apps\\Notes\\jumptask-opener.exe\" --app-id \"Company.Notes\" --application "
+                u"\"C:\\Other\\other.exe\" -- \"%1\"",
+                true,
+                true),
+         application,
+         "another program",
+         "the opener starts 'C:\\Other\\other.exe', another program"},
+        {"the opener without the file, which only its options hold",
+         Opened(u"\"C:\\Apps\\Notes\\%1\\jumptask-opener.exe\" --app-id \"Company.Notes\" --application "
+                u"\"C:\\Apps\\Notes\\notes.exe\" --",
+                true,
+                true),
+         u"",
+         "drops the path",
+         "does not pass the file's path"},
     };
     for (const auto& row : rows) {
         registration = row.registration;
@@ -1012,8 +1080,28 @@ TEST(Explain, AFileTypesJsonReportAndABuildThatCannotLook) {
     EXPECT_EQ(out.str(),
               R"({"file_type":".note","app_id":"Company.Notes","application":null,"registry_read":true,)"
               R"("prog_id":"Notes.note","prog_id_registered":true,"prog_id_app_id":"Company.Notes",)"
-              R"("open_command":"\"C:\\Apps\\Notes\\notes.exe\" \"%1\"","finding":"complete","can_show":true})"
+              R"("open_command":"\"C:\\Apps\\Notes\\notes.exe\" \"%1\"","opener":null,"finding":"complete",)"
+              R"("can_show":true})"
               "\n");
+    // Through the opener: what its command names, and whether each is there.
+    registration = Opened(u"\"C:\\Apps\\jumptask-opener.exe\" --app-id \"Company.Notes\" --application "
+                          u"\"C:\\Apps\\notes.exe\" -- \"%1\"",
+                          true,
+                          false);
+    std::ostringstream opened;
+    EXPECT_EQ(RunExplain({u"--json", u"--file-type", u".note", u"--app-id", u"Company.Notes"},
+                         in,
+                         opened,
+                         errors,
+                         UpperCaseAscii,
+                         NoWindowInspection,
+                         Registered),
+              1);
+    EXPECT_NE(opened.str().find(R"("opener":{"path":"C:\\Apps\\jumptask-opener.exe","exists":true,"command_read":true,)"
+                                R"("app_id":"Company.Notes","application":"C:\\Apps\\notes.exe",)"
+                                R"("application_exists":false},"finding":"no application","can_show":false})"),
+              std::string::npos)
+        << opened.str();
     const ExplainRun host = Explain({u"--file-type", u".note", u"--app-id", u"Company.Notes"});
     EXPECT_EQ(host.status, 1) << "a build that cannot look says nothing can show";
     EXPECT_NE(host.output.find("cannot read the registry"), std::string::npos) << host.output;

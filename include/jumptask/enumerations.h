@@ -82,6 +82,7 @@
     X(writeRegistry, WRITE_REGISTRY, 103, "RegCreateKeyExW / RegSetValueExW")                                          \
     X(deleteRegistry, DELETE_REGISTRY, 104, "RegDeleteValueW / RegDeleteKeyW")                                         \
     X(foreignFileType, FOREIGN_FILE_TYPE, 105, "another application's file type")                                      \
+    X(checkOpenerPath, CHECK_OPENER_PATH, 106, "the opener's path")                                                    \
     /* the shell for tests (<jumptask/testing.h>) */                                                                   \
     X(placeTestShell, PLACE_TEST_SHELL, 110, "the test shell")                                                         \
     X(readCommitted, READ_COMMITTED, 111, "the committed list")                                                        \

@@ -744,7 +744,8 @@ JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_clear_recent(const wchar_t* 
                                                                  jumptask_error* error /* optional */);
 
 /* jumptask_file_type.flags */
-#define JUMPTASK_FILE_TYPE_TAKE_OVER 0x1u /* take the extension over when another ProgID holds it */
+#define JUMPTASK_FILE_TYPE_TAKE_OVER 0x1u      /* take the extension over when another ProgID holds it */
+#define JUMPTASK_FILE_TYPE_THROUGH_OPENER 0x2u /* open its files through jumptask-opener.exe (throughOpener) */
 
 #define JUMPTASK_FILE_TYPE_VERSION 1u
 
@@ -758,10 +759,11 @@ typedef struct jumptask_file_type {
     const wchar_t* app_user_model_id; /* optional: the ID the application runs with */
     const wchar_t* application_path;  /* optional: default the process's executable */
     uint32_t flags;                   /* JUMPTASK_FILE_TYPE_* */
+    const wchar_t* opener_path;       /* optional: default jumptask-opener.exe beside the application */
 } jumptask_file_type;
 
 #define JUMPTASK_FILE_TYPE_INIT                                                                                        \
-    { JUMPTASK_FILE_TYPE_VERSION, NULL, NULL, NULL, NULL, NULL, 0 }
+    { JUMPTASK_FILE_TYPE_VERSION, NULL, NULL, NULL, NULL, NULL, 0, NULL }
 
 JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_file_type_init(jumptask_file_type* record, uint32_t version);
 
@@ -1022,7 +1024,7 @@ JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_test_shell_click(jumptask_te
     FIELD(jumptask_startup_options, data, 12, 24)                                                                      \
     FIELD(jumptask_startup_options, data_size, 16, 32)                                                                 \
     FIELD(jumptask_startup_options, wait_milliseconds, 20, 40)                                                         \
-    RECORD(jumptask_file_type, 28, 56)                                                                                 \
+    RECORD(jumptask_file_type, 32, 64)                                                                                 \
     FIELD(jumptask_file_type, version, 0, 0)                                                                           \
     FIELD(jumptask_file_type, extension, 4, 8)                                                                         \
     FIELD(jumptask_file_type, prog_id, 8, 16)                                                                          \
@@ -1030,6 +1032,7 @@ JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_test_shell_click(jumptask_te
     FIELD(jumptask_file_type, app_user_model_id, 16, 32)                                                               \
     FIELD(jumptask_file_type, application_path, 20, 40)                                                                \
     FIELD(jumptask_file_type, flags, 24, 48)                                                                           \
+    FIELD(jumptask_file_type, opener_path, 28, 56)                                                                     \
     RECORD(jumptask_committed_item, 36, 64)                                                                            \
     FIELD(jumptask_committed_item, title, 0, 0)                                                                        \
     FIELD(jumptask_committed_item, path, 4, 8)                                                                         \

@@ -71,6 +71,9 @@ constexpr bool IsBroadcastWindow(std::uint32_t window) noexcept {
 // terminating U+0000 (CreateProcessW's limit): no argument the relay reads can be longer.
 inline constexpr std::size_t longestCommandLine = 32767;
 
+// The platform documents an AppUserModelID of at most 128 characters.
+inline constexpr std::size_t longestAppUserModelId = 128;
+
 // What a receiver window of the owner's library answers besides the relay's message: the registered
 // message of this name, sent with one of the questions below as wParam and 0 as lParam. The answer is
 // the message's result; a window that is no such receiver answers 0 to every question (the version
@@ -152,5 +155,32 @@ inline constexpr CodeUnit instanceTitlePrefix[] = u"jumptask.instance.";
 // until its process ends: a start does not wait for an instance that may still be starting when that
 // process has closed its receiver, and a start whose receiver window is gone knows that it closed.
 inline constexpr CodeUnit closedSignPrefix[] = u"Local\\jumptask.closed.";
+
+// The opener, jumptask-opener.exe: a file type's open command that hands the file to the application's
+// running instance as a second start, or starts the application when none takes it. Its command line,
+// as RegisterFileType writes it and the opener reads it, is fixed up to the marker:
+//   "<opener>" --app-id "<AppUserModelID>" --application "<application>" -- "%1"
+// Those five arguments are read by position and by the relay's own splitting (a quote groups, nothing
+// escapes); what follows the marker is the application's own, passed on unread, so that nothing the
+// shell substitutes there can change which program starts or which instance is asked.
+inline constexpr CodeUnit openerProgramName[] = u"jumptask-opener.exe";
+inline constexpr TextView openerAppIdOption = u"--app-id";
+inline constexpr TextView openerApplicationOption = u"--application";
+inline constexpr TextView openerArgumentsMarker = u"--";
+// The only application path the opener takes: a full path the platform does not resolve against the
+// current directory or drive (which the shell sets, to the folder of the file, say): a drive letter, a
+// colon and a backslash, or two backslashes (a share, or the \\?\ form).
+constexpr bool IsFullPath(TextView path) noexcept {
+    if (path.size() >= 2 && path[0] == u'\\' && path[1] == u'\\') {
+        return true;
+    }
+    const bool letter =
+        path.size() >= 3 && ((path[0] >= u'A' && path[0] <= u'Z') || (path[0] >= u'a' && path[0] <= u'z'));
+    return letter && path[1] == u':' && path[2] == u'\\';
+}
+// How long the opener waits for the running instance (or one still starting) to take the start before
+// it starts the application itself: as long as a receiver lets a task wait before it calls the
+// application's thread stalled.
+inline constexpr std::uint32_t openerWaitMilliseconds = stalledApplicationMilliseconds;
 
 } // namespace jumptask

@@ -213,6 +213,7 @@ mod ffi {
         pub app_user_model_id: *const u16,
         pub application_path: *const u16,
         pub flags: u32,
+        pub opener_path: *const u16,
     }
 
     // The shell double's records (jumptask_test_shell_read, jumptask_test_shell_activity).
@@ -1168,6 +1169,11 @@ pub struct FileType {
     pub application_path: Option<PathBuf>,
     /// Take the extension over when another ProgID holds it (otherwise `Step::ForeignFileType`).
     pub take_over: bool,
+    /// Open its files through `jumptask-opener.exe`: a file opened while the application runs reaches
+    /// its second-start callback without a second start of the application. Needs the ID.
+    pub through_opener: bool,
+    /// Default: `jumptask-opener.exe` beside the application.
+    pub opener_path: Option<PathBuf>,
 }
 
 fn apply_file_type(
@@ -1179,6 +1185,7 @@ fn apply_file_type(
     let type_name = wide(&file_type.type_name)?;
     let id = optional_wide(file_type.app_user_model_id.as_deref())?;
     let application = optional_wide(file_type.application_path.as_deref().map(Path::as_os_str))?;
+    let opener = optional_wide(file_type.opener_path.as_deref().map(Path::as_os_str))?;
     let record = ffi::jumptask_file_type {
         version: constants::FILE_TYPE_VERSION,
         extension: extension.as_ptr(),
@@ -1186,7 +1193,9 @@ fn apply_file_type(
         type_name: type_name.as_ptr(),
         app_user_model_id: pointer(&id),
         application_path: pointer(&application),
-        flags: if file_type.take_over { constants::FILE_TYPE_TAKE_OVER } else { 0 },
+        flags: if file_type.take_over { constants::FILE_TYPE_TAKE_OVER } else { 0 }
+            | if file_type.through_opener { constants::FILE_TYPE_THROUGH_OPENER } else { 0 },
+        opener_path: pointer(&opener),
     };
     let mut changed = 0;
     // SAFETY: the texts and the record outlive the call.
