@@ -118,8 +118,11 @@ int Serve(DWORD workMilliseconds, bool inlineWork) {
             CreateWindowExW(0, windowClass.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
         SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&serving));
     } else {
-        receiver.emplace(jumptask::ReceiverOptions{
-            .appUserModelId = applicationId, .callback = Handle, .context = &serving, .secondStart = HandleStart});
+        receiver.emplace(jumptask::ReceiverOptions{.appUserModelId = applicationId,
+                                                   .delivery = jumptask::Delivery::callback,
+                                                   .taskCallback = Handle,
+                                                   .secondStartCallback = HandleStart,
+                                                   .context = &serving});
         window = receiver->Window();
     }
     std::printf("window %08X\n", static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(window)));

@@ -97,8 +97,11 @@ int Serve(const std::wstring& name) {
     const std::wstring id = IdOf(name);
     const jumptask::StartupResult startup = jumptask::HandOverStartupTask(id.c_str(), L"serve");
     Serving serving{HandledEvent(name), MapHandled(name)};
-    const jumptask::JumpTaskReceiver receiver{jumptask::ReceiverOptions{
-        .appUserModelId = id.c_str(), .callback = HandleTask, .context = &serving, .secondStart = HandleStart}};
+    const jumptask::JumpTaskReceiver receiver{jumptask::ReceiverOptions{.appUserModelId = id.c_str(),
+                                                                        .delivery = jumptask::Delivery::callback,
+                                                                        .taskCallback = HandleTask,
+                                                                        .secondStartCallback = HandleStart,
+                                                                        .context = &serving}};
     std::printf("window %08X\n", static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(receiver.Window())));
     std::fflush(stdout);
     MSG message;

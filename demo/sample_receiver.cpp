@@ -198,9 +198,10 @@ int wmain(int count, wchar_t** arguments) {
     // Single-instance: the command line goes to the instance that runs, if one does; otherwise this
     // one receives.
     const jumptask::Application application{{.receiver = {.appUserModelId = applicationId,
-                                                          .callback = ReceiveTask,
-                                                          .context = &counting,
-                                                          .secondStart = ReceiveSecondStart}}};
+                                                          .delivery = jumptask::Delivery::callback,
+                                                          .taskCallback = ReceiveTask,
+                                                          .secondStartCallback = ReceiveSecondStart,
+                                                          .context = &counting}}};
     if (application.HandedOver()) {
         std::printf("handed over to process %lu\n", static_cast<unsigned long>(application.Startup().otherProcess));
         return 0;

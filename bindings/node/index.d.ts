@@ -25,7 +25,8 @@ export type Step =
   | 'setTitle' | 'setSeparator' | 'commitProperties' | 'addToCollection' | 'appendCategory'
   | 'appendKnownCategory' | 'addUserTasks' | 'commitList' | 'deleteList' | 'checkList' | 'allowMessages'
   | 'checkFile' | 'fileInTasks' | 'createShellItem' | 'checkOptions' | 'alreadyInProcess'
-  | 'createSessionWindow' | 'startThread' | 'wrongThread' | 'windowLost' | 'applicationStalled' | 'waitForPublication'
+  | 'createSessionWindow' | 'startThread' | 'wrongThread' | 'windowLost' | 'applicationStalled' | 'queueStalled'
+  | 'createDeliveryWindow' | 'waitForPublication'
   | 'readCommandLine' | 'readStartupTask' | 'handOver' | 'markInstance' | 'setProcessAppId' | 'queueStartupTask'
   | 'checkArguments' | 'addToRecent' | 'createDestinations' | 'removeDestinations' | 'parsePath'
   | 'checkRegistration' | 'openClasses'
@@ -184,7 +185,7 @@ export interface ReceiverStatus {
 }
 
 export interface Closed {
-  handOver: 'notClosed' | 'toAnotherInstance' | 'applicationForm' | 'nothingToPublish';
+  handOver: 'notClosed' | 'toAnotherInstance' | 'applicationForm' | 'nothingToPublish' | 'applicationFormFailed';
   otherProcess: number;
   /** The application form's publication's failure (under Wine's stub, at 'setAppId'), or null. */
   problem: JumpTaskError | null;

@@ -101,15 +101,17 @@ const optionsRecord = koffi.struct('jumptask_receiver_options', {
   version: 'uint32_t',
   app_user_model_id: text,
   list: koffi.pointer(listRecord),
-  callback: 'void *',
-  context: 'uintptr_t',
-  hand_over_milliseconds: 'uint32_t',
+  delivery: 'uint32_t',
+  task_callback: 'void *',
   publication_callback: 'void *',
-  second_start: 'void *',
+  second_start_callback: 'void *',
+  context: 'uintptr_t',
+  queued: 'uint32_t',
+  hand_over_milliseconds: 'uint32_t',
 });
 const statusRecord = koffi.struct('jumptask_status', {
   version: 'uint32_t',
-  publication: errorRecord,
+  publication: 'void *', // jumptask_error*: room the caller gives
   waiting_tasks: 'uint32_t',
   oldest_wait_milliseconds: 'uint32_t',
 });
@@ -147,7 +149,7 @@ const removedItemRecord = koffi.struct('jumptask_removed_item', {
 const publicationNoticeRecord = koffi.struct('jumptask_publication_notice', {
   version: 'uint32_t',
   form: 'uint32_t',
-  error: errorRecord,
+  error: 'void *', // const jumptask_error*
   slots: 'uint32_t',
   removed: 'void *',
   removed_count: size,
@@ -157,6 +159,7 @@ const publicationNoticeRecord = koffi.struct('jumptask_publication_notice', {
   removed_since_last_count: size,
 });
 const secondStartRecord = koffi.struct('jumptask_second_start', {
+  version: 'uint32_t',
   arguments: 'void *',
   argument_count: size,
   working_directory: 'void *',
@@ -236,7 +239,8 @@ if (native.layouts.jumptask_received) {
     version: 'uint32_t',
     kind: 'uint32_t',
     task_number: 'uint32_t',
-    second_start: 'void *', // version 2: const jumptask_second_start*
+    second_start: 'void *', // const jumptask_second_start*
+    publication: 'void *', // const jumptask_publication_notice*
   });
   records.jumptask_received = receivedRecord;
 }
@@ -255,6 +259,7 @@ const signatures = {
   jumptask_left_out_reason_name: ['const char *', ['uint32_t']],
   jumptask_hand_over_name: ['const char *', ['uint32_t']],
   jumptask_received_kind_name: ['const char *', ['uint32_t']],
+  jumptask_delivery_name: ['const char *', ['uint32_t']],
   jumptask_startup_task_kind_name: ['const char *', ['uint32_t']],
   jumptask_startup_task_fault_name: ['const char *', ['uint32_t']],
   jumptask_startup_action_name: ['const char *', ['uint32_t']],
@@ -762,7 +767,8 @@ const constants = Object.freeze({
 
 // The receiver (receiver.js) and the shell double (testing.js) live on these.
 const internals = {
-  koffi, call, native, tables, nameOf, valueOf, place, versions, resultCodes, records, receivedRecord, text, size,
+  koffi, call, native, tables, nameOf, valueOf, place, versions, resultCodes, records, receivedRecord, errorRecord,
+  text, size,
   newError, check, JumpTaskError, textOf, millisecondsOf, listOf, relayPath, dllPath,
   setReceiverClass(value) {
     receiverClass = value;

@@ -41,7 +41,8 @@ struct JsonCase {
 constexpr char notLooked[] =
     R"(,"window_checked":false,"window_exists":null,"window_process_id":null,"window_executable":null,)"
     R"("window_class":null,"window_kind":null,"window_answers":null,"window_waiting_tasks":null,)"
-    R"("window_oldest_wait_milliseconds":null,"window_integrity":null,"explainer_integrity":null,"window_finding":null})";
+    R"("window_oldest_wait_milliseconds":null,"window_delivery":null,"window_integrity":null,"explainer_integrity":null,)"
+    R"("window_finding":null})";
 
 // Every verdict, an error position in each text, and command lines split as the relay splits them.
 TEST(Explain, JsonOfArgumentsAndCommandLines) {
@@ -350,6 +351,18 @@ WindowCheck SeenWindow(std::uint32_t window) {
         check.waitingTasks = 1;
         check.oldestWaitMilliseconds = stalledApplicationMilliseconds;
     }
+    // Receivers that say how they deliver: nothing taken from a queue for 12.345 s, a callback receiver
+    // whose thread has stopped as long, and a queue with nothing in it.
+    if (window == 0x5B1 || window == 0x5C1) {
+        check.waitingTasks = 3;
+        check.oldestWaitMilliseconds = 12345;
+        check.delivery = window == 0x5B1 ? Delivery::queue : Delivery::callback;
+    }
+    if (window == 0x5B0) {
+        check.waitingTasks = 0;
+        check.oldestWaitMilliseconds = 0;
+        check.delivery = Delivery::queue;
+    }
     return check;
 }
 
@@ -365,7 +378,7 @@ TEST(Explain, TheWindowNowIsShownInBothReports) {
          "List, for instance after a crash); its next start publishes the list anew\n",
          R"("verdict":"delivers","window_checked":true,"window_exists":false,"window_process_id":null,)"
          R"("window_executable":null,"window_class":null,"window_kind":null,"window_answers":null,)"
-         R"("window_waiting_tasks":null,"window_oldest_wait_milliseconds":null,)"
+         R"("window_waiting_tasks":null,"window_oldest_wait_milliseconds":null,"window_delivery":null,)"
          R"("window_integrity":null,"explainer_integrity":null,"window_finding":"no such window"})"},
         {u"-JMPTASK:7$B0B",
          "window now:  0x00000B0B is a message-only window of class 'jumptask.receiver', in process 1234 "
@@ -377,7 +390,7 @@ TEST(Explain, TheWindowNowIsShownInBothReports) {
          "seconds for it, then gives up\n",
          R"("window_checked":true,"window_exists":true,"window_process_id":1234,"window_executable":"app.exe",)"
          R"("window_class":"jumptask.receiver","window_kind":"message-only","window_answers":false,)"
-         R"("window_waiting_tasks":null,"window_oldest_wait_milliseconds":null,)"
+         R"("window_waiting_tasks":null,"window_oldest_wait_milliseconds":null,"window_delivery":null,)"
          R"("window_integrity":"medium","explainer_integrity":"medium","window_finding":"hung"})"},
         {u"-JMPTASK:7$E1E",
          "integrity:   high, above this explainer's medium\n"
@@ -385,7 +398,8 @@ TEST(Explain, TheWindowNowIsShownInBothReports) {
          "the platform drops the relay's message unless the window lets WM_COPYDATA through its message "
          "filter (ChangeWindowMessageFilterEx; AllowJumpTaskMessages and the receiver object do)\n",
          R"("window_answers":true,"window_waiting_tasks":null,"window_oldest_wait_milliseconds":null,)"
-         R"("window_integrity":"high","explainer_integrity":"medium","window_finding":"elevated"})"},
+         R"("window_delivery":null,"window_integrity":"high","explainer_integrity":"medium",)"
+         R"("window_finding":"elevated"})"},
         {u"-JMPTASK:7$1A4",
          "answers:     yes\n"
          "receiver:    none: the window does not answer as a receiver of the owner's library\n"
@@ -400,7 +414,8 @@ TEST(Explain, TheWindowNowIsShownInBothReports) {
          "finding:     the application's thread has not run its message loop for 12 s: 3 tasks the receiver took "
          "wait for it, and this one would wait with them\n",
          R"("window_answers":true,"window_waiting_tasks":3,"window_oldest_wait_milliseconds":12345,)"
-         R"("window_integrity":"medium","explainer_integrity":"medium","window_finding":"stalled application"})"},
+         R"("window_delivery":null,"window_integrity":"medium","explainer_integrity":"medium",)"
+         R"("window_finding":"stalled application"})"},
         {u"-JMPTASK:7$5A2",
          "receiver:    1 task waits for the application, the oldest for 5000 ms\n"
          "integrity:   medium, as this explainer's\n"
@@ -412,6 +427,30 @@ TEST(Explain, TheWindowNowIsShownInBothReports) {
          "integrity:   medium, as this explainer's\n"
          "finding:     the relay reaches this window",
          R"("window_answers":true,"window_waiting_tasks":0,"window_oldest_wait_milliseconds":0,)"
+         R"("window_delivery":null,"window_integrity":"medium","explainer_integrity":"medium",)"
+         R"("window_finding":"reachable"})"},
+        {u"-JMPTASK:7$5B1",
+         "receiver:    3 tasks wait for the application, the oldest for 12345 ms; it hands them on by a queue "
+         "that the application takes from\n"
+         "integrity:   medium, as this explainer's\n"
+         "finding:     nothing has taken from the receiver's queue for 12 s: 3 tasks wait in it, and this one "
+         "would wait with them\n",
+         R"("window_waiting_tasks":3,"window_oldest_wait_milliseconds":12345,"window_delivery":"queue",)"
+         R"("window_integrity":"medium","explainer_integrity":"medium","window_finding":"stalled application"})"},
+        {u"-JMPTASK:7$5C1",
+         "receiver:    3 tasks wait for the application, the oldest for 12345 ms; it hands them on by callbacks "
+         "on the application's thread, from its message loop\n"
+         "integrity:   medium, as this explainer's\n"
+         "finding:     the application's thread has not run its message loop for 12 s: 3 tasks the receiver took "
+         "wait for it, and this one would wait with them\n",
+         R"("window_oldest_wait_milliseconds":12345,"window_delivery":"callback",)"
+         R"("window_integrity":"medium","explainer_integrity":"medium","window_finding":"stalled application"})"},
+        {u"-JMPTASK:7$5B0",
+         "receiver:    no task waits for the application; it hands them on by a queue that the application "
+         "takes from\n"
+         "integrity:   medium, as this explainer's\n"
+         "finding:     the relay reaches this window",
+         R"("window_waiting_tasks":0,"window_oldest_wait_milliseconds":0,"window_delivery":"queue",)"
          R"("window_integrity":"medium","explainer_integrity":"medium","window_finding":"reachable"})"},
     };
     for (const auto& row : cases) {

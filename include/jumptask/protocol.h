@@ -3,6 +3,7 @@
 // What the relay and the owning application must agree on, and nothing else. Platform-free: the
 // relay, the owner's helpers, the decoding and the explainer all take these from here.
 
+#include "jumptask/enumerations.h"
 #include "jumptask/text.h"
 
 #include <cstddef>
@@ -81,13 +82,22 @@ inline constexpr std::size_t longestAppUserModelId = 128;
 inline constexpr CodeUnit receiverQueryMessageName[] = u"jumptask.receiver.query";
 enum class ReceiverQuery : std::uint32_t {
     version = 0,                // 1: the receiver answers these questions
-    waitingTasks = 1,           // how many tasks it has taken and not yet handed to the application
+    waitingTasks = 1,           // how many items it has taken and the application has not yet taken from it
     oldestWaitMilliseconds = 2, // how long the oldest of them has waited, 0 when none waits
+    delivery = 3,               // how the application takes them: a Delivery below
 };
 inline constexpr std::uint32_t receiverQueryVersion = 1;
 
-// How long a taken task may wait for the application's thread before the receiver says that thread
-// has stopped running its message loop (its status, and its answers to the explainer).
+#define JUMPTASK_ENUMERATOR(name, NAME, value, text) name = (value),
+// How the application takes what its receiver holds (<jumptask/enumerations.h>): callback (on its own
+// thread, from that thread's message loop) or queue (any one thread takes, waiting or not). The
+// receiver's answer to ReceiverQuery::delivery; 0 from a window that does not say.
+enum class Delivery : std::uint32_t { JUMPTASK_DELIVERIES(JUMPTASK_ENUMERATOR) };
+#undef JUMPTASK_ENUMERATOR
+
+// How long a taken item may wait for the application before the receiver says that the application
+// has stopped taking (its status, and its answers to the explainer): by callback, its thread has not
+// run its message loop (or a callback runs that long); by queue, nothing has taken from it.
 inline constexpr std::uint32_t stalledApplicationMilliseconds = 5000;
 
 // A second start of the application hands its command line to the running instance's receiver window,

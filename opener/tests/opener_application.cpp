@@ -125,7 +125,10 @@ int wmain() {
     declines = mode == L"decline";
     const UniqueHandle closing{
         CreateEventW(nullptr, TRUE, FALSE, (std::wstring{L"Local\\jumptask.test.close."} + id).c_str())};
-    const JumpTaskReceiver receiver{{.appUserModelId = id, .callback = IgnoreTask, .secondStart = LogSecondStart}};
+    const JumpTaskReceiver receiver{{.appUserModelId = id,
+                                     .delivery = Delivery::callback,
+                                     .taskCallback = IgnoreTask,
+                                     .secondStartCallback = LogSecondStart}};
     if (!Succeeded(receiver.Status())) {
         Log("failed", Process());
         return 2;

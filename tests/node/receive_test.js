@@ -442,7 +442,7 @@ test('closing ends the wait and frees the receiver, and keeps what it did when t
   // No other instance takes the list, so closing publishes the application form: Wine's stub again.
   const failsAtSetAppId = isJumpTaskError({ step: 'setAppId', hresult: 0x80004001 });
   const first = await receiver.close();
-  assert.equal(first.handOver, 'applicationForm');
+  assert.equal(first.handOver, 'applicationFormFailed');
   failsAtSetAppId(first.problem);
   assert.equal(await receiver.close(), first, 'closing again gives the same');
   assert.throws(() => receiver.status(), /closed/);

@@ -184,7 +184,7 @@ fn queue_receiver(checks: &mut Checks) {
         format!("a wait while another thread closed gave {waited:?}")
     });
     checks.check(
-        matches!(&closed, Ok(closed) if closed.hand_over == HandOver::ApplicationForm
+        matches!(&closed, Ok(closed) if closed.hand_over == HandOver::ApplicationFormFailed
             && matches!(&closed.problem, Some(error) if error.step() == Step::SetAppId)),
         || {
             format!(
@@ -489,7 +489,7 @@ fn main() -> ExitCode {
     // Closing: the updated list's application form, which Wine refuses as it refused the relay form.
     let closed = receiver.close();
     checks.check(
-        matches!(&closed, Ok(closed) if closed.hand_over == HandOver::ApplicationForm
+        matches!(&closed, Ok(closed) if closed.hand_over == HandOver::ApplicationFormFailed
             && matches!(&closed.problem, Some(error) if error.step() == Step::SetAppId && error.hresult() == E_NOTIMPL)),
         || format!("closing gave {closed:?}"),
     );
