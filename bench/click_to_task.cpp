@@ -8,9 +8,11 @@
 // over (HandOverStartup) to the running application's callback. It measures and reports; it asserts
 // nothing.
 //   click_to_task compare ROUNDS           alternate the relay, the relaunch and the second start, ROUNDS
-//                                          of each
+//                                          of each: a Markdown table and the ratio
 //   click_to_task burst COUNT WORK-MS      COUNT relays at once, a callback of WORK-MS, for the receiver
-//                                          object and for a window of the application's thread
+//                                          object and for a window of the application's thread: two
+//                                          rows of a Markdown table (receiving window, task, relays,
+//                                          tasks handled, relay's life median and at most, time-outs)
 //   click_to_task serve WORK-MS [inline]   the running application (started by the two above)
 //   click_to_task --jump-task=N            the relaunch: forwards task N to the running application
 //   click_to_task open FILE                the second start: hands its command line to the running one
@@ -265,7 +267,7 @@ int Compare(int rounds) {
                 : way == 1 ? Start(relaunch, jumptask::WideText(*jumptask::FormatStartupArgument(task)))
                            : Start(relaunch, L"open \"C:\\Documents\\notes " + std::to_wstring(task) + L".txt\"");
             if (WaitForSingleObject(handled, 30000) != WAIT_OBJECT_0) {
-                std::printf("round %d: the task did not arrive %s\n", round, ways[way]);
+                std::fprintf(stderr, "click_to_task: round %d: the task did not arrive %s\n", round, ways[way]);
                 return 1;
             }
             measured[way] = Milliseconds(record->time - process.started);
@@ -280,17 +282,18 @@ int Compare(int rounds) {
         }
     }
     StopServer(server);
-    std::printf("  relay      median %7.2f ms   best %7.2f ms   (%d rounds)\n",
-                Median(relayTimes),
-                *std::min_element(relayTimes.begin(), relayTimes.end()),
-                rounds);
-    std::printf("  relaunch   median %7.2f ms   best %7.2f ms\n",
-                Median(relaunchTimes),
-                *std::min_element(relaunchTimes.begin(), relaunchTimes.end()));
-    std::printf("  second start median %7.2f ms   best %7.2f ms   (a file's command line to the callback)\n",
-                Median(secondStartTimes),
-                *std::min_element(secondStartTimes.begin(), secondStartTimes.end()));
-    std::printf("  relaunch / relay: %.2f by median; median of the rounds' own ratios %.2f\n",
+    std::printf("| way | median | best | rounds |\n| --- | ---: | ---: | ---: |\n");
+    const auto row = [rounds](const char* way, const std::vector<double>& times) {
+        std::printf("| %s | %.2f ms | %.2f ms | %d |\n",
+                    way,
+                    Median(times),
+                    *std::min_element(times.begin(), times.end()),
+                    rounds);
+    };
+    row("the relay", relayTimes);
+    row("a relaunch of the application (a task)", relaunchTimes);
+    row("a second start (a file, its command line)", secondStartTimes);
+    std::printf("\nrelaunch / relay = **%.2f** by median (the median of the rounds' own ratios: %.2f).\n",
                 Median(relaunchTimes) / Median(relayTimes),
                 Median(ratios));
     return 0;
@@ -335,11 +338,10 @@ int Burst(std::uint32_t count, DWORD workMilliseconds) {
         }
         const LONG arrived = record->count;
         StopServer(server);
-        std::printf("  %-24s %u relays, %lu ms a task: %ld tasks handled; relays lived %.2f s median, %.2f s "
-                    "at most, %d of them the 20 s time-out\n",
-                    inlineWork ? "work inside WM_COPYDATA:" : "receiver object:",
-                    count,
+        std::printf("| %s | %lu ms | %u | %ld | %.2f s | %.2f s | %d |\n",
+                    inlineWork ? "work inside `WM_COPYDATA`" : "receiver object",
                     static_cast<unsigned long>(workMilliseconds),
+                    count,
                     static_cast<long>(arrived),
                     Median(lifetimes),
                     lifetimes.empty() ? 0.0 : *std::max_element(lifetimes.begin(), lifetimes.end()),
