@@ -73,8 +73,8 @@ struct Removed {
 
 // A file destination's path; empty for anything else.
 std::wstring FileOf(IObjectArray& removed, UINT index) {
-    Reference<IShellItem> item;
-    if (FAILED(removed.GetAt(index, IID_PPV_ARGS(item.out())))) {
+    ComPointer<IShellItem> item;
+    if (FAILED(removed.GetAt(index, IID_PPV_ARGS(item.put())))) {
         return {};
     }
     wchar_t* name = nullptr;
@@ -104,8 +104,8 @@ HRESULT ReadRemoved(IObjectArray* removed, const JumpList& list, Removed& found)
         return counted;
     }
     for (UINT index = 0; index < count; ++index) {
-        Reference<IShellLinkW> link;
-        if (FAILED(removed->GetAt(index, IID_PPV_ARGS(link.out())))) {
+        ComPointer<IShellLinkW> link;
+        if (FAILED(removed->GetAt(index, IID_PPV_ARGS(link.put())))) {
             std::wstring path = FileOf(*removed, index);
             if (!path.empty()) {
                 found.paths.push_back(std::move(path));
@@ -140,17 +140,17 @@ bool WasRemoved(const JumpLink& link, const Removed& removed) noexcept {
 }
 
 // The links of a category in a new collection, as the array the shell takes.
-Failure Collect(const PlannedCategory& category, const Services& services, Reference<IObjectArray>& array) {
-    Reference<IObjectCollection> collection;
-    HRESULT result = services.createCollection(collection.out());
+Failure Collect(const PlannedCategory& category, const Services& services, ComPointer<IObjectArray>& array) {
+    ComPointer<IObjectCollection> collection;
+    HRESULT result = services.createCollection(collection.put());
     if (FAILED(result)) {
         return Fail(Step::createCollection, result, category.category);
     }
     for (const JumpLink& link : category.links) {
         if (!link.filePath.empty()) {
             // The shell's own item for the file: its name, its icon, its registered handler.
-            Reference<IShellItem> file;
-            result = SHCreateItemFromParsingName(link.filePath.c_str(), nullptr, IID_PPV_ARGS(file.out()));
+            ComPointer<IShellItem> file;
+            result = SHCreateItemFromParsingName(link.filePath.c_str(), nullptr, IID_PPV_ARGS(file.put()));
             if (FAILED(result)) {
                 return Fail(Step::createShellItem, result, category.category, link.item);
             }
@@ -160,7 +160,7 @@ Failure Collect(const PlannedCategory& category, const Services& services, Refer
             }
             continue;
         }
-        Reference<IShellLinkW> shellLink;
+        ComPointer<IShellLinkW> shellLink;
         Failure made = MakeShellLink(link, services.openProperties, shellLink);
         if (!Succeeded(made)) {
             made.category = category.category;
@@ -172,7 +172,7 @@ Failure Collect(const PlannedCategory& category, const Services& services, Refer
             return Fail(Step::addToCollection, result, category.category, link.item);
         }
     }
-    result = collection->QueryInterface(IID_PPV_ARGS(array.out()));
+    result = collection->QueryInterface(IID_PPV_ARGS(array.put()));
     return FAILED(result) ? Fail(Step::addToCollection, result, category.category) : Failure{};
 }
 
@@ -214,7 +214,7 @@ Failure AppendCategory(ICustomDestinationList& destinations,
             return {};
         }
     }
-    Reference<IObjectArray> array;
+    ComPointer<IObjectArray> array;
     Failure collected = Collect(category, services, array);
     if (!Succeeded(collected)) {
         return collected;
@@ -276,8 +276,8 @@ JumpListResult Publish(const JumpList& list, JumpListForm form, HWND window, con
         return Failed(std::move(plan.failure));
     }
     const Services services = Resolve(given);
-    Reference<ICustomDestinationList> destinations;
-    HRESULT created = services.createList(destinations.out());
+    ComPointer<ICustomDestinationList> destinations;
+    HRESULT created = services.createList(destinations.put());
     if (FAILED(created)) {
         return Failed(Fail(Step::createList, created));
     }
@@ -289,8 +289,8 @@ JumpListResult Publish(const JumpList& list, JumpListForm form, HWND window, con
         }
     }
     UINT slots = 0;
-    Reference<IObjectArray> removed;
-    const HRESULT begun = destinations->BeginList(&slots, IID_PPV_ARGS(removed.out()));
+    ComPointer<IObjectArray> removed;
+    const HRESULT begun = destinations->BeginList(&slots, IID_PPV_ARGS(removed.put()));
     if (FAILED(begun)) {
         return Failed(Fail(Step::beginList, begun));
     }
@@ -350,8 +350,8 @@ JumpListResult DeleteJumpList(const wchar_t* appUserModelId) noexcept {
 JumpListResult DeleteJumpList(const wchar_t* appUserModelId, const ShellServices& given) noexcept {
     const ComApartment apartment;
     const Services services = Resolve(given);
-    Reference<ICustomDestinationList> destinations;
-    const HRESULT created = services.createList(destinations.out());
+    ComPointer<ICustomDestinationList> destinations;
+    const HRESULT created = services.createList(destinations.put());
     if (FAILED(created)) {
         return Failed(Fail(Step::createList, created));
     }

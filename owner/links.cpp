@@ -15,8 +15,8 @@ constexpr PROPERTYKEY separatorKey = {{0x9F4C2855, 0x9F79, 0x4B39, {0xA8, 0xD0, 
 
 } // namespace
 
-Failure MakeShellLink(const JumpLink& link, OpenProperties openProperties, Reference<IShellLinkW>& made) noexcept {
-    HRESULT result = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(made.out()));
+Failure MakeShellLink(const JumpLink& link, OpenProperties openProperties, ComPointer<IShellLinkW>& made) noexcept {
+    HRESULT result = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(made.put()));
     if (FAILED(result)) {
         return Fail(Step::createLink, result);
     }
@@ -63,8 +63,8 @@ Failure MakeShellLink(const JumpLink& link, OpenProperties openProperties, Refer
         }
     }
 
-    Reference<IPropertyStore> properties;
-    result = openProperties(&shellLink, properties.out());
+    ComPointer<IPropertyStore> properties;
+    result = openProperties(&shellLink, properties.put());
     if (FAILED(result)) {
         return Fail(Step::openProperties, result);
     }

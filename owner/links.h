@@ -4,7 +4,7 @@
 // (description.h) gives the links as data; publishing makes each of them here, so that what is
 // published is exactly what the dry run shows.
 
-#include "com_reference.h"
+#include "jumptask/handles.h"
 #include "jumptask/jump_list.h"
 
 #include <shobjidl.h>
@@ -16,6 +16,6 @@ using OpenProperties = HRESULT (*)(IShellLinkW* link, IPropertyStore** propertie
 // The shell link for `link`: its path, arguments, working directory, description and icon, then its
 // title (PKEY_Title) or, for a separator, PKEY_AppUserModel_IsDestListSeparator, committed to the link's
 // property store. The failure names the step and its HRESULT; its place is the caller's to fill.
-Failure MakeShellLink(const JumpLink& link, OpenProperties openProperties, Reference<IShellLinkW>& made) noexcept;
+Failure MakeShellLink(const JumpLink& link, OpenProperties openProperties, ComPointer<IShellLinkW>& made) noexcept;
 
 } // namespace jumptask

@@ -1,10 +1,10 @@
 // The shell's Recent for one application: a file added, the application's own entries cleared.
 #include "jumptask/recent.h"
 
-#include "com_reference.h"
 #include "description.h"
 #include "failure.h"
 #include "jumptask/com.h"
+#include "jumptask/handles.h"
 #include "jumptask/sys/shell.h"
 
 #include <objbase.h>
@@ -41,8 +41,8 @@ Failure Add(const wchar_t* path, const wchar_t* appUserModelId) {
         CoTaskMemFree(list);
         return {};
     }
-    Reference<IShellItem> item;
-    const HRESULT made = SHCreateItemFromParsingName(checked.c_str(), nullptr, IID_PPV_ARGS(item.out()));
+    ComPointer<IShellItem> item;
+    const HRESULT made = SHCreateItemFromParsingName(checked.c_str(), nullptr, IID_PPV_ARGS(item.put()));
     if (FAILED(made)) {
         return FailAt(Step::createShellItem, made, checked);
     }
@@ -79,9 +79,9 @@ Failure ClearRecent(const wchar_t* appUserModelId) noexcept {
 
 Failure ClearRecent(const wchar_t* appUserModelId, const ShellServices& services) noexcept {
     const ComApartment apartment;
-    Reference<IApplicationDestinations> destinations;
+    ComPointer<IApplicationDestinations> destinations;
     const auto create = services.createDestinations != nullptr ? services.createDestinations : CreateSystemDestinations;
-    HRESULT result = create(destinations.out());
+    HRESULT result = create(destinations.put());
     if (FAILED(result)) {
         return Fail(Step::createDestinations, result);
     }

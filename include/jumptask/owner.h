@@ -9,6 +9,7 @@
 //   <jumptask/recent.h>     the shell's Recent for this application: a file added, its entries cleared
 //   <jumptask/result.h>     the one failure record every call returns or carries
 //   <jumptask/com.h>        the COM apartment the shell's objects need
+//   <jumptask/handles.h>    owned handles: kernel objects, registry keys, windows, COM pointers
 // All but the message helpers are Windows only. Every function is noexcept; failure is a value. No
 // header defines a macro but <jumptask/enumerations.h>'s tables, and <windows.h> comes in as the
 // includer has configured it. <jumptask/sys/> holds seams for tests and embedders, not this API.
@@ -18,6 +19,7 @@
 #ifdef _WIN32
 #include "jumptask/com.h"
 #include "jumptask/file_types.h"
+#include "jumptask/handles.h"
 #include "jumptask/jump_list.h"
 #include "jumptask/receiver.h"
 #include "jumptask/recent.h"
