@@ -157,20 +157,24 @@ std::string JsonString(TextView text) {
 }
 
 std::optional<std::u16string> UnitsFromHex(std::string_view hex) {
-    if (hex.size() % 4 != 0) {
-        return std::nullopt;
-    }
+    // Each digit is read once, within the text; digits left over after the last whole code unit refuse
+    // the text, however many came before them.
     std::u16string units;
-    for (std::size_t i = 0; i < hex.size(); i += 4) {
-        unsigned unit = 0;
-        for (std::size_t k = 0; k < 4; ++k) {
-            const int digit = HexValue(hex[i + k]);
-            if (digit < 0) {
-                return std::nullopt;
-            }
-            unit = unit * 16 + static_cast<unsigned>(digit);
+    unsigned unit = 0;
+    std::size_t digits = 0;
+    for (const char written : hex) {
+        const int digit = HexValue(written);
+        if (digit < 0) {
+            return std::nullopt;
         }
-        units += static_cast<char16_t>(unit);
+        unit = unit * 16 + static_cast<unsigned>(digit);
+        if (++digits % 4 == 0) {
+            units += static_cast<char16_t>(unit);
+            unit = 0;
+        }
+    }
+    if (digits % 4 != 0) {
+        return std::nullopt;
     }
     return units;
 }

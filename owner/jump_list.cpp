@@ -5,6 +5,7 @@
 #include "jumptask/com.h"
 #include "jumptask/sys/shell.h"
 #include "links.h"
+#include "shell_double.h"
 
 #include <objbase.h>
 #include <propsys.h>
@@ -31,16 +32,33 @@ HRESULT OpenLinkProperties(IShellLinkW* link, IPropertyStore** properties) noexc
     return link->QueryInterface(IID_PPV_ARGS(properties));
 }
 
+HRESULT CreateSystemLink(IShellLinkW** link) noexcept {
+    return CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(link));
+}
+
+HRESULT CreateSystemItem(const wchar_t* path, IShellItem** item) noexcept {
+    return SHCreateItemFromParsingName(path, nullptr, IID_PPV_ARGS(item));
+}
+
 struct Services {
     HRESULT (*createList)(ICustomDestinationList**) noexcept;
     HRESULT (*createCollection)(IObjectCollection**) noexcept;
     OpenProperties openProperties;
+    CreateLink createLink;
+    HRESULT (*createItem)(const wchar_t*, IShellItem**) noexcept;
 };
 
+// Each object from `given`, or else from the test shell in place, or else the system's own.
 Services Resolve(const ShellServices& given) noexcept {
-    return {given.createList != nullptr ? given.createList : CreateSystemList,
-            given.createCollection != nullptr ? given.createCollection : CreateSystemCollection,
-            given.openProperties != nullptr ? given.openProperties : OpenLinkProperties};
+    const ShellServices testShell = TestShellServices();
+    const auto pick = [](auto own, auto fromTestShell, auto system) {
+        return own != nullptr ? own : fromTestShell != nullptr ? fromTestShell : system;
+    };
+    return {pick(given.createList, testShell.createList, CreateSystemList),
+            pick(given.createCollection, testShell.createCollection, CreateSystemCollection),
+            pick(given.openProperties, testShell.openProperties, OpenLinkProperties),
+            pick(given.createLink, testShell.createLink, CreateSystemLink),
+            pick(given.createItem, testShell.createItem, CreateSystemItem)};
 }
 
 // The task number a removed link stands for, read from its arguments in either form: a relay item's
@@ -150,7 +168,7 @@ Failure Collect(const PlannedCategory& category, const Services& services, ComPo
         if (!link.filePath.empty()) {
             // The shell's own item for the file: its name, its icon, its registered handler.
             ComPointer<IShellItem> file;
-            result = SHCreateItemFromParsingName(link.filePath.c_str(), nullptr, IID_PPV_ARGS(file.put()));
+            result = services.createItem(link.filePath.c_str(), file.put());
             if (FAILED(result)) {
                 return Fail(Step::createShellItem, result, category.category, link.item);
             }
@@ -161,7 +179,7 @@ Failure Collect(const PlannedCategory& category, const Services& services, ComPo
             continue;
         }
         ComPointer<IShellLinkW> shellLink;
-        Failure made = MakeShellLink(link, services.openProperties, shellLink);
+        Failure made = MakeShellLink(link, services.createLink, services.openProperties, shellLink);
         if (!Succeeded(made)) {
             made.category = category.category;
             made.item = link.item;

@@ -6,17 +6,12 @@
 #include <propsys.h>
 
 namespace jumptask {
-namespace {
 
-// The two properties a link sets, spelled out here so that no library of property keys is needed.
-constexpr PROPERTYKEY titleKey = {{0xF29F85E0, 0x4FF9, 0x1068, {0xAB, 0x91, 0x08, 0x00, 0x2B, 0x27, 0xB3, 0xD9}}, 2};
-constexpr PROPERTYKEY separatorKey = {{0x9F4C2855, 0x9F79, 0x4B39, {0xA8, 0xD0, 0xE1, 0xD4, 0x2D, 0xE1, 0xD5, 0xF3}},
-                                      6}; // PKEY_AppUserModel_IsDestListSeparator
-
-} // namespace
-
-Failure MakeShellLink(const JumpLink& link, OpenProperties openProperties, ComPointer<IShellLinkW>& made) noexcept {
-    HRESULT result = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(made.put()));
+Failure MakeShellLink(const JumpLink& link,
+                      CreateLink createLink,
+                      OpenProperties openProperties,
+                      ComPointer<IShellLinkW>& made) noexcept {
+    HRESULT result = createLink(made.put());
     if (FAILED(result)) {
         return Fail(Step::createLink, result);
     }

@@ -32,7 +32,7 @@ func main() {
 		os.Exit(1)
 	}
 	setEvent := kernel32.NewProc("SetEvent")
-	for range receiver.Tasks() {
+	for range receiver.Items() {
 		setEvent.Call(event)
 	}
 }

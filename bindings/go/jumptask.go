@@ -1,93 +1,43 @@
-//go:build windows
-
 // Package jumptask gives a Go program on Windows the jump-task relay's owner half: a receiver of the
-// tasks a Jump List's items send through the relay, the list published and deleted, and a start's
-// task handed over to the instance that runs. It calls jumptask-owner.dll (its C interface,
-// include/jumptask/jumptask.h) through package syscall, with no cgo, for GOARCH 386 and amd64.
+// tasks a Jump List's items send through the relay and of the command lines later starts hand over,
+// the list published, updated and deleted, a start's task or whole command line handed over to the
+// instance that runs, the shell's Recent, and file types. It calls jumptask-owner.dll (its C
+// interface, include/jumptask/jumptask.h) through package syscall, with no cgo, for GOARCH 386 and
+// amd64.
+//
+// The package builds on every GOOS: off Windows every call gives ErrUnsupported, so that a program for
+// several platforms can call it unconditionally. Its numbers (results, steps, every enumeration, the
+// records' layouts) are generated from the C headers (go generate; internal/generate), and a record
+// that differs from the header's table does not compile.
 //
 // The DLL is loaded on first use from the folder of the program's executable (where an application
 // ships it, beside jumptask-relay.exe); a program that keeps it elsewhere sets DLLPath before its first
-// call. Every failure is an *Error, which names the step that failed and its HRESULT.
+// call. Every failure of the DLL's is an *Error, which names the step that failed and its HRESULT.
 package jumptask
 
+//go:generate go run ./internal/generate
+
 import (
+	"errors"
 	"fmt"
-	"os"
-	"path/filepath"
 	"runtime"
-	"sync"
-	"syscall"
+	"unicode/utf16"
 	"unsafe"
 )
-
-// Result is a result code of the C interface: ResultOK, ResultFailed, ...
-type Result int32
-
-// Step is a step an operation can fail at: StepSetAppID, StepCheckRelayPath, ...
-type Step uint32
 
 // DLLPath is the DLL the package loads: empty, jumptask-owner.dll beside the executable. Set it before
 // the first call; later changes are not seen.
 var DLLPath string
 
-var (
-	loadOnce  sync.Once
-	loaded    *syscall.DLL
-	loadError error
-	procs     sync.Map // name -> *syscall.Proc
-)
+// ErrUnsupported is what every call gives off Windows, where there is no Jump List.
+var ErrUnsupported = errors.New("jumptask: Jump Lists exist on Windows only")
 
-func load() (*syscall.DLL, error) {
-	loadOnce.Do(func() {
-		path := DLLPath
-		if path == "" {
-			executable, err := os.Executable()
-			if err != nil {
-				loadError = fmt.Errorf("jumptask: the executable's folder: %w", err)
-				return
-			}
-			path = filepath.Join(filepath.Dir(executable), "jumptask-owner.dll")
-		}
-		loaded, loadError = syscall.LoadDLL(path)
-		if loadError != nil {
-			loadError = fmt.Errorf("jumptask: loading %s: %w", path, loadError)
-		}
-	})
-	return loaded, loadError
-}
+// LongestText is the longest text the DLL reads, in UTF-16 code units (a command line's); a longer
+// one is refused with ResultTextTooLong.
+const LongestText = longestText
 
-func proc(name string) (*syscall.Proc, error) {
-	if found, ok := procs.Load(name); ok {
-		return found.(*syscall.Proc), nil
-	}
-	dll, err := load()
-	if err != nil {
-		return nil, err
-	}
-	found, err := dll.FindProc(name)
-	if err != nil {
-		return nil, fmt.Errorf("jumptask: %s: %w", name, err)
-	}
-	procs.Store(name, found)
-	return found, nil
-}
-
-// call runs the DLL's function `name` with `arguments`, every one 32-bit or pointer-sized (as every
-// argument of the interface is): the return register, or the DLL's load failure.
-//
-//go:uintptrescapes
-func call(name string, arguments ...uintptr) (uintptr, error) {
-	found, err := proc(name)
-	if err != nil {
-		return 0, err
-	}
-	result, _, _ := found.Call(arguments...)
-	return result, nil
-}
-
-// ---- The records of jumptask.h, field for field (the header's JUMPTASK_LAYOUTS) ----
-
-const errorPathCapacity = 260
+// NoTask is the relay's "no task", which no item may carry.
+const NoTask = ^uint32(0)
 
 type errorRecord struct {
 	version    uint32
@@ -101,14 +51,13 @@ type errorRecord struct {
 }
 
 func newErrorRecord() errorRecord {
-	return errorRecord{version: 1, category: noPlace, item: noPlace}
+	return errorRecord{version: errorVersion, category: noPlace, item: noPlace}
 }
 
-const noPlace = ^uintptr(0)
-
 // Error is a failure of the DLL's: the operation, its result, the step that failed and its HRESULT,
-// and where they apply, the place in the list (Category, Item; -1 for none, -2 for the Tasks as a
-// category) and the path a check looked at.
+// and where they apply, the place in the list (Category, Item; -1 for none, TasksCategory for the
+// Tasks as a category) and the path a check looked at. Result, Step and their String and Text name
+// them; SystemMessage is the HRESULT's text.
 type Error struct {
 	Operation string // the Go function: "NewReceiver", "Publish", ...
 	Result    Result
@@ -119,12 +68,15 @@ type Error struct {
 	Path      string
 }
 
+// TasksCategory is Error.Category and ItemPlace.Category for the Tasks.
+const TasksCategory = -2
+
 func place(value uintptr) int {
-	if value == noPlace {
+	switch value {
+	case noPlace:
 		return -1
-	}
-	if value == noPlace-1 {
-		return -2
+	case tasksCategory:
+		return TasksCategory
 	}
 	return int(value)
 }
@@ -141,60 +93,36 @@ func (record *errorRecord) toError(operation string) *Error {
 		HRESULT:   uint32(record.hresult),
 		Category:  place(record.category),
 		Item:      place(record.item),
-		Path:      syscall.UTF16ToString(record.path[:length]),
+		Path:      fromWide(record.path[:length]),
 	}
 }
 
-// The function's result as an error: nil for ResultOK.
+// The function's result as an error: nil for ResultOK, the load failure or ErrUnsupported as it is.
 func check(operation string, returned uintptr, err error, record *errorRecord) error {
 	if err != nil {
 		return err
 	}
-	if Result(int32(uint32(returned))) == ResultOK {
+	result := Result(int32(uint32(returned)))
+	if result == ResultOK {
 		return nil
 	}
 	failure := record.toError(operation)
-	failure.Result = Result(int32(uint32(returned)))
+	failure.Result = result
 	return failure
 }
 
-// StepName is the DLL's name of a step, for a log ("SetAppID", "the relay's path"); "" for none.
-func StepName(step Step) string {
-	address, err := call("jumptask_step_name", uintptr(step))
-	if err != nil {
-		return ""
-	}
-	return cString(address)
-}
-
-// ResultName is the DLL's text of a result code; "" for a number no code has.
-func ResultName(result Result) string {
-	address, err := call("jumptask_result_name", uintptr(uint32(result)))
-	if err != nil {
-		return ""
-	}
-	return cString(address)
-}
-
-// A static C string of the DLL's.
-func cString(address uintptr) string {
-	if address == 0 {
-		return ""
-	}
-	start := *(*unsafe.Pointer)(unsafe.Pointer(&address)) // the DLL's memory, never Go's
-	length := 0
-	for *(*byte)(unsafe.Add(start, length)) != 0 {
-		length++
-	}
-	return string(unsafe.Slice((*byte)(start), length))
-}
-
 func (e *Error) Error() string {
-	text := fmt.Sprintf("jumptask: %s: %s", e.Operation, ResultName(e.Result))
-	if e.Step != StepNone {
-		text += fmt.Sprintf(": %s (step %d) failed with 0x%08X", StepName(e.Step), e.Step, e.HRESULT)
+	text := "jumptask: " + e.Operation
+	if e.Result != ResultFailed {
+		text += ": " + e.Result.Text()
 	}
-	if e.Category != -1 {
+	if e.Step != StepNone {
+		text += fmt.Sprintf(": %s (%v) failed with 0x%08X", e.Step.Text(), e.Step, e.HRESULT)
+	}
+	switch {
+	case e.Category == TasksCategory:
+		text += ", in the Tasks"
+	case e.Category != -1:
 		text += fmt.Sprintf(", category %d", e.Category)
 	}
 	if e.Item != -1 {
@@ -218,38 +146,107 @@ func (e *Error) Is(target error) bool {
 		(wanted.HRESULT == 0 || wanted.HRESULT == e.HRESULT)
 }
 
+// SystemMessage is the system's text for the error's HRESULT, without the line end; "" when it has
+// none (or off Windows).
+func (e *Error) SystemMessage() string {
+	var buffer [512]uint16
+	var length uintptr
+	returned, err := call("jumptask_error_message", uintptr(int32(e.HRESULT)), uintptr(unsafe.Pointer(&buffer[0])),
+		uintptr(len(buffer)), uintptr(unsafe.Pointer(&length)), 0)
+	if err != nil || Result(int32(uint32(returned))) != ResultOK || length >= uintptr(len(buffer)) {
+		return ""
+	}
+	return fromWide(buffer[:length])
+}
+
+// A refusal of the package's own, before the DLL is called: as the DLL's own checks give it.
+func invalidArgument(operation string) *Error {
+	return &Error{Operation: operation, Result: ResultInvalidArgument, Step: StepCheckArguments,
+		HRESULT: 0x80070057, Category: -1, Item: -1}
+}
+
 // Text as the DLL reads it: UTF-16 with its 0; nil for "" (the DLL's default, where a field is
-// optional). A text with a U+0000 in it is refused.
-func text(value string) (*uint16, error) {
+// optional). A text with a U+0000 in it is refused: the DLL would read only what comes before it.
+func wide(value string) (*uint16, error) {
 	if value == "" {
 		return nil, nil
 	}
-	converted, err := syscall.UTF16PtrFromString(value)
-	if err != nil {
-		return nil, &Error{Operation: "text", Result: ResultInvalidArgument, Step: StepCheckArguments,
-			HRESULT: 0x80070057, Category: -1, Item: -1}
+	units := utf16.Encode([]rune(value))
+	for _, unit := range units {
+		if unit == 0 {
+			return nil, invalidArgument("text")
+		}
 	}
-	return converted, nil
+	return &append(units, 0)[0], nil
 }
 
-// Version is the DLL's interface version (JUMPTASK_VERSION).
+// UTF-16 code units as a string, up to a 0 if there is one.
+func fromWide(units []uint16) string {
+	for index, unit := range units {
+		if unit == 0 {
+			units = units[:index]
+			break
+		}
+	}
+	return string(utf16.Decode(units))
+}
+
+// A 0-terminated UTF-16 text of the DLL's, copied; "" for a null one.
+func wideAt(text *uint16) string {
+	if text == nil {
+		return ""
+	}
+	length := 0
+	for *(*uint16)(unsafe.Add(unsafe.Pointer(text), 2*length)) != 0 {
+		length++
+	}
+	return fromWide(unsafe.Slice(text, length))
+}
+
+// Version is the DLL's interface version (JUMPTASK_VERSION); InterfaceVersion is the one this package
+// was generated for.
 func Version() (uint32, error) {
 	returned, err := call("jumptask_version")
 	return uint32(returned), err
 }
 
+// InterfaceVersion is the interface version of the headers the package was generated from.
+const InterfaceVersion = version
+
 // FormatArgument is the argument that makes the relay deliver `task` to `window`:
-// "-JMPTASK:<task>$<window>".
+// "-JMPTASK:<task>$<window>". Refused: the task NoTask, and windows no relay can name.
 func FormatArgument(task uint32, window uintptr) (string, error) {
-	var buffer [32]uint16
+	// Every pointer is converted in the call's own arguments, so that what it points to stays put.
+	var buffer [64]uint16
+	var length uintptr
 	record := newErrorRecord()
-	returned, err := call("jumptask_format_argument", uintptr(task), window,
-		uintptr(unsafe.Pointer(&buffer[0])), uintptr(len(buffer)), 0, uintptr(unsafe.Pointer(&record)))
+	returned, err := call("jumptask_format_argument", uintptr(task), window, uintptr(unsafe.Pointer(&buffer[0])),
+		uintptr(len(buffer)), uintptr(unsafe.Pointer(&length)), uintptr(unsafe.Pointer(&record)))
 	if failure := check("FormatArgument", returned, err, &record); failure != nil {
 		return "", failure
 	}
-	return syscall.UTF16ToString(buffer[:]), nil
+	return fromWide(buffer[:length]), nil
 }
+
+// FormatStartupArgument is the argument with which an item of the application form starts the
+// application: "--jump-task=<task>". Refused: the task NoTask.
+func FormatStartupArgument(task uint32) (string, error) {
+	var buffer [64]uint16
+	var length uintptr
+	record := newErrorRecord()
+	returned, err := call("jumptask_format_startup_argument", uintptr(task), uintptr(unsafe.Pointer(&buffer[0])),
+		uintptr(len(buffer)), uintptr(unsafe.Pointer(&length)), uintptr(unsafe.Pointer(&record)))
+	if failure := check("FormatStartupArgument", returned, err, &record); failure != nil {
+		return "", failure
+	}
+	return fromWide(buffer[:length]), nil
+}
+
+// Steps is every step the headers have, in their order.
+func Steps() []Step { return append([]Step(nil), allSteps...) }
+
+// Results is every result code the headers have, in their order.
+func Results() []Result { return append([]Result(nil), allResults...) }
 
 func keepAlive(values ...interface{}) {
 	for _, value := range values {

@@ -1,5 +1,3 @@
-//go:build windows
-
 package jumptask
 
 import (
@@ -73,18 +71,27 @@ type listRecord struct {
 	applicationPath *uint16
 }
 
+type itemPlaceRecord struct {
+	category uintptr
+	item     uintptr
+}
+
+type leftOutRecord struct {
+	category uintptr
+	reason   uint32
+	item     uintptr
+}
+
 type publicationRecord struct {
 	version         uint32
 	slots           uint32
-	removed         uintptr
+	removed         *itemPlaceRecord
 	removedCapacity uintptr
 	removedCount    uintptr
-	leftOut         uintptr
+	leftOut         *leftOutRecord
 	leftOutCapacity uintptr
 	leftOutCount    uintptr
 }
-
-const listVersion = 2 // items with file_path
 
 // The list as the DLL reads it; the records point into Go memory that the caller keeps alive for the
 // call (keepAlive).
@@ -101,10 +108,10 @@ func (list *List) record() (*listRecord, error) {
 			record.taskNumber = item.TaskNumber
 			record.iconIndex = item.IconIndex
 			if item.AlwaysStartsApplication {
-				record.flags |= 0x1
+				record.flags |= itemAlwaysStartsApplication
 			}
 			if item.Separator {
-				record.flags |= 0x2
+				record.flags |= itemSeparator
 			}
 			for _, field := range []struct {
 				to   **uint16
@@ -115,7 +122,7 @@ func (list *List) record() (*listRecord, error) {
 				{&record.workingDirectory, item.WorkingDirectory}, {&record.iconPath, item.IconPath},
 				{&record.filePath, item.FilePath},
 			} {
-				if *field.to, err = text(field.from); err != nil {
+				if *field.to, err = wide(field.from); err != nil {
 					return nil, err
 				}
 			}
@@ -129,7 +136,7 @@ func (list *List) record() (*listRecord, error) {
 	if len(list.Categories) > 0 {
 		categories := make([]categoryRecord, len(list.Categories))
 		for index, category := range list.Categories {
-			if categories[index].title, err = text(category.Title); err != nil {
+			if categories[index].title, err = wide(category.Title); err != nil {
 				return nil, err
 			}
 			if categories[index].items, err = items(category.Items); err != nil {
@@ -148,37 +155,83 @@ func (list *List) record() (*listRecord, error) {
 		{&made.appUserModelID, list.AppUserModelID}, {&made.relayPath, list.RelayPath},
 		{&made.applicationPath, list.ApplicationPath},
 	} {
-		if *field.to, err = text(field.from); err != nil {
+		if *field.to, err = wide(field.from); err != nil {
 			return nil, err
 		}
 	}
 	return made, nil
 }
 
+// ItemPlace is an item's place in a list: its category (TasksCategory, or the category's index) and
+// its index there.
+type ItemPlace struct {
+	Category int
+	Item     int
+}
+
+// LeftOut is a category left out of an otherwise published list, and why; Item is the category's first
+// file item for LeftOutNotRegistered, -1 otherwise.
+type LeftOut struct {
+	Category int
+	Reason   LeftOutReason
+	Item     int
+}
+
 // Publication is what a publication did besides failing or not.
 type Publication struct {
-	Slots uint32 // what the shell said the list shows
+	Slots   uint32      // what the shell said the list shows
+	Removed []ItemPlace // the items the user removed, left out: stop offering them
+	LeftOut []LeftOut   // the categories left out
+}
+
+// Room for what a publication reports: a place for every item, a record for every category.
+func (list *List) publicationRoom() (publicationRecord, []itemPlaceRecord, []leftOutRecord) {
+	items := len(list.Tasks)
+	for _, category := range list.Categories {
+		items += len(category.Items)
+	}
+	removed := make([]itemPlaceRecord, items+1)
+	leftOut := make([]leftOutRecord, len(list.Categories)+1)
+	return publicationRecord{version: publicationVersion, removed: &removed[0], removedCapacity: uintptr(len(removed)),
+		leftOut: &leftOut[0], leftOutCapacity: uintptr(len(leftOut))}, removed, leftOut
+}
+
+func publicationOf(record *publicationRecord, removed []itemPlaceRecord, leftOut []leftOutRecord) Publication {
+	made := Publication{Slots: record.slots}
+	for index := 0; index < int(record.removedCount) && index < len(removed); index++ {
+		made.Removed = append(made.Removed, ItemPlace{Category: place(removed[index].category), Item: place(removed[index].item)})
+	}
+	for index := 0; index < int(record.leftOutCount) && index < len(leftOut); index++ {
+		entry := leftOut[index]
+		made.LeftOut = append(made.LeftOut, LeftOut{Category: place(entry.category), Reason: LeftOutReason(entry.reason),
+			Item: place(entry.item)})
+	}
+	return made
 }
 
 // Publish publishes the list in `form`: FormRelay, whose items start the relay for `window` (a
 // receiver's Window()), or FormApplication, whose items start the application. The error names the
-// step that failed (under Wine, whose destination list is a stub: StepSetAppID, 0x80004001).
+// step that failed (under Wine, whose destination list is a stub: StepSetAppID, 0x80004001); a list
+// the checks refuse names its category and item.
 func Publish(list *List, form Form, window uintptr) (Publication, error) {
 	record, err := list.record()
 	if err != nil {
 		return Publication{}, err
 	}
-	publication := publicationRecord{version: 2}
+	publication, removed, leftOut := list.publicationRoom()
 	failure := newErrorRecord()
 	returned, err := call("jumptask_publish_list", uintptr(unsafe.Pointer(record)), uintptr(form), window,
 		uintptr(unsafe.Pointer(&publication)), uintptr(unsafe.Pointer(&failure)))
-	keepAlive(record, list)
-	return Publication{Slots: publication.slots}, check("Publish", returned, err, &failure)
+	keepAlive(record, list, removed, leftOut)
+	if err := check("Publish", returned, err, &failure); err != nil {
+		return Publication{}, err
+	}
+	return publicationOf(&publication, removed, leftOut), nil
 }
 
 // DeleteList removes the Jump List of `appUserModelID` ("": the process's own).
 func DeleteList(appUserModelID string) error {
-	id, err := text(appUserModelID)
+	id, err := wide(appUserModelID)
 	if err != nil {
 		return err
 	}

@@ -1,5 +1,3 @@
-//go:build windows
-
 package jumptask
 
 import (
@@ -9,11 +7,11 @@ import (
 	"unsafe"
 )
 
-// ErrClosed is what Wait and Take give once the receiver is closed and every task was taken.
+// ErrClosed is what Wait and Take give once the receiver is closed and every item was taken.
 var ErrClosed = errors.New("jumptask: the receiver is closed")
 
-// ErrNoTask is what Wait gives when no task came in its time, and Take when none waits.
-var ErrNoTask = errors.New("jumptask: no task waiting")
+// ErrNoneWaiting is what Wait gives when nothing came in its time, and Take when nothing waits.
+var ErrNoneWaiting = errors.New("jumptask: nothing waiting")
 
 // ReceiverOptions are a receiver's.
 type ReceiverOptions struct {
@@ -21,19 +19,42 @@ type ReceiverOptions struct {
 	List           *List  // published for the receiver's window, copied whole; nil: nothing published
 	// How long closing waits for another instance to take the list over; 0: 5 seconds.
 	HandOver time.Duration
+	// Take over the command lines later starts hand over (HandOverStartup): each comes as a Received
+	// of ReceivedSecondStart, in order with the tasks. False: each such start is declined, and runs as
+	// an instance of its own.
+	SecondStarts bool
+}
+
+// SecondStart is another start of the application, handed over by HandOverStartup and taken over
+// whole: its arguments as CommandLineToArgvW split its command line (argument 0 the program), its
+// working directory, its bytes, its process (which may have ended already).
+type SecondStart struct {
+	Arguments        []string
+	WorkingDirectory string
+	Data             []byte
+	Process          uint32
+}
+
+// Received is what the receiver gives: a task (ReceivedTask, with its number), or another start
+// (ReceivedSecondStart, with the start). A kind a later DLL adds comes with its Kind alone: skip it.
+type Received struct {
+	Kind        ReceivedKind
+	Task        uint32       // ReceivedTask: what the relay delivered
+	SecondStart *SecondStart // ReceivedSecondStart: the start, copied out whole
 }
 
 // Receiver receives the relay's tasks, on a thread of the DLL's own that runs its message loop: no
-// goroutine of the program needs one, nor runtime.LockOSThread. Take the tasks with Tasks (a channel),
-// or with Wait and Take, from one goroutine at a time; Close from any goroutine, at any time.
+// goroutine of the program needs one, nor runtime.LockOSThread. Take what comes with Items (a
+// channel), or with Wait and Take, from one goroutine at a time; Close from any goroutine, at any time.
 // One receiver per process.
 type Receiver struct {
 	handle   uintptr
 	lock     sync.Mutex
 	closed   bool
 	waits    sync.WaitGroup // the DLL calls that wait or take, which Close lets end before it frees
+	taking   sync.Mutex     // one wait or take at a time, with the copy of what it gave
 	done     chan struct{}
-	channel  chan uint32
+	channel  chan Received
 	channelO sync.Once
 	result   CloseResult
 	closeErr error
@@ -46,48 +67,82 @@ type receiverOptionsRecord struct {
 	callback             uintptr
 	context              uintptr
 	handOverMilliseconds uint32
+	publicationCallback  uintptr
+	secondStart          uintptr
 }
 
 type receivedRecord struct {
-	version    uint32
-	kind       uint32
-	taskNumber uint32
+	version     uint32
+	kind        uint32
+	taskNumber  uint32
+	secondStart *secondStartRecord
 }
 
-// An item the queue gave that is not a task: skipped by Wait and Take. The package reads the queue
-// with a version-1 record, which holds a task only. It makes the receiver with a version-1 options
-// record too, so the DLL declines every second start (each runs as an instance of its own): none is
-// taken over only to be skipped here.
-var errNotTask = errors.New("jumptask: not a task")
+type secondStartRecord struct {
+	arguments        **uint16
+	argumentCount    uintptr
+	workingDirectory *uint16
+	data             *byte
+	dataSize         uintptr
+	process          uint32
+}
 
-const (
-	receivedTask = 0          // JUMPTASK_RECEIVED_TASK
-	infinite     = 0xFFFFFFFF // JUMPTASK_INFINITE
-)
+type statusRecord struct {
+	version                uint32
+	publication            errorRecord
+	waitingTasks           uint32
+	oldestWaitMilliseconds uint32
+}
+
+type closeResultRecord struct {
+	version      uint32
+	handOver     uint32
+	otherProcess uint32
+	publication  *publicationRecord
+}
+
+// The callback receiver's notice of a publication and its removed items: the C interface's records,
+// laid out here for the header's table; this package's receiver is a queue receiver, which gives none.
+type removedItemRecord struct {
+	place      itemPlaceRecord
+	taskNumber uint32
+	filePath   *uint16
+}
+
+type publicationNoticeRecord struct {
+	version               uint32
+	form                  uint32
+	error                 errorRecord
+	slots                 uint32
+	removed               *itemPlaceRecord
+	removedCount          uintptr
+	leftOut               *leftOutRecord
+	leftOutCount          uintptr
+	removedSinceLast      *removedItemRecord
+	removedSinceLastCount uintptr
+}
+
+// The options record's version before second_start: a queue receiver made with it declines every
+// second start.
+const receiverOptionsWithoutSecondStarts = 2
 
 // NewReceiver makes the receiver and publishes its list, if it has one. It fails only when it cannot
 // receive (a bad ID, a second receiver in the process, a refused list's description); a publication
 // that failed is in LastPublication, and the receiver receives all the same.
 func NewReceiver(options ReceiverOptions) (*Receiver, error) {
-	id, err := text(options.AppUserModelID)
+	id, err := wide(options.AppUserModelID)
 	if err != nil {
 		return nil, err
 	}
-	record := receiverOptionsRecord{version: 1, appUserModelID: id}
+	record := receiverOptionsRecord{version: receiverOptionsVersion, appUserModelID: id,
+		handOverMilliseconds: waitMilliseconds(options.HandOver)}
+	if !options.SecondStarts {
+		record.version = receiverOptionsWithoutSecondStarts
+	}
 	if options.List != nil {
 		if record.list, err = options.List.record(); err != nil {
 			return nil, err
 		}
-	}
-	if options.HandOver > 0 {
-		milliseconds := options.HandOver.Milliseconds()
-		if milliseconds < 1 {
-			milliseconds = 1
-		}
-		if milliseconds > infinite-1 {
-			milliseconds = infinite - 1
-		}
-		record.handOverMilliseconds = uint32(milliseconds)
 	}
 	var handle uintptr
 	failure := newErrorRecord()
@@ -120,14 +175,7 @@ func (receiver *Receiver) Status() (waiting uint32, err error) {
 	if receiver.closed {
 		return 0, ErrClosed
 	}
-	var record struct {
-		version                uint32
-		publication            errorRecord
-		waitingTasks           uint32
-		oldestWaitMilliseconds uint32
-	}
-	record.version = 1
-	record.publication = newErrorRecord()
+	record := statusRecord{version: statusVersion, publication: newErrorRecord()}
 	failure := newErrorRecord()
 	returned, err := call("jumptask_receiver_status", receiver.handle, uintptr(unsafe.Pointer(&record)),
 		uintptr(unsafe.Pointer(&failure)))
@@ -159,14 +207,17 @@ func (receiver *Receiver) enter() bool {
 	return true
 }
 
-// The next task, from a wait of `milliseconds` (a take for 0). The records' addresses are converted
+// The next item, from a wait of `milliseconds` (a take for 0). The records' addresses are converted
 // in the call's own arguments, so that they stay where the DLL writes them.
-func (receiver *Receiver) receive(milliseconds uint32) (uint32, error) {
+func (receiver *Receiver) receive(milliseconds uint32) (Received, error) {
 	if !receiver.enter() {
-		return 0, ErrClosed
+		return Received{}, ErrClosed
 	}
 	defer receiver.waits.Done()
-	received := receivedRecord{version: 1}
+	// A second start's record is the DLL's until the next wait or take: copied before another begins.
+	receiver.taking.Lock()
+	defer receiver.taking.Unlock()
+	received := receivedRecord{version: receivedVersion}
 	failure := newErrorRecord()
 	var returned uintptr
 	var err error
@@ -180,83 +231,73 @@ func (receiver *Receiver) receive(milliseconds uint32) (uint32, error) {
 			uintptr(unsafe.Pointer(&received)), uintptr(unsafe.Pointer(&failure)))
 	}
 	if err != nil {
-		return 0, err
+		return Received{}, err
 	}
 	switch Result(int32(uint32(returned))) {
 	case ResultOK:
-		if received.kind != receivedTask {
-			return 0, errNotTask
+		item := Received{Kind: ReceivedKind(received.kind)}
+		switch {
+		case item.Kind == ReceivedTask:
+			item.Task = received.taskNumber
+		case item.Kind == ReceivedSecondStart && received.secondStart != nil:
+			item.SecondStart = received.secondStart.copied()
 		}
-		return received.taskNumber, nil
+		return item, nil
 	case ResultNoneWaiting:
-		return 0, ErrNoTask
+		return Received{}, ErrNoneWaiting
 	case ResultClosed:
-		return 0, ErrClosed
+		return Received{}, ErrClosed
 	}
-	return 0, check(operation, returned, nil, &failure)
+	return Received{}, check(operation, returned, nil, &failure)
 }
 
-// Wait gives the next task in arrival order, waiting up to `timeout` for one (a negative timeout:
-// without limit; 0: not at all, as Take): ErrNoTask when none came in that time, ErrClosed once the
-// receiver is closed and every task was taken. A Close meanwhile ends the wait.
-func (receiver *Receiver) Wait(timeout time.Duration) (uint32, error) {
-	if timeout == 0 {
+// The DLL's start, copied into Go memory.
+func (start *secondStartRecord) copied() *SecondStart {
+	made := &SecondStart{WorkingDirectory: wideAt(start.workingDirectory), Process: start.process, Data: []byte{}}
+	if start.arguments != nil && start.argumentCount > 0 {
+		for _, argument := range unsafe.Slice(start.arguments, start.argumentCount) {
+			made.Arguments = append(made.Arguments, wideAt(argument))
+		}
+	}
+	if start.data != nil && start.dataSize > 0 {
+		made.Data = append(made.Data, unsafe.Slice(start.data, start.dataSize)...)
+	}
+	return made
+}
+
+// Wait gives the next item in arrival order, waiting up to `timeout` for one (a negative timeout:
+// without limit; 0: not at all, as Take): ErrNoneWaiting when none came in that time, ErrClosed once
+// the receiver is closed and every item was taken. A Close meanwhile ends the wait.
+func (receiver *Receiver) Wait(timeout time.Duration) (Received, error) {
+	switch {
+	case timeout == 0:
 		return receiver.Take()
+	case timeout < 0:
+		return receiver.receive(infinite)
 	}
-	milliseconds := uint64(infinite)
-	if timeout > 0 {
-		milliseconds = uint64((timeout + time.Millisecond - 1) / time.Millisecond)
-		if milliseconds >= infinite {
-			milliseconds = infinite - 1
-		}
-	}
-	if milliseconds == infinite {
-		for {
-			task, err := receiver.receive(infinite)
-			if err != errNotTask {
-				return task, err
-			}
-		}
-	}
-	deadline := time.Now().Add(time.Duration(milliseconds) * time.Millisecond)
-	for {
-		task, err := receiver.receive(uint32(milliseconds))
-		if err != errNotTask {
-			return task, err
-		}
-		left := time.Until(deadline)
-		if left <= 0 {
-			return receiver.Take()
-		}
-		milliseconds = uint64((left + time.Millisecond - 1) / time.Millisecond)
-	}
+	return receiver.receive(waitMilliseconds(timeout))
 }
 
-// Take gives the next task without waiting: ErrNoTask when none waits.
-func (receiver *Receiver) Take() (uint32, error) {
-	for {
-		task, err := receiver.receive(0)
-		if err != errNotTask {
-			return task, err
-		}
-	}
+// Take gives the next item without waiting: ErrNoneWaiting when none waits.
+func (receiver *Receiver) Take() (Received, error) {
+	return receiver.receive(0)
 }
 
-// Tasks is a channel of the tasks in arrival order, closed once the receiver is closed and every task
-// was taken. A goroutine of the package's waits for them; while it runs, Wait and Take are not for the
-// program's goroutines (they would share the tasks with it).
-func (receiver *Receiver) Tasks() <-chan uint32 {
+// Items is a channel of what the receiver gives, in arrival order, closed once the receiver is closed
+// and every item was taken. A goroutine of the package's waits for them; while it runs, Wait and Take
+// are not for the program's goroutines (they would share the items with it).
+func (receiver *Receiver) Items() <-chan Received {
 	receiver.channelO.Do(func() {
-		receiver.channel = make(chan uint32)
+		receiver.channel = make(chan Received)
 		go func() {
 			defer close(receiver.channel)
 			for {
-				task, err := receiver.Wait(-1)
+				item, err := receiver.Wait(-1)
 				if err != nil {
 					return // closed (a wait without limit ends no other way)
 				}
 				select {
-				case receiver.channel <- task:
+				case receiver.channel <- item:
 				case <-receiver.done:
 					return
 				}
@@ -282,13 +323,7 @@ func (receiver *Receiver) Close() (CloseResult, error) {
 		receiver.lock.Unlock()
 		return receiver.result, receiver.closeErr
 	}
-	var record struct {
-		version      uint32
-		handOver     uint32
-		otherProcess uint32
-		publication  uintptr
-	}
-	record.version = 1
+	record := closeResultRecord{version: closeResultVersion}
 	failure := newErrorRecord()
 	returned, err := call("jumptask_receiver_close", receiver.handle, uintptr(unsafe.Pointer(&record)),
 		uintptr(unsafe.Pointer(&failure)))
@@ -325,13 +360,7 @@ func (receiver *Receiver) Update(list *List) error {
 // WaitForPublications waits up to `timeout` (0: 10 seconds) until no publication of the list waits or
 // runs: an error at StepWaitForPublication when one still does.
 func (receiver *Receiver) WaitForPublications(timeout time.Duration) error {
-	milliseconds := uint64(0)
-	if timeout > 0 {
-		milliseconds = uint64((timeout + time.Millisecond - 1) / time.Millisecond)
-		if milliseconds >= infinite {
-			milliseconds = infinite - 1
-		}
-	}
+	milliseconds := waitMilliseconds(timeout)
 	receiver.lock.Lock()
 	defer receiver.lock.Unlock()
 	if receiver.closed {

@@ -1,8 +1,21 @@
-// The jump-task relay's owner half for Node and Electron's main process (Windows, x64 and ia32).
+// The jump-task relay's owner half for Node and Electron's main process. It works on Windows (x64 and
+// ia32); everywhere else it loads, `supported` is false, and every call throws an UnsupportedError.
 import { EventEmitter } from 'node:events';
 
-/** A window handle from the DLL (opaque), or the receiver whose window it is. */
-export type Window = unknown;
+/**
+ * A window: a receiver, or a handle's value as a whole number above 0 (a Number, or a BigInt as
+ * Electron's getNativeWindowHandle().readBigUInt64LE() gives it). Anything else is a TypeError.
+ */
+export type Window = number | bigint;
+
+/** True on Windows x64 and ia32, where the package works; false everywhere else. */
+export const supported: boolean;
+
+/** What every call throws where the package does not work (supported is false). */
+export class UnsupportedError extends Error {
+  name: 'UnsupportedError';
+  code: 'ERR_JUMPTASK_UNSUPPORTED';
+}
 
 /** The step names of the C interface's table (enumerations.h), for JumpTaskError.step. */
 export type Step =
@@ -12,7 +25,7 @@ export type Step =
   | 'setTitle' | 'setSeparator' | 'commitProperties' | 'addToCollection' | 'appendCategory'
   | 'appendKnownCategory' | 'addUserTasks' | 'commitList' | 'deleteList' | 'checkList' | 'allowMessages'
   | 'checkFile' | 'fileInTasks' | 'createShellItem' | 'checkOptions' | 'alreadyInProcess'
-  | 'createSessionWindow' | 'startThread' | 'wrongThread' | 'windowLost' | 'applicationStalled'
+  | 'createSessionWindow' | 'startThread' | 'wrongThread' | 'windowLost' | 'applicationStalled' | 'waitForPublication'
   | 'readCommandLine' | 'readStartupTask' | 'handOver' | 'markInstance' | 'checkArguments' | 'addToRecent'
   | 'createDestinations' | 'removeDestinations' | 'parsePath' | 'checkRegistration' | 'openClasses'
   | 'readRegistry' | 'writeRegistry' | 'deleteRegistry' | 'foreignFileType';
@@ -109,11 +122,14 @@ export function readStartupTask(commandLine?: string): StartupTask;
 export interface Startup {
   /** 'handedOver': a running instance took the task, end this process. */
   action: 'run' | 'runTask' | 'handedOver' | 'malformedTask';
+  /** The start's task, for 'runTask' and a task handed over; absent for a start without one. */
   taskNumber?: TaskNumber;
   fault?: 'severalTasks' | 'notANumber' | 'outOfRange' | 'valueForm';
   otherInstanceRunning: boolean;
   /** The instance that took the task, for 'handedOver'. */
   otherProcess?: number;
+  /** What went wrong on the way (an ID refused, a mark not made), or null: the action still says what to do. */
+  problem: JumpTaskError | null;
   /** Gives up this instance's mark; otherwise it lasts as long as the process. */
   release(): void;
 }
@@ -138,14 +154,13 @@ export interface HandOverStartupOptions {
 export interface SecondStartup extends Startup {
   /** How the whole command line fared: 'notTried' for a start with a task (handed over as a task). */
   secondStart: 'notTried' | 'handedOver' | 'noneRunning' | 'closing' | 'declined' | 'notAnswering';
-  /** What went wrong on the way, or null: the action still says what to do. */
-  problem: JumpTaskError | null;
 }
 
 /**
  * The one call at the very start of a single-instance application: a start with a task does what
  * handOverStartupTask does; any other hands its command line, working directory and data to the
- * running instance. This package's receiver declines such starts: the new process then runs.
+ * running instance. A running Node receiver takes such a start over ('secondStart'), unless it holds
+ * 4096 items or is closing: the new process then runs ('run', secondStart 'declined' or 'closing').
  */
 export function handOverStartup(appUserModelId: string, options?: HandOverStartupOptions): SecondStartup;
 
@@ -169,6 +184,8 @@ export interface ReceiverStatus {
 export interface Closed {
   handOver: 'notClosed' | 'toAnotherInstance' | 'applicationForm' | 'nothingToPublish';
   otherProcess: number;
+  /** The application form's publication's failure (under Wine's stub, at 'setAppId'), or null. */
+  problem: JumpTaskError | null;
 }
 
 /** Another start's whole command line as handOverStartup handed it over. */
@@ -189,7 +206,10 @@ export class Receiver extends EventEmitter {
   readonly window: Window;
   /** Throws a JumpTaskError for a lost window or a stalled application. */
   status(): ReceiverStatus;
-  /** Hands the list on or publishes the application form, stops receiving, frees the receiver. */
+  /**
+   * Hands the list on or publishes the application form, stops receiving, frees the receiver once no
+   * wait of it runs; resolves to what it did, its publication's failure included (it never rejects for it).
+   */
   close(): Promise<Closed>;
   /**
    * Gives the receiver a new list and returns at once: the DLL's publishing thread publishes it (the
@@ -216,10 +236,35 @@ export function formatArgument(taskNumber: TaskNumber, window: Window | Receiver
 /** "--jump-task=<task>": the application form's argument. */
 export function formatStartupArgument(taskNumber: TaskNumber): string;
 
+/** Records the existing file as opened by the application, for its Recent and the user's Recent Items. */
+export function addToRecent(filePath: string, appUserModelId?: string): void;
+/** Removes the application's own entries from its Recent and Frequent categories. */
+export function clearRecent(appUserModelId?: string): void;
+
+/** A file type for the current user, under HKEY_CURRENT_USER\\Software\\Classes. */
+export interface FileType {
+  /** With its dot: '.proj'. */
+  extension: string;
+  /** 'Vendor.App.proj'. */
+  progId: string;
+  /** 'Example project'. */
+  typeName: string;
+  /** The ID the application runs and publishes its list with. */
+  appUserModelId?: string;
+  /** Default the process's executable. */
+  applicationPath?: string;
+  /** Take the extension over when another ProgID holds it (otherwise a JumpTaskError at 'foreignFileType'). */
+  takeOver?: boolean;
+}
+/** Registers the file type: the number of values written, 0 when all was as it should be. */
+export function registerFileType(fileType: FileType): number;
+/** Removes exactly what registering writes: the number of values removed. */
+export function unregisterFileType(fileType: FileType): number;
+
 /** The relay shipped in this package. */
 export const relayPath: string;
-/** The DLL this process loaded. */
-export const dllPath: string;
+/** The DLL this process loaded; null where the package does not work. */
+export const dllPath: string | null;
 export const constants: {
   readonly longestText: number;
   readonly noTask: 4294967295;

@@ -223,6 +223,8 @@ TEST(Explain, UsageErrorsNameWhatWasWrong) {
         {{u"--stdin", u"a"}, "", "--stdin takes the texts from standard input: give no ARGUMENT with it"},
         {{u"--frobnicate", u"a"}, "", "unknown option '--frobnicate'"},
         {{u"--units", u"12"}, "", "argument 1: --units takes code units as four hexadecimal digits each"},
+        {{u"--units", u"004100"}, "", "argument 1: --units takes code units as four hexadecimal digits each"},
+        {{u"--units", u"0041004"}, "", "argument 1: --units"},
         {{u"--units", u"00G0"}, "", "argument 1: --units"},
         // Digits of other scripts are no hexadecimal digits: FULLWIDTH DIGIT ZERO, four times.
         {{u"--units", u"\uFF10\uFF10\uFF10\uFF10"}, "", "argument 1: --units"},
@@ -230,6 +232,7 @@ TEST(Explain, UsageErrorsNameWhatWasWrong) {
         {{tooLong}, "", "argument 1 is longer than any command line can be (32767 code units)"},
         {{u"--stdin"}, "", "standard input holds no line to explain"},
         {{u"--stdin", u"--units"}, "0041\nxyz\n", "line 2: --units"},
+        {{u"--stdin", u"--units"}, "0041\n00410\n", "line 2: --units"},
     };
     for (const UsageCase& row : cases) {
         const ExplainRun run = Explain(row.arguments, row.input);

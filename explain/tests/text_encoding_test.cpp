@@ -130,7 +130,10 @@ TEST(JsonString, EscapesAllButPrintableAscii) {
 TEST(UnitsFromHex, TakesFourDigitsPerCodeUnit) {
     EXPECT_EQ(UnitsFromHex("0041d800FFFF0000"), (std::u16string{u"A\xD800\xFFFF\0", 4}));
     EXPECT_EQ(UnitsFromHex(""), std::u16string{});
-    EXPECT_EQ(UnitsFromHex("041"), std::nullopt);
+    // Digits that do not make whole code units, before and after whole ones.
+    for (const char* partial : {"0", "00", "041", "00410", "004100", "0041004", "0041d8000"}) {
+        EXPECT_EQ(UnitsFromHex(partial), std::nullopt) << partial;
+    }
     EXPECT_EQ(UnitsFromHex("004G"), std::nullopt);
     EXPECT_EQ(UnitsFromHex("0041 "), std::nullopt);
 }

@@ -73,7 +73,13 @@
     X(readRegistry, READ_REGISTRY, 102, "RegQueryValueExW")                                                            \
     X(writeRegistry, WRITE_REGISTRY, 103, "RegCreateKeyExW / RegSetValueExW")                                          \
     X(deleteRegistry, DELETE_REGISTRY, 104, "RegDeleteValueW / RegDeleteKeyW")                                         \
-    X(foreignFileType, FOREIGN_FILE_TYPE, 105, "another application's file type")
+    X(foreignFileType, FOREIGN_FILE_TYPE, 105, "another application's file type")                                      \
+    /* the shell for tests (<jumptask/testing.h>) */                                                                   \
+    X(placeTestShell, PLACE_TEST_SHELL, 110, "the test shell")                                                         \
+    X(readCommitted, READ_COMMITTED, 111, "the committed list")                                                        \
+    X(findCommittedItem, FIND_COMMITTED_ITEM, 112, "the committed list's item")                                        \
+    X(startClicked, START_CLICKED, 113, "CreateProcessW (the clicked item)")                                           \
+    X(waitForClicked, WAIT_FOR_CLICKED, 114, "the clicked item's process")
 
 /* What a Jump List's items start. */
 #define JUMPTASK_FORMS(X)                                                                                              \
@@ -85,6 +91,14 @@
     X(none, NONE, 0, "custom")                                                                                         \
     X(recent, RECENT, 1, "Recent")                                                                                     \
     X(frequent, FREQUENT, 2, "Frequent")
+
+/* What a category of a list is, as planned and as the shell got it: custom, the shell's Recent or
+ * Frequent, or the Tasks. */
+#define JUMPTASK_CATEGORY_KINDS(X)                                                                                     \
+    X(custom, CUSTOM, 0, "custom")                                                                                     \
+    X(recent, RECENT, 1, "Recent")                                                                                     \
+    X(frequent, FREQUENT, 2, "Frequent")                                                                               \
+    X(tasks, TASKS, 3, "Tasks")
 
 /* Why a category was left out of an otherwise published list. */
 #define JUMPTASK_LEFT_OUT_REASONS(X)                                                                                   \

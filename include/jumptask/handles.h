@@ -31,7 +31,7 @@ template <typename Traits> class Unique {
 public:
     using Type = typename Traits::Type;
 
-    Unique() noexcept = default;
+    Unique() noexcept : value{Traits::None()} {}
     explicit Unique(Type owned) noexcept : value{owned} {}
     Unique(Unique&& other) noexcept : value{other.release()} {}
     // Safe onto itself too: the value is released before anything is closed.
@@ -67,7 +67,7 @@ public:
     Type operator->() const noexcept requires std::is_base_of_v<IUnknown, std::remove_pointer_t<Type>> { return value; }
 
 private:
-    Type value = Traits::None();
+    Type value; // set by every constructor: clang's analyzer does not follow a default member initializer
 };
 
 // A kernel object whose functions give null for none: events, mutexes, threads, processes, tokens.

@@ -166,7 +166,9 @@ struct JumpLink {
     friend bool operator==(const JumpLink&, const JumpLink&) = default;
 };
 
-enum class CategoryKind { custom, recent, frequent, tasks };
+#define JUMPTASK_ENUMERATOR(name, NAME, value, text) name = (value),
+enum class CategoryKind : std::uint32_t { JUMPTASK_CATEGORY_KINDS(JUMPTASK_ENUMERATOR) };
+#undef JUMPTASK_ENUMERATOR
 
 struct PlannedCategory {
     CategoryKind kind = CategoryKind::custom;

@@ -730,6 +730,132 @@ JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_unregister_file_type(const j
                                                                          size_t* changed /* optional */,
                                                                          jumptask_error* error /* optional */);
 
+/* ---- A shell for tests ---------------------------------------------------------------------------
+ *
+ * The shell double of <jumptask/testing.h> (TestShell: what it does, as the platform documents its
+ * shell, is stated there): while one exists, every publication of this process goes to it instead of
+ * the shell (jumptask_publish_list, jumptask_delete_list, every receiver's publications), and a test
+ * reads back what the shell got. The switch is the object: in place from jumptask_test_shell_create to
+ * jumptask_test_shell_destroy, for the whole process, and only one at a time. Any thread may call these,
+ * also while a receiver publishes on its own. */
+
+typedef struct jumptask_test_shell jumptask_test_shell;
+
+/* Puts a shell double in place for the process. JUMPTASK_FAILED with JUMPTASK_STEP_PLACE_TEST_SHELL and
+ * HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS) when another one is (`*shell` null then). */
+JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_test_shell_create(jumptask_test_shell** shell,
+                                                                      jumptask_error* error /* optional */);
+
+/* Takes the double out of place and frees it; null is nothing to do. */
+JUMPTASK_API void JUMPTASK_CALL jumptask_test_shell_destroy(jumptask_test_shell* shell);
+
+/* The user's shell: the slot count BeginList gives (10 until set), and whether the user keeps track of
+ * recently opened items (`on` nonzero; on until set). */
+JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_test_shell_set_slots(jumptask_test_shell* shell,
+                                                                         uint32_t slots,
+                                                                         jumptask_error* error /* optional */);
+JUMPTASK_API jumptask_result JUMPTASK_CALL
+jumptask_test_shell_set_recent_tracking(jumptask_test_shell* shell, uint32_t on, jumptask_error* error /* optional */);
+
+/* The `occurrence`-th time (1: the next) the step `step` (JUMPTASK_STEP_*) is taken from now on, it gives
+ * `hresult`, once. JUMPTASK_INVALID_ARGUMENT for a number no step has, an `hresult` that is no failure, or
+ * an occurrence of 0. */
+JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_test_shell_fail_at(jumptask_test_shell* shell,
+                                                                       uint32_t step,
+                                                                       int32_t hresult,
+                                                                       uint32_t occurrence,
+                                                                       jumptask_error* error /* optional */);
+
+/* What a category of a committed list is: JUMPTASK_CATEGORY_KIND_CUSTOM, _RECENT, _FREQUENT, _TASKS. */
+#define JUMPTASK_CATEGORY_KIND_CONSTANT(name, NAME, value, text) JUMPTASK_CATEGORY_KIND_##NAME = (value),
+enum { JUMPTASK_CATEGORY_KINDS(JUMPTASK_CATEGORY_KIND_CONSTANT) };
+#undef JUMPTASK_CATEGORY_KIND_CONSTANT
+
+/* jumptask_committed_item.flags */
+#define JUMPTASK_COMMITTED_SEPARATOR 0x1u /* a separator: every text empty */
+#define JUMPTASK_COMMITTED_SHOWN 0x2u     /* within the slot count: the user sees it (every task) */
+
+/* An item as the shell got it (CommittedItem): a link's fields, a separator, or a file (file_path, every
+ * other text empty). Every text is the DLL's, never null ("" for none). */
+typedef struct jumptask_committed_item {
+    const wchar_t* title;
+    const wchar_t* path;
+    const wchar_t* arguments;
+    const wchar_t* working_directory;
+    const wchar_t* description;
+    const wchar_t* icon_path;
+    int32_t icon_index;
+    uint32_t flags; /* JUMPTASK_COMMITTED_* */
+    const wchar_t* file_path;
+} jumptask_committed_item;
+
+typedef struct jumptask_committed_category {
+    uint32_t kind;        /* JUMPTASK_CATEGORY_KIND_* */
+    const wchar_t* title; /* a custom category's; "" for the others */
+    const jumptask_committed_item* items;
+    size_t item_count;
+} jumptask_committed_category;
+
+#define JUMPTASK_COMMITTED_LIST_VERSION 1u
+
+/* The list committed for an AppUserModelID, less what the user removed since: the DLL's, read as it
+ * was when jumptask_test_shell_read gave it, until jumptask_committed_list_free. */
+typedef struct jumptask_committed_list {
+    uint32_t version; /* JUMPTASK_COMMITTED_LIST_VERSION */
+    const wchar_t* app_user_model_id;
+    const jumptask_committed_category* categories; /* in the order the shell got them */
+    size_t category_count;
+} jumptask_committed_list;
+
+/* The list committed for `app_user_model_id` (optional: the one committed last) into `*list`.
+ * JUMPTASK_FAILED with JUMPTASK_STEP_READ_COMMITTED and HRESULT_FROM_WIN32(ERROR_NOT_FOUND) when none is
+ * (`*list` null then). */
+JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_test_shell_read(jumptask_test_shell* shell,
+                                                                    const wchar_t* app_user_model_id /* optional */,
+                                                                    jumptask_committed_list** list,
+                                                                    jumptask_error* error /* optional */);
+
+/* Frees what jumptask_test_shell_read gave; null is nothing to do. */
+JUMPTASK_API void JUMPTASK_CALL jumptask_committed_list_free(jumptask_committed_list* list);
+
+/* How often the shell was asked for what (ShellActivity). */
+typedef struct jumptask_shell_activity {
+    uint32_t lists_created;
+    uint32_t lists_begun;
+    uint32_t lists_committed;
+    uint32_t lists_aborted;
+    uint32_t lists_deleted;
+} jumptask_shell_activity;
+
+JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_test_shell_activity(jumptask_test_shell* shell,
+                                                                        jumptask_shell_activity* activity,
+                                                                        jumptask_error* error /* optional */);
+
+/* The user removes the shown item `item` of the custom category `category` of the list committed for
+ * `app_user_model_id` (optional: the one committed last). JUMPTASK_FAILED with
+ * JUMPTASK_STEP_FIND_COMMITTED_ITEM: HRESULT_FROM_WIN32(ERROR_NOT_FOUND) for no such item, or one not
+ * shown; E_INVALIDARG for a task. */
+JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_test_shell_remove(jumptask_test_shell* shell,
+                                                                      const wchar_t* app_user_model_id /* optional */,
+                                                                      size_t category,
+                                                                      size_t item,
+                                                                      jumptask_error* error /* optional */);
+
+/* The user clicks a shown item: its command line starts as the shell starts it, and the call waits up
+ * to `wait_milliseconds` (0: 10000; JUMPTASK_INFINITE) for that process to end. `process` (optional)
+ * gets its id, `exit_code` (optional) its exit code. JUMPTASK_FAILED with JUMPTASK_STEP_FIND_COMMITTED_ITEM
+ * (as for remove; E_INVALIDARG for a separator), JUMPTASK_STEP_START_CLICKED (the platform's error;
+ * ERROR_NO_ASSOCIATION for a file whose registration is gone), JUMPTASK_STEP_WAIT_FOR_CLICKED
+ * (ERROR_TIMEOUT: it still runs, and `process` names it). */
+JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_test_shell_click(jumptask_test_shell* shell,
+                                                                     const wchar_t* app_user_model_id /* optional */,
+                                                                     size_t category,
+                                                                     size_t item,
+                                                                     uint32_t wait_milliseconds,
+                                                                     uint32_t* process /* optional */,
+                                                                     uint32_t* exit_code /* optional */,
+                                                                     jumptask_error* error /* optional */);
+
 /* ---- Record layouts ----------------------------------------------------------------------------- */
 
 /* Every record's size and its fields' offsets in bytes, on x86 and on x64, for bindings that lay the
@@ -854,7 +980,33 @@ JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_unregister_file_type(const j
     FIELD(jumptask_file_type, type_name, 12, 24)                                                                       \
     FIELD(jumptask_file_type, app_user_model_id, 16, 32)                                                               \
     FIELD(jumptask_file_type, application_path, 20, 40)                                                                \
-    FIELD(jumptask_file_type, flags, 24, 48)
+    FIELD(jumptask_file_type, flags, 24, 48)                                                                           \
+    RECORD(jumptask_committed_item, 36, 64)                                                                            \
+    FIELD(jumptask_committed_item, title, 0, 0)                                                                        \
+    FIELD(jumptask_committed_item, path, 4, 8)                                                                         \
+    FIELD(jumptask_committed_item, arguments, 8, 16)                                                                   \
+    FIELD(jumptask_committed_item, working_directory, 12, 24)                                                          \
+    FIELD(jumptask_committed_item, description, 16, 32)                                                                \
+    FIELD(jumptask_committed_item, icon_path, 20, 40)                                                                  \
+    FIELD(jumptask_committed_item, icon_index, 24, 48)                                                                 \
+    FIELD(jumptask_committed_item, flags, 28, 52)                                                                      \
+    FIELD(jumptask_committed_item, file_path, 32, 56)                                                                  \
+    RECORD(jumptask_committed_category, 16, 32)                                                                        \
+    FIELD(jumptask_committed_category, kind, 0, 0)                                                                     \
+    FIELD(jumptask_committed_category, title, 4, 8)                                                                    \
+    FIELD(jumptask_committed_category, items, 8, 16)                                                                   \
+    FIELD(jumptask_committed_category, item_count, 12, 24)                                                             \
+    RECORD(jumptask_committed_list, 16, 32)                                                                            \
+    FIELD(jumptask_committed_list, version, 0, 0)                                                                      \
+    FIELD(jumptask_committed_list, app_user_model_id, 4, 8)                                                            \
+    FIELD(jumptask_committed_list, categories, 8, 16)                                                                  \
+    FIELD(jumptask_committed_list, category_count, 12, 24)                                                             \
+    RECORD(jumptask_shell_activity, 20, 20)                                                                            \
+    FIELD(jumptask_shell_activity, lists_created, 0, 0)                                                                \
+    FIELD(jumptask_shell_activity, lists_begun, 4, 4)                                                                  \
+    FIELD(jumptask_shell_activity, lists_committed, 8, 8)                                                              \
+    FIELD(jumptask_shell_activity, lists_aborted, 12, 12)                                                              \
+    FIELD(jumptask_shell_activity, lists_deleted, 16, 16)
 
 #ifdef __cplusplus
 }

@@ -12,7 +12,8 @@
 //   <jumptask/handles.h>    owned handles: kernel objects, registry keys, windows, COM pointers
 // All but the message helpers are Windows only. Every function is noexcept; failure is a value. No
 // header defines a macro but <jumptask/enumerations.h>'s tables, and <windows.h> comes in as the
-// includer has configured it. <jumptask/sys/> holds seams for tests and embedders, not this API.
+// includer has configured it. <jumptask/testing.h>, the shell double for an application's own tests, is
+// included by those tests alone; <jumptask/sys/> holds seams for tests and embedders, not this API.
 
 #include "jumptask/message.h"
 

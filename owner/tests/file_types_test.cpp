@@ -187,6 +187,7 @@ TEST_F(FileTypesTest, UnregisteringRemovesOnlyValuesItWouldWrite) {
 TEST_F(FileTypesTest, BadRegistrationsAreRefusedBeforeAnythingIsWritten) {
     const std::wstring longId(129, L'i');
     const std::wstring longProgId(40, L'p');
+    const std::wstring longExtension = L"." + std::wstring(64, L'e'); // 65 with its dot
     const std::wstring missing = BesideThisProgram(L"no such application.exe");
     const struct {
         const char* what;
@@ -202,6 +203,18 @@ TEST_F(FileTypesTest, BadRegistrationsAreRefusedBeforeAnythingIsWritten) {
         {"a dot alone", {.extension = L".", .progId = L"A.B", .typeName = L"T"}, Step::checkRegistration, E_INVALIDARG},
         {"a key path for an extension",
          {.extension = L".a\\b", .progId = L"A.B", .typeName = L"T"},
+         Step::checkRegistration,
+         E_INVALIDARG},
+        {"a space in the extension",
+         {.extension = L".my proj", .progId = L"A.B", .typeName = L"T"},
+         Step::checkRegistration,
+         E_INVALIDARG},
+        {"a space ending the extension",
+         {.extension = L".proj ", .progId = L"A.B", .typeName = L"T"},
+         Step::checkRegistration,
+         E_INVALIDARG},
+        {"an extension too long",
+         {.extension = longExtension.c_str(), .progId = L"A.B", .typeName = L"T"},
          Step::checkRegistration,
          E_INVALIDARG},
         {"no ProgID", {.extension = L".a", .typeName = L"T"}, Step::checkRegistration, E_INVALIDARG},

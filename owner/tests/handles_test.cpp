@@ -149,8 +149,9 @@ template <typename Kind> void PutThrough(const MoveCase& row) {
             break;
         }
         EXPECT_EQ(closed, row.closedDuring) << "closed by the operation";
-        EXPECT_EQ(Kind::NameOf(first.get()), row.firstHolds);
-        EXPECT_EQ(Kind::NameOf(second.get()), row.secondHolds);
+        // What a moved-from owner holds is what is under test here: none.
+        EXPECT_EQ(Kind::NameOf(first.get()), row.firstHolds);   // NOLINT(bugprone-use-after-move)
+        EXPECT_EQ(Kind::NameOf(second.get()), row.secondHolds); // NOLINT(bugprone-use-after-move)
         EXPECT_EQ(static_cast<bool>(first), row.firstHolds != 0);
         closed.clear();
     }

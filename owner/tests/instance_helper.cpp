@@ -51,8 +51,8 @@ void LogCommit(const testing::Recording& recording) {
     for (const testing::RecordedCategory& category : recording.categories) {
         if (category.call == "AddUserTasks" && !category.links.empty()) {
             const std::string arguments = testing::Narrow(category.links[0].arguments);
-            Log("commit " + arguments);
             // The one list of all instances: the last commit's is what it holds, as the shell's does.
+            // Written before the log line, which the test waits for before it reads the list.
             const HANDLE list = CreateFileW(listPath.c_str(),
                                             GENERIC_WRITE,
                                             FILE_SHARE_READ,
@@ -63,6 +63,7 @@ void LogCommit(const testing::Recording& recording) {
             DWORD written = 0;
             WriteFile(list, arguments.data(), static_cast<DWORD>(arguments.size()), &written, nullptr);
             CloseHandle(list);
+            Log("commit " + arguments);
             if (arguments.rfind("--jump-task=", 0) == 0) {
                 Sleep(slowClose);
             }

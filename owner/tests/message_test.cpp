@@ -36,6 +36,11 @@ TEST(ReadJumpTask, GivesTheTaskOfTheRelayMessageOnly) {
     withData.dwData = 7;
     withData.cbData = 4;
     withData.lpData = &withData.dwData;
+    // One byte is a data block too: the relay sends none, whatever its size.
+    COPYDATASTRUCT oneByte{};
+    oneByte.dwData = 7;
+    oneByte.cbData = 1;
+    oneByte.lpData = &oneByte.dwData;
     const WPARAM relay = JumpTaskMessage();
 
     struct ReadCase {
@@ -61,6 +66,7 @@ TEST(ReadJumpTask, GivesTheTaskOfTheRelayMessageOnly) {
          std::nullopt},
         {"a WM_COPYDATA without sender", WM_COPYDATA, 0, Address(relayRecord), std::nullopt},
         {"a WM_COPYDATA with a data block", WM_COPYDATA, relay, Address(withData), std::nullopt},
+        {"a WM_COPYDATA with one byte of data", WM_COPYDATA, relay, Address(oneByte), std::nullopt},
         {"no record at all", WM_COPYDATA, relay, 0, std::nullopt},
     };
     for (const ReadCase& row : cases) {

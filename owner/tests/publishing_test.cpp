@@ -1,7 +1,9 @@
 // The receiver's publishing thread: no shell call on the application's thread or on the thread that
-// answers relays, updates that coalesce, the latest list at closing, and the notice of each
-// publication in order with the tasks.
+// answers relays, updates that coalesce, the latest list at closing (against the stand-ins, whose
+// calls record their threads and whose commits can be slow), and the notice of each publication in
+// order with the tasks (against the shell double, as an application would see it).
 #include "jumptask/owner.h"
+#include "jumptask/testing.h"
 #include "stand_ins.h"
 #include "tests/support/launch.h"
 
@@ -202,32 +204,45 @@ TEST_F(PublishingTest, TheNoticeArrivesInOrderWithTheTasks) {
     EXPECT_EQ(seen.publications[0].result.slots, 10u);
 }
 
-// The notice names what the user removed: the first time as removed since the last publication, the
-// next time only among the list's removed items; and a refused category with its reason.
+// The notice names what the user removed, against the shell double: the first time as removed since
+// the last publication; when the shell reports it again (a session with a refused category keeps what
+// the user removed), only among the list's removed items; and a refused category with its reason.
 TEST_F(PublishingTest, TheNoticeSaysWhatWasRemovedSinceTheLastPublication) {
+    TestShell shell;
+    ASSERT_TRUE(Succeeded(shell.Status()));
     Seen seen;
-    ReceiverWithServices receiver{Options(seen, nullptr), StandInServices()};
+    JumpTaskReceiver receiver{Options(seen, nullptr)};
     ASSERT_TRUE(Succeeded(receiver.Status()));
-    SetRemovedDestinations({WideText(*FormatJumpTaskArgument(21, receiver.Window()))});
     const JumpItem projects[] = {{.title = L"Board", .taskNumber = 20}, {.title = L"Notes", .taskNumber = 21}};
-    const JumpCategory category[] = {{.title = L"Recent projects", .items = projects}};
-    const JumpList withProjects{.tasks = tasks, .categories = category, .relayPath = relay.c_str()};
-    for (int update = 0; update < 2; ++update) {
+    const JumpItem others[] = {{.title = L"Other", .taskNumber = 30}};
+    const JumpCategory categories[] = {{.title = L"Recent projects", .items = projects},
+                                       {.title = L"Others", .items = others}};
+    const JumpList withProjects{.tasks = tasks, .categories = categories, .relayPath = relay.c_str()};
+    const auto publish = [&] {
+        const std::size_t before = seen.publications.size();
         ASSERT_TRUE(Succeeded(receiver.Update(withProjects)));
         ASSERT_TRUE(receiver.WaitForPublications());
-        ASSERT_TRUE(PumpUntil([&] { return seen.publications.size() == static_cast<std::size_t>(update + 1); }));
-    }
-    const RemovedItem notes{.place = {0, 1}, .taskNumber = 21};
-    EXPECT_EQ(seen.publications[0].result.removedItems, (std::vector<JumpItemPlace>{{0, 1}}));
-    EXPECT_EQ(seen.publications[0].removedSinceLast, (std::vector<RemovedItem>{notes}));
-    EXPECT_EQ(seen.publications[1].result.removedItems, (std::vector<JumpItemPlace>{{0, 1}}));
-    EXPECT_TRUE(seen.publications[1].removedSinceLast.empty()) << "reported twice as newly removed";
+        ASSERT_TRUE(PumpUntil([&] { return seen.publications.size() == before + 1; }));
+    };
+    publish();
+    ASSERT_TRUE(seen.publications[0].result.removedItems.empty());
+    ASSERT_TRUE(Succeeded(shell.Remove(0, 1, id.c_str()))) << "the user removes Notes";
+    shell.FailAt(Step::appendCategory, E_ACCESSDENIED, 2); // "Others" refused: the removal is kept
+    publish();
+    publish();
 
-    InjectFailure({"AppendCategory Recent projects", notRegisteredForFileType});
-    ASSERT_TRUE(Succeeded(receiver.Update(withProjects)));
-    ASSERT_TRUE(receiver.WaitForPublications());
-    ASSERT_TRUE(PumpUntil([&] { return seen.publications.size() == 3; }));
-    EXPECT_EQ(seen.publications[2].result.leftOutCategories,
+    const RemovedItem notes{.place = {0, 1}, .taskNumber = 21};
+    EXPECT_EQ(seen.publications[1].result.removedItems, (std::vector<JumpItemPlace>{{0, 1}}));
+    EXPECT_EQ(seen.publications[1].removedSinceLast, (std::vector<RemovedItem>{notes}));
+    EXPECT_EQ(seen.publications[1].result.leftOutCategories,
+              (std::vector<LeftOutCategory>{{.category = 1, .reason = LeftOutReason::privacySettings}}));
+    EXPECT_EQ(seen.publications[2].result.removedItems, (std::vector<JumpItemPlace>{{0, 1}}))
+        << "the shell reports what a session with a refused category kept";
+    EXPECT_TRUE(seen.publications[2].removedSinceLast.empty()) << "reported twice as newly removed";
+
+    shell.FailAt(Step::appendCategory, notRegisteredForFileType);
+    publish();
+    EXPECT_EQ(seen.publications[3].result.leftOutCategories,
               (std::vector<LeftOutCategory>{{.category = 0, .reason = LeftOutReason::notRegistered}}));
 }
 

@@ -2,7 +2,10 @@
 
 // Recording stand-ins for the shell's destination list and object collection, through the seams of
 // ShellServices. Wine's destination list is a stub (every method gives E_NOTIMPL) and Wine has no
-// object collection, so the tests publish to these; the links themselves are Wine's real shell links,
+// object collection. What an application sees of the shell the tests read from the shell double
+// (<jumptask/testing.h>); these are for what no application looks at: the order of the shell's calls,
+// the threads they run on, a slow commit, removed links no list of the application published. The
+// links themselves are Wine's real shell links,
 // read back through IShellLinkW. Wine's shell link takes PKEY_Title but cannot give it back, so the
 // title and the separator flag are recorded where the library sets them, through the property-store
 // seam. One set of stand-ins per process (the seams are plain function pointers).

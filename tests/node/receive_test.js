@@ -2,13 +2,17 @@
 // one process runs every case, since each start of Node under Wine costs seconds. With --hand-over it is
 // instead the second start of the application, handing its --jump-task to the first, then starting
 // again without a task, which hands its whole command line over.
-// Usage: node receive_test.js APP_USER_MODEL_ID [--hand-over]
+// With --listen COUNT it is the receiver for a timing tool that starts the relays itself: it prints
+// "argument -JMPTASK:0$<window>", then "callback received at <microseconds since 1970> task <n>" as each
+// of COUNT tasks reaches the 'task' listener (the system's clock, which every process shares).
+// Usage: node receive_test.js APP_USER_MODEL_ID [--hand-over | --listen COUNT]
 'use strict';
 const assert = require('node:assert/strict');
 const { execFile, spawn } = require('node:child_process');
 const path = require('node:path');
 const fs = require('node:fs');
 const jumptask = require('jumptask');
+assert.equal(jumptask.supported, true);
 
 const appUserModelId = process.argv[2];
 if (process.argv.includes('--hand-over')) {
@@ -21,8 +25,21 @@ if (process.argv.includes('--hand-over')) {
     waitMilliseconds: 10000,
   });
   second.release();
-  process.stdout.write(JSON.stringify({ ...startup, second: { ...second, problem: second.problem?.message ?? null } }));
+  process.stdout.write(JSON.stringify({ ...startup, problem: startup.problem?.message ?? null, second: { ...second, problem: second.problem?.message ?? null } }));
   process.exit(0);
+}
+
+if (process.argv.includes('--listen')) {
+  let left = Number(process.argv[process.argv.indexOf('--listen') + 1]);
+  if (!Number.isInteger(left) || left < 1) throw new RangeError('--listen needs a positive whole number of tasks');
+  const receiver = jumptask.createReceiver({ appUserModelId });
+  console.log(`argument ${jumptask.formatArgument(0, receiver)}`);
+  receiver.on('task', (taskNumber) => {
+    const microseconds = Math.round((performance.timeOrigin + performance.now()) * 1000);
+    console.log(`callback received at ${microseconds} task ${taskNumber}`);
+    if (--left === 0) receiver.close();
+  });
+  return;
 }
 
 const runRelay = (argument) =>
@@ -156,6 +173,82 @@ test('task numbers out of range are errors, never wrapped into another task', ()
   assert.equal(jumptask.formatStartupArgument(4294967294), '--jump-task=4294967294');
 });
 
+test('a list that is not a list object is refused, never published as an empty one', () => {
+  for (const list of [5, true, 'tasks', [{ title: 'A', taskNumber: 1 }]]) {
+    assert.throws(() => jumptask.createReceiver({ appUserModelId: `${appUserModelId}.List`, list }), TypeError, String(list));
+    assert.throws(() => receiver.update(list), TypeError, String(list));
+  }
+});
+
+test('a window is a receiver or a handle\'s value, never a string or an object passed as an address', () => {
+  const rows = [
+    [0x1a4, '-JMPTASK:7$1A4'],
+    [0x1a4n, '-JMPTASK:7$1A4'],
+    [0x7fff0010, '-JMPTASK:7$7FFF0010'],
+  ];
+  for (const [window, wanted] of rows) assert.equal(jumptask.formatArgument(7, window), wanted, String(window));
+  assert.equal(jumptask.formatArgument(7, receiver), jumptask.formatArgument(7, receiver.window));
+  for (const window of ['0x1A4', '420', {}, { window: 0x1a4 }, [0x1a4], 0, -1, 1.5, 2 ** 64, 2n ** 64n, null, undefined]) {
+    assert.throws(() => jumptask.formatArgument(7, window), TypeError, String(window));
+    assert.throws(() => jumptask.publishList({ tasks: [{ title: 'A', taskNumber: 1 }] }, { window }), TypeError, String(window));
+  }
+});
+
+test('a start with a refused ID still says what to do, and reports the refusal', () => {
+  const refused = jumptask.handOverStartupTask('x'.repeat(129), { commandLine: 'app.exe --jump-task=3', waitMilliseconds: 1 });
+  assert.equal(refused.action, 'runTask');
+  assert.equal(refused.taskNumber, 3);
+  isJumpTaskError({ result: 'FAILED', step: 'handOver', hresult: 0x80070057 })(refused.problem);
+  refused.release();
+  const fine = jumptask.handOverStartupTask(`${appUserModelId}.Alone`, { commandLine: 'app.exe' });
+  assert.equal(fine.problem, null);
+  assert.equal(fine.taskNumber, undefined, 'a start without a task has no task number');
+  fine.release();
+});
+
+test('file types are registered field by field for the user and removed exactly', () => {
+  const extension = `.jtnode${process.pid}`;
+  const fileType = { extension, progId: `JumpTask.Test.Node${extension}`, typeName: 'Node test file', appUserModelId, applicationPath: process.execPath };
+  assert.equal(jumptask.registerFileType(fileType), 5);
+  const value = (key, name) => {
+    const { execFileSync } = require('node:child_process');
+    try {
+      const output = execFileSync('reg', ['query', `HKCU\\Software\\Classes\\${key}`, ...(name ? ['/v', name] : ['/ve'])], { encoding: 'utf8' });
+      return /REG_\w+\s+(.*)$/m.exec(output)?.[1].trim() ?? '(none)';
+    } catch {
+      return '(none)';
+    }
+  };
+  assert.equal(value(extension), fileType.progId);
+  assert.equal(value(fileType.progId), 'Node test file');
+  assert.equal(value(fileType.progId, 'AppUserModelID'), appUserModelId);
+  assert.equal(jumptask.registerFileType(fileType), 0, 'a second run changes nothing');
+  const other = { ...fileType, progId: `JumpTask.Test.NodeOther${extension}` };
+  assert.throws(() => jumptask.registerFileType(other), isJumpTaskError({ step: 'foreignFileType', hresult: 0x800700b7 }));
+  assert.equal(value(extension), fileType.progId);
+  jumptask.registerFileType({ ...other, takeOver: true });
+  assert.equal(value(extension), other.progId);
+  assert.equal(jumptask.unregisterFileType(fileType), 4, 'all but the extension the other holds');
+  assert.equal(jumptask.unregisterFileType(other), 5);
+  assert.equal(value(extension), '(none)');
+  assert.throws(() => jumptask.registerFileType({ ...fileType, extension: '.two words' }), isJumpTaskError({ step: 'checkRegistration' }));
+  assert.throws(() => jumptask.registerFileType({ ...fileType, progId: undefined }), TypeError);
+});
+
+test('Recent takes an existing file, names a missing one, and clearing meets Wine\'s stub at a named step', () => {
+  const file = path.join(__dirname, 'node recent.txt');
+  fs.writeFileSync(file, 'notes');
+  jumptask.addToRecent(file, appUserModelId);
+  const missing = `${file}.gone`;
+  assert.throws(() => jumptask.addToRecent(missing, appUserModelId), isJumpTaskError({ step: 'checkFile', path: missing }));
+  try {
+    jumptask.clearRecent(appUserModelId);
+  } catch (error) {
+    assert.ok(['createDestinations', 'setAppId', 'removeDestinations'].includes(error.step), String(error));
+  }
+  fs.rmSync(file);
+});
+
 test('texts and options the DLL cannot take are refused in JavaScript', () => {
   assert.throws(() => jumptask.readStartupTask('app.exe\0--jump-task=1'), TypeError);
   assert.throws(() => jumptask.publishList({ tasks: [] }, { form: 'shortcut', window: receiver }), TypeError);
@@ -214,8 +307,8 @@ test('a second start hands its task over to this running instance and is told to
 });
 
 test('a start without a task is handed over to this queue receiver, whose secondStart event has it whole', async () => {
-  const { action, secondStart: outcome, otherInstanceRunning, problem } = secondStart;
-  assert.deepEqual({ action, outcome, otherInstanceRunning, problem }, { action: 'handedOver', outcome: 'handedOver', otherInstanceRunning: true, problem: null });
+  const { action, secondStart: outcome, otherInstanceRunning, problem, taskNumber } = secondStart;
+  assert.deepEqual({ action, outcome, otherInstanceRunning, problem, taskNumber }, { action: 'handedOver', outcome: 'handedOver', otherInstanceRunning: true, problem: null, taskNumber: undefined });
   // Accepted means queued: the event comes after the task the same child handed over first.
   await received.untilStarts(1);
   assert.equal(received.starts.length, 1);
@@ -228,15 +321,38 @@ test('a start without a task is handed over to this queue receiver, whose second
   assert.deepEqual(received.tasks, [7, 0, 4294967294, 5], 'nothing of it came as a task');
 });
 
-test('closing ends the wait and frees the receiver, also when the application form fails', async () => {
-  let closed = 0;
-  receiver.on('close', () => closed++);
+test('publications() waits already on the pool\'s threads keep the receiver until they end', async () => {
+  // The receiver's own wait holds one of the pool's four threads; work of about a second holds the other
+  // three, so that the waits below are still queued when closing ends the receiver's wait.
+  const { pbkdf2 } = require('node:crypto');
+  const busy = Array.from({ length: 3 }, () => new Promise((resolve) => pbkdf2('x', 'y', 300000, 32, 'sha256', resolve)));
+  let settled = 0;
+  const waits = Array.from({ length: 3 }, () =>
+    receiver.publications(10000).then(
+      (value) => (settled++, value),
+      (error) => (settled++, error),
+    ),
+  );
+  let settledAtClose = null;
+  receiver.once('close', () => (settledAtClose = settled));
+  const closing = receiver.close();
+  await Promise.all(busy);
+  for (const outcome of await Promise.all(waits)) {
+    assert.ok(outcome === null || (outcome instanceof jumptask.JumpTaskError && outcome.step === 'setAppId'), `a wait gave ${outcome}`);
+  }
+  await closing;
+  assert.equal(settledAtClose, waits.length, 'the receiver was freed before every wait on it had ended');
+});
+
+test('closing ends the wait and frees the receiver, and keeps what it did when the application form fails', async () => {
   // No other instance takes the list, so closing publishes the application form: Wine's stub again.
   const failsAtSetAppId = isJumpTaskError({ step: 'setAppId', hresult: 0x80004001 });
-  await assert.rejects(receiver.close(), failsAtSetAppId);
-  assert.equal(closed, 1);
-  await assert.rejects(receiver.close(), failsAtSetAppId);
+  const first = await receiver.close();
+  assert.equal(first.handOver, 'applicationForm');
+  failsAtSetAppId(first.problem);
+  assert.equal(await receiver.close(), first, 'closing again gives the same');
   assert.throws(() => receiver.status(), /closed/);
+  await assert.rejects(receiver.publications(), /closed/);
   startup.release();
 });
 

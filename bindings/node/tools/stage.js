@@ -75,10 +75,9 @@ function readHeader(text) {
     }
     const version = /^#define JUMPTASK_(\w+)_VERSION (\d+)u?\s*(\/\*.*)?$/.exec(line);
     if (version) versions[version[1]] = Number(version[2]);
-    const number = /^#define JUMPTASK_(LONGEST_TEXT|MAXIMUM_CATEGORIES|MAXIMUM_ITEMS|ERROR_PATH_CAPACITY|VERSION) (\d+)\s*$/.exec(line);
-    if (number) numbers[number[1]] = Number(number[2]);
-    const infinite = /^#define JUMPTASK_INFINITE (0x[0-9A-Fa-f]+)u?\s*$/.exec(line);
-    if (infinite) numbers.INFINITE = Number(infinite[1]);
+    // Every other plain number: limits, flags (ITEM_SEPARATOR, FILE_TYPE_TAKE_OVER), INFINITE.
+    const number = /^#define JUMPTASK_([A-Z0-9_]+) +(0x[0-9A-Fa-f]+|\d+)u?\s*(\/\*.*\*\/)?\s*$/.exec(line);
+    if (number && !version) numbers[number[1]] = Number(number[2]);
     const layoutTable = /^#define JUMPTASK_LAYOUTS\(RECORD, FIELD\)(.*)$/.exec(line);
     if (layoutTable) {
       for (const row of layoutTable[1].matchAll(/(RECORD|FIELD)\(([^)]*)\)/g)) {
@@ -96,7 +95,8 @@ function readHeader(text) {
   }
   if (results.length === 0) fail('jumptask.h: no JUMPTASK_RESULTS table');
   if (Object.keys(layouts).length === 0) fail('jumptask.h: no JUMPTASK_LAYOUTS table');
-  for (const name of ['LONGEST_TEXT', 'ERROR_PATH_CAPACITY', 'VERSION']) {
+  for (const name of ['LONGEST_TEXT', 'ERROR_PATH_CAPACITY', 'VERSION', 'INFINITE', 'ITEM_SEPARATOR',
+    'ITEM_ALWAYS_STARTS_APPLICATION', 'FILE_TYPE_TAKE_OVER']) {
     if (numbers[name] === undefined) fail(`jumptask.h: no JUMPTASK_${name}`);
   }
   return { results, versions, numbers, layouts };
@@ -132,12 +132,32 @@ for (const [source] of copies) {
     fail(`${source} is missing: build it first (./scripts/build windows-x86 and ./scripts/build windows-x64)`);
   }
 }
+// The project's licence, and the notices of the compiler's runtime both DLLs carry linked in
+// (libstdc++, libgcc, winpthreads), as Debian ships them: what the release zip's licenses/ carries.
+const notices = [
+  ['/usr/share/doc/gcc-mingw-w64-base/copyright', 'gcc-runtime.txt'],
+  ['/usr/share/common-licenses/GPL-3', 'GPL-3.txt'],
+  ['/usr/share/doc/mingw-w64-common/copyright', 'mingw-w64.txt'],
+];
+for (const [source] of notices) {
+  if (!fs.existsSync(source)) fail(`${source} is missing: scripts/setup windows installs the cross compilers`);
+}
 if (check) process.exit(0);
-
+copies.push([path.join(project, 'LICENSE'), path.join(packageFolder, 'LICENSE')]);
+for (const [source, name] of notices) copies.push([source, path.join(packageFolder, 'licenses', name)]);
 for (const [source, destination] of copies) {
   fs.mkdirSync(path.dirname(destination), { recursive: true });
   fs.copyFileSync(source, destination);
 }
+fs.writeFileSync(
+  path.join(packageFolder, 'licenses', 'README.txt'),
+  'Both jumptask-owner.dll (win32-x64/, win32-ia32/) carry, linked in, parts of the runtime of the compiler\n' +
+    'that built them:\n\n' +
+    '- libstdc++ and libgcc of GCC: GPL-3.0-or-later with the GCC Runtime Library Exception 3.1, which allows\n' +
+    '  linking them into a program of any licence. Notices: gcc-runtime.txt, GPL-3.txt.\n' +
+    '- winpthreads and the mingw-w64 runtime: ZPL-2.1 and MIT-style licences. Notices: mingw-w64.txt.\n\n' +
+    'jumptask-relay.exe carries none of them: it has no C runtime. The package itself is under LICENSE (MIT).\n',
+);
 const native = {
   interfaceVersion: header.numbers.VERSION,
   numbers: header.numbers,

@@ -2,7 +2,7 @@ use jumptask::{Item, List, QueueReceiver, ReceiverOptions, StartupAction};
 fn main() -> jumptask::Result<()> {
     let id = "JumpTaskRelay.RustQuickStart";
     let startup = jumptask::hand_over_startup_task(id, None, None)?; // keep it: it marks this instance
-    if startup.action == StartupAction::HANDED_OVER {
+    if startup.action == StartupAction::HandedOver {
         return Ok(()); // the running instance took this start's task
     }
     let list = List::new(vec![Item::task("Say hello", 1), Item::task("Quit", 2)]);

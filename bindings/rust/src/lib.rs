@@ -20,11 +20,9 @@
 #![cfg(windows)]
 #![warn(missing_docs)]
 
-use std::cell::RefCell;
-use std::collections::VecDeque;
-use std::ffi::{CStr, OsStr, OsString};
+use std::ffi::{OsStr, OsString};
 use std::fmt;
-use std::os::raw::{c_char, c_void};
+use std::os::raw::c_void;
 use std::os::windows::ffi::{OsStrExt, OsStringExt};
 use std::path::{Path, PathBuf};
 use std::ptr;
@@ -217,6 +215,45 @@ mod ffi {
         pub flags: u32,
     }
 
+    // The shell double's records (jumptask_test_shell_read, jumptask_test_shell_activity).
+    #[repr(C)]
+    pub struct jumptask_committed_item {
+        pub title: *const u16,
+        pub path: *const u16,
+        pub arguments: *const u16,
+        pub working_directory: *const u16,
+        pub description: *const u16,
+        pub icon_path: *const u16,
+        pub icon_index: i32,
+        pub flags: u32,
+        pub file_path: *const u16,
+    }
+
+    #[repr(C)]
+    pub struct jumptask_committed_category {
+        pub kind: u32,
+        pub title: *const u16,
+        pub items: *const jumptask_committed_item,
+        pub item_count: usize,
+    }
+
+    #[repr(C)]
+    pub struct jumptask_committed_list {
+        pub version: u32,
+        pub app_user_model_id: *const u16,
+        pub categories: *const jumptask_committed_category,
+        pub category_count: usize,
+    }
+
+    #[repr(C)]
+    pub struct jumptask_shell_activity {
+        pub lists_created: u32,
+        pub lists_begun: u32,
+        pub lists_committed: u32,
+        pub lists_aborted: u32,
+        pub lists_deleted: u32,
+    }
+
     #[link(name = "jumptask-owner")]
     extern "system" {
         pub fn jumptask_version() -> u32;
@@ -316,7 +353,23 @@ mod ffi {
             startup: *mut jumptask_startup,
             error: *mut jumptask_error,
         ) -> jumptask_result;
+        pub fn jumptask_hand_over_startup(
+            app_user_model_id: *const u16,
+            options: *const jumptask_startup_options,
+            startup: *mut jumptask_startup,
+            error: *mut jumptask_error,
+        ) -> jumptask_result;
         pub fn jumptask_instance_release(mark: *mut jumptask_instance);
+        pub fn jumptask_register_file_type(
+            file_type: *const jumptask_file_type,
+            changed: *mut usize,
+            error: *mut jumptask_error,
+        ) -> jumptask_result;
+        pub fn jumptask_unregister_file_type(
+            file_type: *const jumptask_file_type,
+            changed: *mut usize,
+            error: *mut jumptask_error,
+        ) -> jumptask_result;
         pub fn jumptask_add_to_recent(
             path: *const u16,
             app_user_model_id: *const u16,
@@ -360,92 +413,16 @@ macro_rules! field_offsets {
     };
 }
 
-/// A step an operation can fail at (`Step::SET_APP_ID`): one numbering for publishing, the receiver, a
-/// start and the C interface's own checks, `JUMPTASK_STEPS` of `<jumptask/enumerations.h>`.
-#[derive(Clone, Copy, PartialEq, Eq, Hash, Debug)]
-pub struct Step(pub u32);
-
-/// The C interface's result codes (`Code::FAILED`: a step failed), `JUMPTASK_RESULTS`.
-#[derive(Clone, Copy, PartialEq, Eq, Hash, Debug)]
-pub struct Code(pub i32);
-
-/// What a start should do (`StartupAction::HANDED_OVER`: end this process).
-#[derive(Clone, Copy, PartialEq, Eq, Hash, Debug)]
-pub struct StartupAction(pub u32);
-
-/// What is wrong with a start's malformed `--jump-task`.
-#[derive(Clone, Copy, PartialEq, Eq, Hash, Debug)]
-pub struct StartupFault(pub u32);
-
-/// The task a command line carries: none, one (`StartupKind::GIVEN`), or a malformed one.
-#[derive(Clone, Copy, PartialEq, Eq, Hash, Debug)]
-pub struct StartupKind(pub u32);
-
-/// What closing a receiver did with the list.
-#[derive(Clone, Copy, PartialEq, Eq, Hash, Debug)]
-pub struct HandOver(pub u32);
-
-/// Why a category was left out of an otherwise published list.
-#[derive(Clone, Copy, PartialEq, Eq, Hash, Debug)]
-pub struct LeftOutReason(pub u32);
-
-/// The shell's own categories a list may place (`KnownCategory::RECENT`), or `NONE` for a custom one.
-#[derive(Clone, Copy, PartialEq, Eq, Hash, Debug)]
-pub struct KnownCategory(pub u32);
-
-/// What a list's items start: the relay for a window (`Form::RELAY`), or the application itself.
-#[derive(Clone, Copy, PartialEq, Eq, Hash, Debug)]
-pub struct Form(pub u32);
-
-/// What a queue receiver's item is (`ReceivedKind::TASK`).
-#[derive(Clone, Copy, PartialEq, Eq, Hash, Debug)]
-pub struct ReceivedKind(pub u32);
-
 include!(concat!(env!("OUT_DIR"), "/numbers.rs"));
-
-macro_rules! display_as_text {
-    ($($type_name:ident),*) => {$(
-        impl fmt::Display for $type_name {
-            fn fmt(&self, formatter: &mut fmt::Formatter<'_>) -> fmt::Result {
-                formatter.write_str(self.text())
-            }
-        }
-    )*};
-}
-display_as_text!(
-    Code,
-    StartupAction,
-    StartupFault,
-    StartupKind,
-    HandOver,
-    LeftOutReason,
-    KnownCategory,
-    Form,
-    ReceivedKind
-);
-
-impl Step {
-    /// The step's name as the DLL gives it for a log ("SetAppID", "the relay's path"); "" for a number
-    /// no step has.
-    pub fn name(self) -> &'static str {
-        // SAFETY: the DLL gives a static text, or null.
-        unsafe { static_text(ffi::jumptask_step_name(self.0)) }
-    }
-}
-
-impl fmt::Display for Step {
-    fn fmt(&self, formatter: &mut fmt::Formatter<'_>) -> fmt::Result {
-        formatter.write_str(self.name())
-    }
-}
 
 /// # Safety
 /// `text` is null or a static, 0-terminated text.
-unsafe fn static_text(text: *const c_char) -> &'static str {
+#[cfg(test)]
+unsafe fn static_text(text: *const std::os::raw::c_char) -> &'static str {
     if text.is_null() {
         return "";
     }
-    CStr::from_ptr(text).to_str().unwrap_or("")
+    std::ffi::CStr::from_ptr(text).to_str().unwrap_or("")
 }
 
 /// HRESULTs this crate gives for input it refuses itself, as the C interface does for its own checks.
@@ -477,8 +454,8 @@ impl Error {
             Some(OsString::from_wide(&record.path[..end]))
         };
         Error {
-            code: Code(record.result),
-            step: Step(record.step),
+            code: Code::from_value(record.result),
+            step: Step::from_value(record.step),
             hresult: record.hresult,
             category: place(record.category),
             item: place(record.item),
@@ -489,8 +466,8 @@ impl Error {
     /// A refusal of this crate's own, before the DLL is called: as the DLL's checks give it.
     fn invalid_argument() -> Error {
         Error {
-            code: Code::INVALID_ARGUMENT,
-            step: Step::CHECK_ARGUMENTS,
+            code: Code::InvalidArgument,
+            step: Step::CheckArguments,
             hresult: E_INVALIDARG,
             category: None,
             item: None,
@@ -498,7 +475,7 @@ impl Error {
         }
     }
 
-    /// The C interface's result code: `Code::FAILED` when a step failed, or one of its own checks.
+    /// The C interface's result code: `Code::Failed` when a step failed, or one of its own checks.
     pub fn code(&self) -> Code {
         self.code
     }
@@ -546,7 +523,7 @@ pub const TASKS_CATEGORY: usize = constants::TASKS_CATEGORY;
 impl fmt::Display for Error {
     fn fmt(&self, formatter: &mut fmt::Formatter<'_>) -> fmt::Result {
         write!(formatter, "{} failed: 0x{:08X}", self.step, self.hresult as u32)?;
-        if self.code != Code::FAILED {
+        if self.code != Code::Failed {
             write!(formatter, " ({})", self.code)?;
         }
         match self.category {
@@ -569,8 +546,8 @@ impl std::error::Error for Error {}
 fn error_record() -> ffi::jumptask_error {
     ffi::jumptask_error {
         version: constants::ERROR_VERSION,
-        result: Code::OK.0,
-        step: Step::NONE.0,
+        result: Code::Ok.value(),
+        step: Step::None.value(),
         hresult: 0,
         category: constants::NO_PLACE,
         item: constants::NO_PLACE,
@@ -583,7 +560,7 @@ fn error_record() -> ffi::jumptask_error {
 fn checked(call: impl FnOnce(*mut ffi::jumptask_error) -> ffi::jumptask_result) -> Result<()> {
     let mut record = error_record();
     let result = call(&mut record);
-    if result == Code::OK.0 {
+    if result == Code::Ok.value() {
         return Ok(());
     }
     record.result = result; // the record says the same; the result is the call's word
@@ -600,7 +577,7 @@ fn read_text(
     let mut length = 0usize;
     let first = checked(|error| call(buffer.as_mut_ptr(), buffer.len(), &mut length, error));
     match first {
-        Err(error) if error.code == Code::BUFFER_TOO_SMALL && length >= buffer.len() => {
+        Err(error) if error.code == Code::BufferTooSmall && length >= buffer.len() => {
             buffer = vec![0u16; length + 1];
             checked(|error| call(buffer.as_mut_ptr(), buffer.len(), &mut length, error))?;
         }
@@ -639,7 +616,7 @@ pub fn version() -> u32 {
 }
 
 /// The longest text the DLL reads, in UTF-16 code units: a command line's. Longer ones are refused
-/// (`Code::TEXT_TOO_LONG`).
+/// (`Code::TextTooLong`).
 pub const LONGEST_TEXT: usize = constants::LONGEST_TEXT;
 
 /// The interface version this crate was built for (`JUMPTASK_VERSION`).
@@ -655,7 +632,7 @@ unsafe impl Send for Window {}
 unsafe impl Sync for Window {}
 
 /// The argument that makes the relay deliver `task_number` to `window`: "-JMPTASK:<task>$<window>".
-/// Refused (`Code::INVALID_ARGUMENT`): the task number 4294967295 and windows no relay can name.
+/// Refused (`Code::InvalidArgument`): the task number 4294967295 and windows no relay can name.
 pub fn format_argument(task_number: u32, window: Window) -> Result<String> {
     read_text(32, |buffer, capacity, length, error| {
         // SAFETY: the buffer has room for `capacity` code units.
@@ -762,17 +739,17 @@ pub struct Category {
 impl Category {
     /// A category of the application's own.
     pub fn custom(title: impl AsRef<OsStr>, items: Vec<Item>) -> Category {
-        Category { title: Some(title.as_ref().to_owned()), items, known: KnownCategory::NONE }
+        Category { title: Some(title.as_ref().to_owned()), items, known: KnownCategory::None }
     }
 
     /// The shell's Recent category, in this place.
     pub fn recent() -> Category {
-        Category { title: None, items: Vec::new(), known: KnownCategory::RECENT }
+        Category { title: None, items: Vec::new(), known: KnownCategory::Recent }
     }
 
     /// The shell's Frequent category, in this place.
     pub fn frequent() -> Category {
-        Category { title: None, items: Vec::new(), known: KnownCategory::FREQUENT }
+        Category { title: None, items: Vec::new(), known: KnownCategory::Frequent }
     }
 }
 
@@ -868,7 +845,7 @@ impl LoweredList {
                 title: text(&category.title)?,
                 items: its_items.as_ptr(),
                 item_count: its_items.len(),
-                known: category.known.0,
+                known: category.known.value(),
             });
         }
         let record = ffi::jumptask_list {
@@ -901,7 +878,7 @@ pub struct LeftOut {
     pub category: usize,
     /// Why.
     pub reason: LeftOutReason,
-    /// For `LeftOutReason::NOT_REGISTERED` the category's first file item.
+    /// For `LeftOutReason::NotRegistered` the category's first file item.
     pub item: Option<usize>,
 }
 
@@ -953,7 +930,7 @@ impl PublicationRoom {
                 .iter()
                 .map(|left| LeftOut {
                     category: left.category,
-                    reason: LeftOutReason(left.reason),
+                    reason: LeftOutReason::from_value(left.reason),
                     item: if left.item == constants::NO_PLACE { None } else { Some(left.item) },
                 })
                 .collect(),
@@ -961,8 +938,8 @@ impl PublicationRoom {
     }
 }
 
-/// Publishes `list` in one go: in `Form::RELAY` its items start the relay for `window` (while the
-/// window exists); in `Form::APPLICATION` they start the application (`window` is not used). Checks
+/// Publishes `list` in one go: in `Form::Relay` its items start the relay for `window` (while the
+/// window exists); in `Form::Application` they start the application (`window` is not used). Checks
 /// first, then SetAppID, BeginList, the categories, the Tasks and CommitList; a failure names its step
 /// (and the category and item it concerns). The calling thread enters a single-threaded COM
 /// apartment for the call when it is in none.
@@ -972,7 +949,9 @@ pub fn publish_list(list: &List, form: Form, window: Option<Window>) -> Result<P
     let mut room = PublicationRoom::new(items, list.categories.len());
     let window = window.map_or(ptr::null_mut(), |window| window.0);
     // SAFETY: the list's records and the room outlive the call.
-    checked(|error| unsafe { ffi::jumptask_publish_list(&lowered.record, form.0, window, &mut room.record, error) })?;
+    checked(|error| unsafe {
+        ffi::jumptask_publish_list(&lowered.record, form.value(), window, &mut room.record, error)
+    })?;
     Ok(room.publication())
 }
 
@@ -999,469 +978,36 @@ pub fn clear_recent(app_user_model_id: Option<&OsStr>) -> Result<()> {
     checked(|error| unsafe { ffi::jumptask_clear_recent(pointer(&id), error) })
 }
 
-// ---- The receiver -------------------------------------------------------------------------------
+// ---- The receiver (receiver.rs) ----------------------------------------------------------------
 
-/// What a [`Receiver`] is made with.
-#[derive(Clone, Debug, Default, PartialEq, Eq)]
-pub struct ReceiverOptions {
-    app_user_model_id: OsString,
-    list: Option<List>,
-    hand_over_wait: Option<Duration>,
-}
-
-impl ReceiverOptions {
-    /// A receiver for the application `app_user_model_id` (at most 128 characters), with no list.
-    pub fn new(app_user_model_id: impl AsRef<OsStr>) -> ReceiverOptions {
-        ReceiverOptions { app_user_model_id: app_user_model_id.as_ref().to_owned(), ..ReceiverOptions::default() }
-    }
-
-    /// The list the receiver publishes in the relay form for its window (and in the application form,
-    /// or hands to another instance, when it closes).
-    pub fn list(mut self, list: List) -> ReceiverOptions {
-        self.list = Some(list);
-        self
-    }
-
-    /// How long closing waits for another instance to take the list (default 5 seconds).
-    pub fn hand_over_wait(mut self, wait: Duration) -> ReceiverOptions {
-        self.hand_over_wait = Some(wait);
-        self
-    }
-}
-
-/// The closure of a receiver, and the tasks that arrived while it ran (a task is never lost: the
-/// outer call runs it after the one it is in).
-struct Delivery {
-    on_task: RefCell<Box<dyn FnMut(u32)>>,
-    waiting: RefCell<VecDeque<u32>>,
-}
-
-impl Delivery {
-    fn deliver(&self, task: u32) {
-        self.waiting.borrow_mut().push_back(task);
-        let mut on_task = match self.on_task.try_borrow_mut() {
-            Ok(on_task) => on_task,
-            Err(_) => return, // inside the closure already: it runs this task when it returns
-        };
-        loop {
-            let next = self.waiting.borrow_mut().pop_front();
-            match next {
-                Some(task) => (*on_task)(task),
-                None => break,
-            }
-        }
-    }
-}
-
-unsafe extern "system" fn deliver_task(task_number: usize, context: usize) -> usize {
-    // SAFETY: the context is the receiver's Delivery, which lives while the DLL can call this.
-    let delivery = &*(context as *const Delivery);
-    // A panic must not unwind into the DLL's frames: it ends the process, as an uncaught one would.
-    if std::panic::catch_unwind(std::panic::AssertUnwindSafe(|| delivery.deliver(task_number as u32))).is_err() {
-        std::process::abort();
-    }
-    0
-}
-
-/// How the receiver is doing.
-#[derive(Clone, Debug, PartialEq, Eq)]
-pub struct Status {
-    /// The list's last publication: `None` when it was published or none was made, or what failed.
-    pub publication: Option<Error>,
-    /// Tasks taken, not yet handed to the application.
-    pub waiting_tasks: u32,
-    /// How long the oldest of them has waited.
-    pub oldest_wait: Duration,
-}
-
-/// What closing did with the list.
-#[derive(Clone, Debug, PartialEq, Eq)]
-pub struct Closed {
-    /// Handed to another instance, the application form published, or nothing to publish.
-    pub hand_over: HandOver,
-    /// The instance that took the list.
-    pub other_process: u32,
-}
-
-/// Takes the relay's tasks for the application's window, on the thread that made it: each task goes to
-/// the closure from that thread's message loop (its own, a framework's, or [`run_message_loop`]), one
-/// at a time, in arrival order. One receiver per process. Dropping it closes it and frees it.
-///
-/// A panic in the closure ends the process (it cannot unwind through the DLL).
-pub struct Receiver {
-    raw: *mut ffi::jumptask_receiver,
-    delivery: *mut Delivery,
-}
-
-impl Receiver {
-    /// Makes the receiver on the calling thread, which must run a message loop and drop the receiver.
-    /// A list in the options is published for the receiver's window; its failure does not stop the
-    /// receiver (see [`Receiver::status`]), but a list the checks refuse does.
-    pub fn new(options: &ReceiverOptions, on_task: impl FnMut(u32) + 'static) -> Result<Receiver> {
-        let id = wide(&options.app_user_model_id)?;
-        let list = options.list.as_ref().map(LoweredList::new).transpose()?;
-        let delivery = Box::into_raw(Box::new(Delivery {
-            on_task: RefCell::new(Box::new(on_task)),
-            waiting: RefCell::new(VecDeque::new()),
-        }));
-        let record = ffi::jumptask_receiver_options {
-            version: constants::RECEIVER_OPTIONS_VERSION,
-            app_user_model_id: id.as_ptr(),
-            list: list.as_ref().map_or(ptr::null(), |list| &list.record),
-            callback: Some(deliver_task),
-            context: delivery as usize,
-            hand_over_milliseconds: options.hand_over_wait.map_or(0, |wait| milliseconds(wait).max(1)),
-            publication_callback: None,
-            second_start: None,
-        };
-        let mut raw = ptr::null_mut();
-        // SAFETY: the options and what they point to outlive the call (the DLL copies the list).
-        let made = checked(|error| unsafe { ffi::jumptask_receiver_create(&record, &mut raw, error) });
-        if let Err(error) = made {
-            // SAFETY: the DLL made no receiver, so nothing refers to the delivery.
-            drop(unsafe { Box::from_raw(delivery) });
-            return Err(error);
-        }
-        Ok(Receiver { raw, delivery })
-    }
-
-    /// The window the list's relay items name: the one for [`format_argument`] and [`publish_list`].
-    pub fn window(&self) -> Window {
-        // SAFETY: the receiver is alive.
-        Window(unsafe { ffi::jumptask_receiver_window(self.raw) })
-    }
-
-    /// `Ok` while the receiver receives and hands each task on in time; otherwise why not (a lost
-    /// window, a stalled application thread), with the last publication and the waiting tasks.
-    pub fn status(&self) -> (Result<()>, Status) {
-        receiver_status(self.raw)
-    }
-
-    /// Gives the receiver a new list, checked and copied whole, and returns at once: the receiver's
-    /// publishing thread publishes it for the window, and closing publishes it in the application form.
-    /// An error for a list the checks refuse (its step, category and item) or a receiver that is
-    /// closing.
-    pub fn update(&self, list: &List) -> Result<()> {
-        let lowered = LoweredList::new(list)?;
-        // SAFETY: the receiver is alive; the DLL copies the list during the call.
-        checked(|error| unsafe { ffi::jumptask_receiver_update(self.raw, &lowered.record, error) })
-    }
-
-    /// Waits up to `wait` (`None`: 10 seconds) until no publication waits or runs: an error
-    /// (`Step::WAIT_FOR_PUBLICATION`) when one still does.
-    pub fn wait_for_publications(&self, wait: Option<Duration>) -> Result<()> {
-        let wait = wait.map_or(0, |wait| milliseconds(wait).max(1));
-        // SAFETY: the receiver is alive.
-        checked(|error| unsafe { ffi::jumptask_receiver_wait_for_publications(self.raw, wait, error) })
-    }
-
-    /// Hands the list to another running instance, or publishes the application form, and stops
-    /// receiving. Closing again gives the same. Dropping the receiver does this too.
-    pub fn close(&mut self) -> Result<Closed> {
-        receiver_close(self.raw)
-    }
-}
-
-fn receiver_status(raw: *const ffi::jumptask_receiver) -> (Result<()>, Status) {
-    let mut record = ffi::jumptask_status {
-        version: constants::STATUS_VERSION,
-        publication: error_record(),
-        waiting_tasks: 0,
-        oldest_wait_milliseconds: 0,
-    };
-    // SAFETY: the receiver is alive and the record is of this version.
-    let result = checked(|error| unsafe { ffi::jumptask_receiver_status(raw, &mut record, error) });
-    let publication =
-        if record.publication.result == Code::OK.0 { None } else { Some(Error::from_record(&record.publication)) };
-    let status = Status {
-        publication,
-        waiting_tasks: record.waiting_tasks,
-        oldest_wait: Duration::from_millis(u64::from(record.oldest_wait_milliseconds)),
-    };
-    (result, status)
-}
-
-fn receiver_close(raw: *mut ffi::jumptask_receiver) -> Result<Closed> {
-    let mut record = ffi::jumptask_close_result {
-        version: constants::CLOSE_RESULT_VERSION,
-        hand_over: 0,
-        other_process: 0,
-        publication: ptr::null_mut(),
-    };
-    // SAFETY: the receiver is alive and the record is of this version.
-    checked(|error| unsafe { ffi::jumptask_receiver_close(raw, &mut record, error) })?;
-    Ok(Closed { hand_over: HandOver(record.hand_over), other_process: record.other_process })
-}
-
-impl Drop for Receiver {
-    fn drop(&mut self) {
-        // SAFETY: the receiver is alive; after this the DLL calls the closure only for tasks it took
-        // before, when dropped from inside the closure.
-        unsafe { ffi::jumptask_receiver_destroy(self.raw) };
-        // SAFETY: the delivery is this receiver's.
-        let inside_closure = unsafe { (*self.delivery).on_task.try_borrow_mut().is_err() };
-        if !inside_closure {
-            // SAFETY: no call of the DLL's refers to it any more.
-            drop(unsafe { Box::from_raw(self.delivery) });
-        }
-        // Dropped from inside its own closure: the tasks the DLL took still come to it, so it stays,
-        // as the few bytes the DLL keeps do.
-    }
-}
-
-/// Another start of the application, handed over by the DLL's `jumptask_hand_over_startup` and taken
-/// over by a queue receiver (which takes every start it can hold: see the header), copied out whole.
-#[derive(Clone, Debug, PartialEq, Eq, Hash)]
-pub struct SecondStart {
-    /// The command line as `CommandLineToArgvW` split it: argument 0 the program.
-    pub arguments: Vec<OsString>,
-    /// The directory it was started in.
-    pub working_directory: OsString,
-    /// The bytes the start handed over (none: empty).
-    pub data: Vec<u8>,
-    /// Its process, which may have ended already.
-    pub process: u32,
-}
-
-/// A 0-terminated UTF-16 text of the DLL's, copied.
-///
-/// # Safety
-/// `text` is null or points to a text ending in 0.
-unsafe fn owned_text(text: *const u16) -> OsString {
-    if text.is_null() {
-        return OsString::new();
-    }
-    let mut length = 0;
-    // The text ends in 0, so every unit up to it is readable.
-    while *text.add(length) != 0 {
-        length += 1;
-    }
-    // The `length` units before the 0.
-    OsString::from_wide(std::slice::from_raw_parts(text, length))
-}
-
-impl SecondStart {
-    /// # Safety
-    /// `record` is the DLL's, valid until the next wait or take of its receiver.
-    unsafe fn copied(record: &ffi::jumptask_second_start) -> SecondStart {
-        let arguments = if record.arguments.is_null() {
-            Vec::new()
-        } else {
-            // `argument_count` texts, as the header says.
-            std::slice::from_raw_parts(record.arguments, record.argument_count)
-                .iter()
-                .map(|&argument| owned_text(argument))
-                .collect()
-        };
-        let data = if record.data.is_null() || record.data_size == 0 {
-            Vec::new()
-        } else {
-            // `data_size` bytes at `data`.
-            std::slice::from_raw_parts(record.data.cast::<u8>(), record.data_size).to_vec()
-        };
-        SecondStart {
-            arguments,
-            working_directory: owned_text(record.working_directory),
-            data,
-            process: record.process,
-        }
-    }
-}
-
-/// What a queue receiver gave.
-#[derive(Clone, Debug, PartialEq, Eq, Hash)]
-#[non_exhaustive]
-pub enum Next {
-    /// A task the relay delivered.
-    Task(u32),
-    /// Another start of the application, in order with the tasks.
-    SecondStart(SecondStart),
-    /// Nothing came in the time given.
-    NoneWaiting,
-    /// The receiver is closed and every item was taken: nothing more will come.
-    Closed,
-    /// An item of a kind this crate does not know (a later DLL's): skip it.
-    Other(ReceivedKind),
-}
-
-/// A receiver without a message loop: its own thread (the DLL's) receives, and the application takes
-/// the tasks, in arrival order, with [`QueueReceiver::wait`] or [`QueueReceiver::take`], or waits on
-/// [`QueueReceiver::event`] among its other handles. Every call works from any thread, also while
-/// another waits (two threads taking at once take turns: a second start's record is the DLL's only
-/// until the next wait or take); closing wakes a wait. One receiver per process, of either kind.
-/// Dropping it closes it and frees it.
-pub struct QueueReceiver {
-    raw: *mut ffi::jumptask_receiver,
-    taking: std::sync::Mutex<()>, // held through each wait or take and the copy of what it gave
-}
-
-// SAFETY: the DLL's queue receiver takes every call from any thread, at any time, but destroy, which
-// Drop makes once no reference is left.
-unsafe impl Send for QueueReceiver {}
-// SAFETY: as above.
-unsafe impl Sync for QueueReceiver {}
-
-impl QueueReceiver {
-    /// Makes the receiver, on a thread of the DLL's own: the calling thread need run no message loop.
-    pub fn new(options: &ReceiverOptions) -> Result<QueueReceiver> {
-        let id = wide(&options.app_user_model_id)?;
-        let list = options.list.as_ref().map(LoweredList::new).transpose()?;
-        let record = ffi::jumptask_receiver_options {
-            version: constants::RECEIVER_OPTIONS_VERSION,
-            app_user_model_id: id.as_ptr(),
-            list: list.as_ref().map_or(ptr::null(), |list| &list.record),
-            callback: None,
-            context: 0,
-            hand_over_milliseconds: options.hand_over_wait.map_or(0, |wait| milliseconds(wait).max(1)),
-            publication_callback: None,
-            second_start: None,
-        };
-        let mut raw = ptr::null_mut();
-        // SAFETY: the options and what they point to outlive the call (the DLL copies the list).
-        checked(|error| unsafe { ffi::jumptask_receiver_create(&record, &mut raw, error) })?;
-        Ok(QueueReceiver { raw, taking: std::sync::Mutex::new(()) })
-    }
-
-    fn next(&self, call: impl FnOnce(*mut ffi::jumptask_received, *mut ffi::jumptask_error) -> i32) -> Result<Next> {
-        let mut received = ffi::jumptask_received {
-            version: constants::RECEIVED_VERSION,
-            kind: 0,
-            task_number: 0,
-            second_start: ptr::null(),
-        };
-        // A panic of another taker left nothing half-done here: the lock is taken all the same.
-        let _turn = self.taking.lock().unwrap_or_else(std::sync::PoisonError::into_inner);
-        match checked(|error| call(&mut received, error)) {
-            Ok(()) if received.kind == ReceivedKind::TASK.0 => Ok(Next::Task(received.task_number)),
-            // SAFETY: the DLL's record, valid until this receiver's next wait or take, which waits for
-            // `_turn` and so for this copy.
-            Ok(()) if received.kind == ReceivedKind::SECOND_START.0 && !received.second_start.is_null() => {
-                Ok(Next::SecondStart(unsafe { SecondStart::copied(&*received.second_start) }))
-            }
-            Ok(()) => Ok(Next::Other(ReceivedKind(received.kind))),
-            Err(error) if error.code == Code::NONE_WAITING => Ok(Next::NoneWaiting),
-            Err(error) if error.code == Code::CLOSED => Ok(Next::Closed),
-            Err(error) => Err(error),
-        }
-    }
-
-    /// The oldest item not yet taken, waiting up to `timeout` for one (`None`: without limit; a
-    /// time-out under a millisecond waits one).
-    pub fn wait(&self, timeout: Option<Duration>) -> Result<Next> {
-        let timeout =
-            timeout.map_or(constants::INFINITE, |timeout| milliseconds(timeout).clamp(1, constants::INFINITE - 1));
-        let raw = self.raw;
-        // SAFETY: the receiver is alive and the record is of this version.
-        self.next(|received, error| unsafe { ffi::jumptask_receiver_wait(raw, timeout, received, error) })
-    }
-
-    /// The oldest item not yet taken, without waiting.
-    pub fn take(&self) -> Result<Next> {
-        let raw = self.raw;
-        // SAFETY: the receiver is alive and the record is of this version.
-        self.next(|received, error| unsafe { ffi::jumptask_receiver_take(raw, received, error) })
-    }
-
-    /// The tasks as they come, each waited for without limit, until the receiver is closed (from
-    /// another thread) or a wait fails (its error is the last item).
-    pub fn tasks(&self) -> impl Iterator<Item = Result<u32>> + '_ {
-        let mut failed = false;
-        std::iter::from_fn(move || loop {
-            if failed {
-                return None;
-            }
-            match self.wait(None) {
-                Ok(Next::Task(task)) => return Some(Ok(task)),
-                Ok(Next::Closed) => return None,
-                Ok(_) => continue,
-                Err(error) => {
-                    failed = true;
-                    return Some(Err(error));
-                }
-            }
-        })
-    }
-
-    /// A manual-reset event (a HANDLE) signalled while an item waits to be taken and from the close
-    /// on, for a program that waits on several handles. The receiver owns it: never close it.
-    pub fn event(&self) -> *mut c_void {
-        // SAFETY: the receiver is alive.
-        unsafe { ffi::jumptask_receiver_event(self.raw) }
-    }
-
-    /// The window the list's relay items name.
-    pub fn window(&self) -> Window {
-        // SAFETY: the receiver is alive.
-        Window(unsafe { ffi::jumptask_receiver_window(self.raw) })
-    }
-
-    /// As [`Receiver::status`].
-    pub fn status(&self) -> (Result<()>, Status) {
-        receiver_status(self.raw)
-    }
-
-    /// Hands the list on or publishes the application form, and stops receiving: a wait in progress
-    /// wakes, the items left are still taken, then [`Next::Closed`]. From any thread; again gives the
-    /// same.
-    pub fn close(&self) -> Result<Closed> {
-        receiver_close(self.raw)
-    }
-}
-
-impl Drop for QueueReceiver {
-    fn drop(&mut self) {
-        // SAFETY: the receiver is alive, and no other call of it runs: nothing else refers to it.
-        unsafe { ffi::jumptask_receiver_destroy(self.raw) };
-    }
-}
-
-/// Runs a message loop on the calling thread until [`stop_message_loop`]: for programs that have none.
-/// Gives the exit code.
-pub fn run_message_loop() -> i32 {
-    // SAFETY: no arguments.
-    unsafe { ffi::jumptask_run_message_loop() }
-}
-
-/// Stops the message loop of the calling thread (as from the receiver's closure) with `exit_code`.
-pub fn stop_message_loop(exit_code: i32) -> Result<()> {
-    stop_thread_message_loop(0, exit_code)
-}
-
-/// Stops the message loop of the thread `thread_id` with `exit_code`; an error when the thread has no
-/// message queue.
-pub fn stop_thread_message_loop(thread_id: u32, exit_code: i32) -> Result<()> {
-    // SAFETY: plain values.
-    checked(|error| unsafe { ffi::jumptask_stop_message_loop(thread_id, exit_code, error) })
-}
+mod receiver;
+pub use receiver::{
+    run_message_loop, stop_message_loop, stop_thread_message_loop, Closed, Next, QueueReceiver, Receiver,
+    ReceiverOptions, SecondStart, Status,
+};
 
 // ---- A start of the application -----------------------------------------------------------------
 
 /// The task of a command line in the application form's "--jump-task=N".
 #[derive(Clone, Copy, Debug, PartialEq, Eq)]
 pub struct StartupTask {
-    /// None, one (`StartupKind::GIVEN`), or malformed.
+    /// None, one (`StartupKind::Given`), or malformed.
     pub kind: StartupKind,
-    /// The task, for `StartupKind::GIVEN`.
+    /// The task, for `StartupKind::Given`.
     pub task_number: u32,
-    /// What is wrong, for `StartupKind::MALFORMED`.
+    /// What is wrong, for `StartupKind::Malformed`.
     pub fault: StartupFault,
 }
 
 /// Reads the task of `command_line` (`None`: the process's own), split as the platform splits it.
 pub fn read_startup_task(command_line: Option<&OsStr>) -> Result<StartupTask> {
     let line = optional_wide(command_line)?;
-    let mut task = StartupTask { kind: StartupKind::NONE, task_number: 0, fault: StartupFault::NONE };
+    let (mut kind, mut task_number, mut fault) = (0, 0, 0);
     // SAFETY: the text and the fields outlive the call.
     checked(|error| unsafe {
-        ffi::jumptask_read_startup_task(
-            pointer(&line),
-            &mut task.kind.0,
-            &mut task.task_number,
-            &mut task.fault.0,
-            error,
-        )
+        ffi::jumptask_read_startup_task(pointer(&line), &mut kind, &mut task_number, &mut fault, error)
     })?;
-    Ok(task)
+    Ok(StartupTask { kind: StartupKind::from_value(kind), task_number, fault: StartupFault::from_value(fault) })
 }
 
 /// This instance's mark, which later starts look for: keep it for the life of the process (dropping
@@ -1491,6 +1037,11 @@ pub struct Startup {
     pub other_instance_running: bool,
     /// The instance that took the task.
     pub other_process: u32,
+    /// How the whole command line fared ([`hand_over_startup`]; `NotTried` for a task's start).
+    pub second_start: SecondStartOutcome,
+    /// What went wrong on the way while the action still says what to do (an ID refused, a mark not
+    /// made): follow the action whatever this says.
+    pub problem: Option<Error>,
     /// This instance's mark: keep it.
     pub mark: InstanceMark,
 }
@@ -1517,18 +1068,143 @@ pub fn hand_over_startup_task(
         second_start: 0,
     };
     let wait = wait.map_or(0, |wait| milliseconds(wait).max(1));
-    // SAFETY: the texts and the record outlive the call.
-    checked(|error| unsafe {
-        ffi::jumptask_hand_over_startup_task(id.as_ptr(), pointer(&line), wait, &mut record, error)
-    })?;
+    let mut problem = error_record();
+    // SAFETY: the texts and the records outlive the call.
+    let result =
+        unsafe { ffi::jumptask_hand_over_startup_task(id.as_ptr(), pointer(&line), wait, &mut record, &mut problem) };
+    decided(result, &record, &mut problem)
+}
+
+/// A start the DLL decided on (`OK`, or `FAILED` with what went wrong on the way, its error record
+/// naming the step) as a Startup; any other result decided nothing.
+fn decided(
+    result: ffi::jumptask_result,
+    record: &ffi::jumptask_startup,
+    problem: &mut ffi::jumptask_error,
+) -> Result<Startup> {
+    if result != Code::Ok.value() && result != Code::Failed.value() {
+        problem.result = result;
+        return Err(Error::from_record(problem));
+    }
+    let problem = if problem.step == Step::None.value() {
+        None
+    } else {
+        problem.result = Code::Failed.value();
+        Some(Error::from_record(problem))
+    };
     Ok(Startup {
-        action: StartupAction(record.action),
+        action: StartupAction::from_value(record.action),
         task_number: record.task_number,
-        fault: StartupFault(record.fault),
+        fault: StartupFault::from_value(record.fault),
         other_instance_running: record.other_instance_running != 0,
         other_process: record.other_process,
+        second_start: SecondStartOutcome::from_value(record.second_start),
+        problem,
         mark: InstanceMark(record.mark),
     })
+}
+
+/// What [`hand_over_startup`] hands over besides the command line, and how long it waits.
+#[derive(Clone, Debug, Default, PartialEq, Eq)]
+pub struct StartupOptions {
+    /// The command line (`None`: the process's own).
+    pub command_line: Option<OsString>,
+    /// The working directory (`None`: the process's current directory).
+    pub working_directory: Option<OsString>,
+    /// Bytes of the application's own for the running instance, at most 65536.
+    pub data: Vec<u8>,
+    /// How long to wait for an instance that is still starting (`None`: 10 seconds).
+    pub wait: Option<Duration>,
+}
+
+/// The one call at the very start of a single-instance application: a start with a task does what
+/// [`hand_over_startup_task`] does; any other hands the running instance its whole command line,
+/// working directory and data. `HandedOver`: end this process; `Run` otherwise, and
+/// [`Startup::second_start`] says why. An error for data over 65536 bytes or a text holding U+0000.
+pub fn hand_over_startup(app_user_model_id: impl AsRef<OsStr>, options: &StartupOptions) -> Result<Startup> {
+    let id = wide(app_user_model_id.as_ref())?;
+    let line = optional_wide(options.command_line.as_deref())?;
+    let folder = optional_wide(options.working_directory.as_deref())?;
+    let record = ffi::jumptask_startup_options {
+        version: constants::STARTUP_OPTIONS_VERSION,
+        command_line: pointer(&line),
+        working_directory: pointer(&folder),
+        data: if options.data.is_empty() { ptr::null() } else { options.data.as_ptr().cast() },
+        data_size: options.data.len(),
+        wait_milliseconds: options.wait.map_or(0, |wait| milliseconds(wait).max(1)),
+    };
+    let mut startup = ffi::jumptask_startup {
+        version: constants::STARTUP_VERSION,
+        action: 0,
+        task_number: 0,
+        fault: 0,
+        other_instance_running: 0,
+        other_process: 0,
+        mark: ptr::null_mut(),
+        second_start: 0,
+    };
+    let mut problem = error_record();
+    // SAFETY: the texts, the data and the records outlive the call.
+    let result = unsafe { ffi::jumptask_hand_over_startup(id.as_ptr(), &record, &mut startup, &mut problem) };
+    decided(result, &startup, &mut problem)
+}
+
+// ---- File types ---------------------------------------------------------------------------------
+
+/// A file type registered for the current user, under `HKEY_CURRENT_USER\Software\Classes`: the shell
+/// keeps a file in the application's Recent, and takes a file item in its list, only for a type the
+/// application is registered for.
+#[derive(Clone, Debug, Default, PartialEq, Eq)]
+pub struct FileType {
+    /// With its dot: ".proj".
+    pub extension: OsString,
+    /// "Vendor.App.proj".
+    pub prog_id: OsString,
+    /// "Example project".
+    pub type_name: OsString,
+    /// The ID the application runs and publishes its list with.
+    pub app_user_model_id: Option<OsString>,
+    /// Default: the process's executable.
+    pub application_path: Option<PathBuf>,
+    /// Take the extension over when another ProgID holds it (otherwise `Step::ForeignFileType`).
+    pub take_over: bool,
+}
+
+fn apply_file_type(
+    file_type: &FileType,
+    call: unsafe extern "system" fn(*const ffi::jumptask_file_type, *mut usize, *mut ffi::jumptask_error) -> i32,
+) -> Result<usize> {
+    let extension = wide(&file_type.extension)?;
+    let prog_id = wide(&file_type.prog_id)?;
+    let type_name = wide(&file_type.type_name)?;
+    let id = optional_wide(file_type.app_user_model_id.as_deref())?;
+    let application = optional_wide(file_type.application_path.as_deref().map(Path::as_os_str))?;
+    let record = ffi::jumptask_file_type {
+        version: constants::FILE_TYPE_VERSION,
+        extension: extension.as_ptr(),
+        prog_id: prog_id.as_ptr(),
+        type_name: type_name.as_ptr(),
+        app_user_model_id: pointer(&id),
+        application_path: pointer(&application),
+        flags: if file_type.take_over { constants::FILE_TYPE_TAKE_OVER } else { 0 },
+    };
+    let mut changed = 0;
+    // SAFETY: the texts and the record outlive the call.
+    checked(|error| unsafe { call(&record, &mut changed, error) })?;
+    Ok(changed)
+}
+
+/// Writes the registration, leaving alone what is already as it should be: the number of values
+/// written, 0 on a second run. An extension another ProgID holds is refused (`Step::ForeignFileType`),
+/// unless `take_over`; a bad field is `Step::CheckRegistration`.
+pub fn register_file_type(file_type: &FileType) -> Result<usize> {
+    apply_file_type(file_type, ffi::jumptask_register_file_type)
+}
+
+/// Removes exactly what registering writes, each value only while it holds what registering wrote:
+/// the number of values removed.
+pub fn unregister_file_type(file_type: &FileType) -> Result<usize> {
+    apply_file_type(file_type, ffi::jumptask_unregister_file_type)
 }
 
 /// A path beside the running executable: where the relay and the DLL ship.
@@ -1541,6 +1217,52 @@ mod tests {
     use super::*;
 
     #[test]
+    fn the_generated_texts_are_the_dlls() {
+        for value in (0..=120).chain([u32::MAX]) {
+            let step = Step::from_value(value);
+            // SAFETY: the DLL gives a static text, or null.
+            assert_eq!(step.text(), unsafe { static_text(ffi::jumptask_step_name(value)) }, "{step:?}");
+        }
+        for value in -2..=12 {
+            let code = Code::from_value(value);
+            // SAFETY: as above.
+            assert_eq!(code.text(), unsafe { static_text(ffi::jumptask_result_name(value)) }, "{code:?}");
+        }
+        assert_eq!(version(), INTERFACE_VERSION);
+    }
+
+    #[test]
+    fn every_value_comes_back_as_its_variant_and_its_number() {
+        // (the variant's number, its text, the number it is the variant of)
+        let rows: [(u32, &str, u32); 6] = [
+            (Step::SetAppId.value(), Step::SetAppId.text(), 8),
+            (Step::ForeignFileType.value(), Step::ForeignFileType.text(), 105),
+            (StartupAction::HandedOver.value(), StartupAction::HandedOver.text(), 2),
+            (SecondStartOutcome::Declined.value(), SecondStartOutcome::Declined.text(), 4),
+            (ReceivedKind::SecondStart.value(), ReceivedKind::SecondStart.text(), 1),
+            (HandOver::NothingToPublish.value(), HandOver::NothingToPublish.text(), 3),
+        ];
+        let texts = [
+            "SetAppID",
+            "another application's file type",
+            "handed over: end this process",
+            "the running instance refused or declined it",
+            "a second start",
+            "nothing to publish",
+        ];
+        for ((value, text, wanted), wanted_text) in rows.into_iter().zip(texts) {
+            assert_eq!((value, text), (wanted, wanted_text));
+        }
+        assert_eq!(StartupAction::from_value(2), StartupAction::HandedOver);
+        assert_eq!(Step::from_value(8).to_string(), "SetAppID");
+        assert_eq!(Step::from_value(47), Step::Unknown(47));
+        assert_eq!(Step::Unknown(47).value(), 47);
+        assert_eq!(Step::Unknown(47).to_string(), "");
+        assert_eq!(Code::from_value(-3), Code::Unknown(-3));
+        assert_eq!(Code::from_value(7), Code::Failed);
+    }
+
+    #[test]
     fn records_are_laid_out_as_the_header_says() {
         assert_eq!(layout_faults(), Vec::<String>::new());
     }
@@ -1548,8 +1270,8 @@ mod tests {
     #[test]
     fn an_error_record_reads_back_whole_and_its_text_names_the_step() {
         let mut record = error_record();
-        record.result = Code::FAILED.0;
-        record.step = Step::CHECK_RELAY_PATH.0;
+        record.result = Code::Failed.value();
+        record.step = Step::CheckRelayPath.value();
         record.hresult = 0x8007_0002_u32 as i32;
         record.category = TASKS_CATEGORY;
         record.item = 2;
@@ -1557,8 +1279,8 @@ mod tests {
         record.path[..path.len()].copy_from_slice(&path);
         record.path_length = path.len();
         let error = Error::from_record(&record);
-        assert_eq!(error.code(), Code::FAILED);
-        assert_eq!(error.step(), Step::CHECK_RELAY_PATH);
+        assert_eq!(error.code(), Code::Failed);
+        assert_eq!(error.step(), Step::CheckRelayPath);
         assert_eq!(error.category(), Some(TASKS_CATEGORY));
         assert_eq!(error.item(), Some(2));
         assert_eq!(error.path(), Some(OsStr::new("C:\\no\\relay.exe")));
@@ -1571,7 +1293,7 @@ mod tests {
     #[test]
     fn a_path_longer_than_the_record_holds_is_cut_to_its_room() {
         let mut record = error_record();
-        record.result = Code::FAILED.0;
+        record.result = Code::Failed.value();
         record.path = [u16::from(b'a'); constants::ERROR_PATH_CAPACITY];
         record.path[constants::ERROR_PATH_CAPACITY - 1] = 0;
         record.path_length = 1000;

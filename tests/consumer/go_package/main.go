@@ -7,6 +7,10 @@
 //
 //	go_package_consumer.exe                 the checks; "go package consumer: ok" and status 0 when all held
 //	go_package_consumer.exe bench ROUNDS    relay start to task out of the channel, ROUNDS times: the median
+//	go_package_consumer.exe listen COUNT    for a timing tool that starts the relays itself: prints
+//	                                        "argument -JMPTASK:0$<window>", then "callback received at
+//	                                        <microseconds since 1970> task <n>" as each of COUNT tasks
+//	                                        comes out of the channel (the system's clock)
 //	go_package_consumer.exe --jump-task=N   (started by the checks) hands task N over to the first instance
 //
 // Status 1 when a check failed, 2 for arguments it does not take.
@@ -55,11 +59,11 @@ func relay(task uint32, window uintptr) error {
 	return exec.Command(beside("jumptask-relay.exe"), argument).Run()
 }
 
-// The next task from the channel, or false after `limit`.
-func next(tasks <-chan uint32, limit time.Duration) (uint32, bool) {
+// The next task from the channel, or false after `limit` or for anything but a task.
+func next(items <-chan jumptask.Received, limit time.Duration) (uint32, bool) {
 	select {
-	case task, open := <-tasks:
-		return task, open
+	case item, open := <-items:
+		return item.Task, open && item.Kind == jumptask.ReceivedTask
 	case <-time.After(limit):
 		return 0, false
 	}
@@ -72,22 +76,13 @@ func checkFailure(err error, what string, step jumptask.Step, hresult uint32) {
 		check(false, "%s: not a *jumptask.Error: %v", what, err)
 		return
 	}
-	check(failure.Step == step, "%s: step %d, not %d (%v)", what, failure.Step, step, err)
+	check(failure.Step == step, "%s: %v, not %v (%v)", what, failure.Step, step, err)
 	check(failure.HRESULT == hresult, "%s: 0x%08X, not 0x%08X (%v)", what, failure.HRESULT, hresult, err)
 	check(errors.Is(err, &jumptask.Error{Step: step}), "%s: errors.Is does not match its step", what)
-	check(strings.Contains(err.Error(), jumptask.StepName(step)), "%s: %q does not name %q", what, err.Error(),
-		jumptask.StepName(step))
+	check(strings.Contains(err.Error(), step.Text()), "%s: %q does not name %q", what, err.Error(), step.Text())
 }
 
 func checks() {
-	for step, name := range jumptask.StepNames() {
-		check(jumptask.StepName(step) == name, "step %d is %q in Go, %q in the DLL", step, name, jumptask.StepName(step))
-	}
-	for result, name := range jumptask.ResultNames() {
-		check(jumptask.ResultName(result) == name, "result %d is %q in Go, %q in the DLL", result, name,
-			jumptask.ResultName(result))
-	}
-
 	// The first instance: no task on its command line; its mark kept until it ends.
 	startup, err := jumptask.HandOverStartupTask(applicationID, "app.exe", 0)
 	check(err == nil && startup.Action == jumptask.StartupRun, "the first start: %v %+v", err, startup)
@@ -116,17 +111,17 @@ func checks() {
 	_, err = jumptask.Publish(list, jumptask.FormRelay, window)
 	checkFailure(err, "Publish", jumptask.StepSetAppID, 0x80004001)
 
-	// Nothing yet: a take gives ErrNoTask at once, a wait at its time-out.
+	// Nothing yet: a take gives ErrNoneWaiting at once, a wait at its time-out.
 	_, err = receiver.Take()
-	check(errors.Is(err, jumptask.ErrNoTask), "a take with nothing waiting: %v", err)
+	check(errors.Is(err, jumptask.ErrNoneWaiting), "a take with nothing waiting: %v", err)
 	start := time.Now()
 	_, err = receiver.Wait(100 * time.Millisecond)
 	waited := time.Since(start)
-	check(errors.Is(err, jumptask.ErrNoTask) && waited >= 80*time.Millisecond && waited < time.Second,
+	check(errors.Is(err, jumptask.ErrNoneWaiting) && waited >= 80*time.Millisecond && waited < time.Second,
 		"a wait of 100 ms with nothing waiting: %v after %v", err, waited)
 
 	// Three tasks by the relay, in order, through the channel.
-	tasks := receiver.Tasks()
+	tasks := receiver.Items()
 	sent := []uint32{3, 0, 4294967294}
 	for _, task := range sent {
 		check(relay(task, window) == nil, "the relay for task %d did not end well", task)
@@ -156,7 +151,7 @@ func checks() {
 	check(errors.As(err, &failure) && failure.Step == jumptask.StepFormatArgument && failure.Item == 0,
 		"an item of task 4294967295: %v", err)
 	read, err := jumptask.ReadStartupTask("app.exe --jump-task=4294967295")
-	check(err == nil && read.Malformed && read.Fault == jumptask.FaultOutOfRange, "--jump-task=4294967295: %+v %v",
+	check(err == nil && read.Kind == jumptask.StartupTaskMalformed && read.Fault == jumptask.FaultOutOfRange, "--jump-task=4294967295: %+v %v",
 		read, err)
 	_, err = jumptask.NewReceiver(jumptask.ReceiverOptions{AppUserModelID: applicationID})
 	checkFailure(err, "a second receiver", jumptask.StepAlreadyInProcess, 0x800700B7)
@@ -166,7 +161,7 @@ func checks() {
 	// Closing ends the channel; the receiver says so from then on.
 	closed, err := receiver.Close()
 	// No other instance takes the list: the application form is published, and fails as Wine's stub does.
-	check(closed.HandOver == jumptask.HandOverApplicationForm, "Close handed the list over as %d", closed.HandOver)
+	check(closed.HandOver == jumptask.HandOverApplicationForm, "Close handed the list over as %v", closed.HandOver)
 	checkFailure(err, "Close's application form", jumptask.StepSetAppID, 0x80004001)
 	again, errAgain := receiver.Close()
 	check(again == closed && errAgain == err, "closing again gives another result: %+v %v", again, errAgain)
@@ -195,7 +190,7 @@ func bench(rounds int) int {
 		return 1
 	}
 	defer receiver.Close()
-	tasks := receiver.Tasks()
+	tasks := receiver.Items()
 	argument, _ := jumptask.FormatArgument(5, receiver.Window())
 	times := make([]float64, 0, rounds)
 	for round := 0; round <= rounds; round++ { // round 0 warms up
@@ -221,6 +216,28 @@ func bench(rounds int) int {
 	return 0
 }
 
+// Prints the argument for the receiver's window, then the time each task comes out of the channel.
+func listen(count int) int {
+	receiver, err := jumptask.NewReceiver(jumptask.ReceiverOptions{AppUserModelID: applicationID + ".Listen"})
+	if err != nil {
+		fmt.Println("go package consumer:", err)
+		return 1
+	}
+	defer receiver.Close()
+	argument, err := jumptask.FormatArgument(0, receiver.Window())
+	if err != nil {
+		fmt.Println("go package consumer:", err)
+		return 1
+	}
+	fmt.Println("argument", argument)
+	items := receiver.Items()
+	for left := count; left > 0; left-- {
+		item := <-items
+		fmt.Printf("callback received at %d task %d\n", time.Now().UnixMicro(), item.Task)
+	}
+	return 0
+}
+
 func main() {
 	switch {
 	case len(os.Args) == 1:
@@ -231,6 +248,13 @@ func main() {
 		fmt.Println("go package consumer: ok")
 	case len(os.Args) == 2 && strings.HasPrefix(os.Args[1], "--jump-task="):
 		os.Exit(handOver())
+	case len(os.Args) == 3 && os.Args[1] == "listen":
+		count, err := strconv.Atoi(os.Args[2])
+		if err != nil || count < 1 {
+			fmt.Println("go package consumer: listen COUNT: a positive whole number")
+			os.Exit(2)
+		}
+		os.Exit(listen(count))
 	case len(os.Args) == 3 && os.Args[1] == "bench":
 		rounds, err := strconv.Atoi(os.Args[2])
 		if err != nil || rounds < 1 {
@@ -239,7 +263,7 @@ func main() {
 		}
 		os.Exit(bench(rounds))
 	default:
-		fmt.Println("go package consumer: usage: go_package_consumer.exe [bench ROUNDS | --jump-task=N]")
+		fmt.Println("go package consumer: usage: go_package_consumer.exe [bench ROUNDS | listen COUNT | --jump-task=N]")
 		os.Exit(2)
 	}
 }

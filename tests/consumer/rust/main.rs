@@ -71,10 +71,33 @@ fn relay_path() -> PathBuf {
     jumptask::beside_executable("jumptask-relay.exe").expect("the executable's folder")
 }
 
+/// The second start without a task: hands its whole command line, directory and bytes over.
+fn hand_over_start() -> ExitCode {
+    let options = jumptask::StartupOptions {
+        command_line: Some("app.exe \"notes 1.txt\"".into()),
+        working_directory: Some("C:\\".into()),
+        data: vec![0, 1, 255],
+        wait: Some(Duration::from_secs(20)),
+    };
+    match jumptask::hand_over_startup(APP_ID, &options) {
+        Ok(startup)
+            if startup.action == StartupAction::HandedOver
+                && startup.second_start == jumptask::SecondStartOutcome::HandedOver
+                && startup.problem.is_none() =>
+        {
+            ExitCode::SUCCESS
+        }
+        other => {
+            println!("rust consumer: the whole start was not handed over: {other:?}");
+            ExitCode::FAILURE
+        }
+    }
+}
+
 /// The second start: hands its task to the running instance and says what happened.
 fn hand_over() -> ExitCode {
     match jumptask::hand_over_startup_task(APP_ID, None, Some(Duration::from_secs(20))) {
-        Ok(startup) if startup.action == StartupAction::HANDED_OVER => ExitCode::SUCCESS,
+        Ok(startup) if startup.action == StartupAction::HandedOver => ExitCode::SUCCESS,
         Ok(startup) => {
             println!("rust consumer: the second start did not hand over: {startup:?}");
             ExitCode::FAILURE
@@ -94,10 +117,20 @@ fn queue_receiver(checks: &mut Checks) {
         Err(error) => return checks.check(false, || format!("the queue receiver did not start: {error}")),
     };
     let second = QueueReceiver::new(&ReceiverOptions::new(APP_ID));
-    checks.check(matches!(&second, Err(error) if error.step() == Step::ALREADY_IN_PROCESS), || {
+    checks.check(matches!(&second, Err(error) if error.step() == Step::AlreadyInProcess), || {
         format!("a second queue receiver gave {:?}", second.as_ref().err())
     });
     checks.check(receiver.take() == Ok(Next::NoneWaiting), || "a task was waiting before any was sent".into());
+    // A queue receiver updates its list too, on the DLL's thread, where Wine's stub refuses it.
+    let updated = receiver.update(&List::new(vec![Item::task("Queued", 9)]).relay_path(relay_path()));
+    let waited = receiver.wait_for_publications(Some(Duration::from_secs(30)));
+    let (_, status) = receiver.status();
+    checks.check(
+        updated.is_ok()
+            && waited.is_ok()
+            && matches!(&status.publication, Some(error) if error.step() == Step::SetAppId),
+        || format!("the queue receiver's update gave {updated:?}, its wait {waited:?}, the status {status:?}"),
+    );
     checks.check(!receiver.event().is_null(), || "the queue receiver has no event".into());
     let tasks = [0, 7, 4_294_967_294];
     for task in tasks {
@@ -123,6 +156,14 @@ fn queue_receiver(checks: &mut Checks) {
     checks.check(waited == Ok(Next::Task(31)) && matches!(ended, Ok(status) if status.success()), || {
         format!("the hand-over to the queue: {waited:?}, the second start {ended:?}")
     });
+    // A second start without a task: its whole command line, directory and bytes, after that task.
+    let ended = Command::new(&here).arg("--hand-over-start").status();
+    let waited = receiver.wait(Some(Duration::from_secs(30)));
+    let good = matches!(&waited, Ok(Next::SecondStart(start)) if start.arguments == ["app.exe", "notes 1.txt"]
+        && start.working_directory == "C:\\" && start.data == [0, 1, 255] && start.process != 0);
+    checks.check(good && matches!(ended, Ok(status) if status.success()), || {
+        format!("the whole start to the queue: {waited:?}, the second start {ended:?}")
+    });
     for wait in [Duration::from_millis(20), Duration::from_micros(10)] {
         let waited = receiver.wait(Some(wait));
         checks.check(waited == Ok(Next::NoneWaiting), || format!("a wait of {wait:?} gave {waited:?}"));
@@ -140,9 +181,91 @@ fn queue_receiver(checks: &mut Checks) {
     checks.check(waited == Ok(Next::Closed) && receiver.tasks().next().is_none(), || {
         format!("a wait while another thread closed gave {waited:?}")
     });
-    checks.check(matches!(&closed, Ok(closed) if closed.hand_over == HandOver::NOTHING_TO_PUBLISH), || {
-        format!("closing from another thread gave {closed:?}")
+    checks.check(
+        matches!(&closed, Ok(closed) if closed.hand_over == HandOver::ApplicationForm
+            && matches!(&closed.problem, Some(error) if error.step() == Step::SetAppId)),
+        || {
+            format!(
+                "closing from another thread gave {closed:?}: the updated list's application form, which Wine refuses"
+            )
+        },
+    );
+}
+
+/// A value of the user's classes, as `reg` reads it; "(none)" when there is none.
+fn users_class(key: &str, name: Option<&str>) -> String {
+    let key = format!("HKCU\\Software\\Classes\\{key}");
+    let mut command = Command::new("reg");
+    command.args(["query", &key]);
+    match name {
+        Some(name) => command.args(["/v", name]),
+        None => command.arg("/ve"),
+    };
+    let output = match command.output() {
+        Ok(output) if output.status.success() => String::from_utf8_lossy(&output.stdout).into_owned(),
+        _ => return "(none)".into(),
+    };
+    output
+        .lines()
+        .find_map(|line| line.split_once("REG_SZ").map(|(_, value)| value.trim().to_owned()))
+        .unwrap_or_else(|| "(none)".into())
+}
+
+/// File types written field by field and removed exactly; Recent; a start whose ID is refused.
+fn files(checks: &mut Checks) {
+    let program = std::env::current_exe().expect("this program's path");
+    let extension = format!(".jtrust{}", std::process::id());
+    let file_type = jumptask::FileType {
+        extension: extension.clone().into(),
+        prog_id: format!("JumpTask.Test.Rust{extension}").into(),
+        type_name: "Rust test file".into(),
+        app_user_model_id: Some(APP_ID.into()),
+        application_path: Some(program.clone()),
+        take_over: false,
+    };
+    let prog_id = file_type.prog_id.to_string_lossy().into_owned();
+    let registered = jumptask::register_file_type(&file_type);
+    checks.check(registered == Ok(5), || format!("registering gave {registered:?}"));
+    for (key, name, wanted) in [
+        (extension.as_str(), None, prog_id.as_str()),
+        (prog_id.as_str(), None, "Rust test file"),
+        (prog_id.as_str(), Some("AppUserModelID"), APP_ID),
+    ] {
+        let got = users_class(key, name);
+        checks.check(got == wanted, || format!("{key} {name:?} is {got:?}, not {wanted:?}"));
+    }
+    checks.check(jumptask::register_file_type(&file_type) == Ok(0), || "a second run changed values".into());
+    let other =
+        jumptask::FileType { prog_id: format!("JumpTask.Test.RustOther{extension}").into(), ..file_type.clone() };
+    let foreign = jumptask::register_file_type(&other);
+    checks.check(matches!(&foreign, Err(error) if error.step() == Step::ForeignFileType), || {
+        format!("another ProgID's extension gave {foreign:?}")
     });
+    let taken = jumptask::register_file_type(&jumptask::FileType { take_over: true, ..other.clone() });
+    checks.check(taken.is_ok() && users_class(&extension, None) == other.prog_id.to_string_lossy(), || {
+        format!("taking over gave {taken:?}")
+    });
+    checks.check(jumptask::unregister_file_type(&file_type) == Ok(4), || "unregistering the first".into());
+    checks.check(jumptask::unregister_file_type(&other) == Ok(5), || "unregistering the other".into());
+    checks.check(users_class(&extension, None) == "(none)", || "the extension stayed".into());
+
+    let file = program.with_file_name("rust recent.txt");
+    std::fs::write(&file, "notes").expect("a file for Recent");
+    checks.check(jumptask::add_to_recent(&file, Some(OsStr::new(APP_ID))).is_ok(), || "adding to Recent".into());
+    let missing = file.with_extension("gone");
+    let refused = jumptask::add_to_recent(&missing, Some(OsStr::new(APP_ID)));
+    checks.check(
+        matches!(&refused, Err(error) if error.step() == Step::CheckFile && error.path().map(PathBuf::from) == Some(missing.clone())),
+        || format!("a missing file gave {refused:?}"),
+    );
+    let _ = std::fs::remove_file(&file);
+
+    let refused = jumptask::hand_over_startup_task("x".repeat(129), Some(OsStr::new("app.exe --jump-task=3")), None);
+    checks.check(
+        matches!(&refused, Ok(startup) if startup.action == StartupAction::RunTask && startup.task_number == 3
+            && matches!(&startup.problem, Some(error) if error.step() == Step::HandOver && error.hresult() == E_INVALIDARG)),
+        || format!("a start with a refused ID gave {refused:?}"),
+    );
 }
 
 fn main() -> ExitCode {
@@ -150,6 +273,7 @@ fn main() -> ExitCode {
     match arguments.iter().map(String::as_str).collect::<Vec<_>>()[..] {
         [] => {}
         ["--hand-over", task] if task.starts_with("--jump-task=") => return hand_over(),
+        ["--hand-over-start"] => return hand_over_start(),
         _ => {
             println!("rust consumer: usage: rust_consumer.exe (no arguments)");
             return ExitCode::from(2);
@@ -168,7 +292,7 @@ fn main() -> ExitCode {
             return ExitCode::FAILURE;
         }
     };
-    checks.check(startup.action == StartupAction::RUN && !startup.other_instance_running, || {
+    checks.check(startup.action == StartupAction::Run && !startup.other_instance_running, || {
         format!("the first start says {startup:?}")
     });
 
@@ -192,7 +316,7 @@ fn main() -> ExitCode {
 
     // A second receiver in the process is refused, and names its step.
     let second = Receiver::new(&options, |_| {});
-    checks.check(matches!(&second, Err(error) if error.step() == Step::ALREADY_IN_PROCESS), || {
+    checks.check(matches!(&second, Err(error) if error.step() == Step::AlreadyInProcess), || {
         format!("a second receiver gave {:?}", second.as_ref().err())
     });
 
@@ -244,8 +368,8 @@ fn main() -> ExitCode {
     .category(jumptask::Category::recent())
     .app_user_model_id(APP_ID)
     .relay_path(relay_path());
-    let published = jumptask::publish_list(&list, Form::RELAY, Some(window));
-    checks.expect_error("publishing", &published, Code::FAILED, Step::SET_APP_ID, E_NOTIMPL);
+    let published = jumptask::publish_list(&list, Form::Relay, Some(window));
+    checks.expect_error("publishing", &published, Code::Failed, Step::SetAppId, E_NOTIMPL);
     if let Err(error) = &published {
         checks
             .check(error.to_string().starts_with("SetAppID failed: 0x80004001"), || format!("the error says {error}"));
@@ -254,13 +378,13 @@ fn main() -> ExitCode {
 
     // The start's task, read from command lines.
     for (line, kind, task, fault) in [
-        ("app.exe --jump-task=12", StartupKind::GIVEN, 12, StartupFault::NONE),
-        ("app.exe", StartupKind::NONE, 0, StartupFault::NONE),
-        ("app.exe --jump-task=4294967295", StartupKind::MALFORMED, 0, StartupFault::OUT_OF_RANGE),
-        ("app.exe --jump-task=1 --jump-task=2", StartupKind::MALFORMED, 0, StartupFault::SEVERAL_TASKS),
+        ("app.exe --jump-task=12", StartupKind::Given, 12, StartupFault::None),
+        ("app.exe", StartupKind::None, 0, StartupFault::None),
+        ("app.exe --jump-task=4294967295", StartupKind::Malformed, 0, StartupFault::OutOfRange),
+        ("app.exe --jump-task=1 --jump-task=2", StartupKind::Malformed, 0, StartupFault::SeveralTasks),
     ] {
         let read = jumptask::read_startup_task(Some(OsStr::new(line)));
-        let good = matches!(read, Ok(got) if got.kind == kind && got.fault == fault && (kind != StartupKind::GIVEN || got.task_number == task));
+        let good = matches!(read, Ok(got) if got.kind == kind && got.fault == fault && (kind != StartupKind::Given || got.task_number == task));
         checks.check(good, || format!("{line:?} reads as {read:?}"));
     }
 
@@ -270,14 +394,14 @@ fn main() -> ExitCode {
         (
             "a missing relay",
             List::new(vec![Item::task("Task", 1)]).relay_path(&missing),
-            Step::CHECK_RELAY_PATH,
+            Step::CheckRelayPath,
             None,
             None,
         ),
         (
             "a task number out of range in the Tasks",
             List::new(vec![Item::task("Task", 1), Item::task("No task", NO_TASK)]).relay_path(relay_path()),
-            Step::FORMAT_ARGUMENT,
+            Step::FormatArgument,
             Some(TASKS_CATEGORY),
             Some(1),
         ),
@@ -286,17 +410,17 @@ fn main() -> ExitCode {
             List::new(vec![Item::task("Task", 1)])
                 .category(jumptask::Category::custom("Projects", vec![Item::task("No task", NO_TASK)]))
                 .relay_path(relay_path()),
-            Step::FORMAT_ARGUMENT,
+            Step::FormatArgument,
             Some(0),
             Some(0),
         ),
     ];
     for (what, list, step, category, item) in bad_lists {
-        let published = jumptask::publish_list(&list, Form::RELAY, Some(window));
-        let good = matches!(&published, Err(error) if error.code() == Code::FAILED && error.step() == step
+        let published = jumptask::publish_list(&list, Form::Relay, Some(window));
+        let good = matches!(&published, Err(error) if error.code() == Code::Failed && error.step() == step
             && error.category() == category && error.item() == item);
         checks.check(good, || format!("{what}: wanted {step} at {category:?} {item:?}, got {published:?}"));
-        if step == Step::CHECK_RELAY_PATH {
+        if step == Step::CheckRelayPath {
             let named = published.as_ref().err().and_then(Error::path).map(PathBuf::from);
             checks.check(named.as_ref() == Some(&missing), || format!("{what}: the error names {named:?}"));
         }
@@ -304,34 +428,34 @@ fn main() -> ExitCode {
     checks.expect_error(
         "the argument for no task",
         &jumptask::format_argument(NO_TASK, window),
-        Code::INVALID_ARGUMENT,
-        Step::CHECK_ARGUMENTS,
+        Code::InvalidArgument,
+        Step::CheckArguments,
         E_INVALIDARG,
     );
     checks.expect_error(
         "the start-up argument for no task",
         &jumptask::format_startup_argument(NO_TASK),
-        Code::INVALID_ARGUMENT,
-        Step::CHECK_ARGUMENTS,
+        Code::InvalidArgument,
+        Step::CheckArguments,
         E_INVALIDARG,
     );
     checks.expect_error(
         "an ID holding a 0",
         &jumptask::delete_list(Some(OsStr::new("JumpTaskRelay\0Other"))),
-        Code::INVALID_ARGUMENT,
-        Step::CHECK_ARGUMENTS,
+        Code::InvalidArgument,
+        Step::CheckArguments,
         E_INVALIDARG,
     );
     let long_id = "x".repeat(jumptask::LONGEST_TEXT + 1);
     let too_long = jumptask::delete_list(Some(OsStr::new(&long_id)));
-    checks.check(matches!(&too_long, Err(error) if error.code() == Code::TEXT_TOO_LONG), || {
+    checks.check(matches!(&too_long, Err(error) if error.code() == Code::TextTooLong), || {
         format!("an ID of {} code units gave {too_long:?}", long_id.len())
     });
 
     // A list given to the running receiver: refused at once when a check fails, otherwise published
     // on the receiver's own thread, where Wine's stub refuses it at SetAppID as above.
     let refused = receiver.update(&List::new(vec![Item::task("No task", NO_TASK)]).relay_path(relay_path()));
-    checks.check(matches!(&refused, Err(error) if error.step() == Step::FORMAT_ARGUMENT), || {
+    checks.check(matches!(&refused, Err(error) if error.step() == Step::FormatArgument), || {
         format!("an update with no task number gave {refused:?}")
     });
     let updated = receiver.update(&List::new(vec![Item::task("Updated", 8)]).relay_path(relay_path()));
@@ -340,15 +464,20 @@ fn main() -> ExitCode {
     checks.check(
         updated.is_ok()
             && waited.is_ok()
-            && matches!(&status.publication, Some(error) if error.step() == Step::SET_APP_ID && error.hresult() == E_NOTIMPL),
+            && matches!(&status.publication, Some(error) if error.step() == Step::SetAppId && error.hresult() == E_NOTIMPL),
         || format!("the update gave {updated:?}, its wait {waited:?}, the status {status:?}"),
     );
 
     // Closing: the updated list's application form, which Wine refuses as it refused the relay form.
     let closed = receiver.close();
-    checks.check(matches!(&closed, Err(error) if error.step() == Step::SET_APP_ID), || {
-        format!("closing gave {closed:?}")
-    });
+    checks.check(
+        matches!(&closed, Ok(closed) if closed.hand_over == HandOver::ApplicationForm
+            && matches!(&closed.problem, Some(error) if error.step() == Step::SetAppId && error.hresult() == E_NOTIMPL)),
+        || format!("closing gave {closed:?}"),
+    );
+    checks.check(receiver.close() == closed, || "closing again gave another result".into());
+
+    files(&mut checks);
     drop(receiver);
     queue_receiver(&mut checks);
     drop(startup);

@@ -1,0 +1,214 @@
+// The receiver, on Windows: the queue receiver of jumptask-owner.dll, its waits on worker threads of
+// Node's pool. One file of its own, on the internals of windows.js.
+'use strict';
+const { EventEmitter } = require('node:events');
+const { internals } = require('./windows.js');
+
+const { koffi, call, native, tables, nameOf, versions, resultCodes, receivedRecord, text, size } = internals;
+const { newError, check, JumpTaskError, textOf, millisecondsOf, listOf } = internals;
+
+// A second start the queue gave, copied out of the DLL's record: its arguments (argument 0 the program),
+// working directory and bytes. Read through a record of the same layout whose texts are strings.
+const secondStartTexts = koffi.struct('jumptask_second_start_texts', {
+  arguments: 'void *',
+  argument_count: size,
+  working_directory: text,
+  data: 'void *',
+  data_size: size,
+  process: 'uint32_t',
+});
+function secondStartOf(pointer) {
+  const start = koffi.decode(pointer, secondStartTexts);
+  const count = Number(start.argument_count);
+  const bytes = Number(start.data_size);
+  return {
+    arguments: count > 0 ? koffi.decode(start.arguments, text, count) : [],
+    workingDirectory: start.working_directory ?? '',
+    data: bytes > 0 ? Buffer.from(koffi.decode(start.data, koffi.array('uint8_t', bytes))) : Buffer.alloc(0),
+  };
+}
+
+// The wait on the worker thread has no time limit: closing the receiver wakes it.
+const waitMilliseconds = native.numbers.INFINITE;
+
+// options.list: absent, or a list object; a number, a boolean, a string or an array is a mistake that a
+// spread would turn into an empty list, published over the application's own.
+function optionalListOf(list, appUserModelId) {
+  if (list === undefined || list === null) return null;
+  if (typeof list !== 'object' || Array.isArray(list)) {
+    throw new TypeError(`jumptask: options.list must be a list object ({ tasks, categories }), not ${JSON.stringify(list)}`);
+  }
+  return listOf({ ...list, appUserModelId });
+}
+
+/**
+ * Receives the relay's tasks for this process (one receiver per process). Its waits run on a worker
+ * thread of Node's pool, so the event loop goes on; each task is emitted as 'task' (taskNumber) on the
+ * main thread, in arrival order. A wait that fails is emitted as 'error' (a JumpTaskError); 'close'
+ * once the receiver is closed and freed.
+ */
+class Receiver extends EventEmitter {
+  #handle;
+  #appUserModelId;
+  #closing = null;
+  #finished = null;
+  // The DLL calls on the pool's threads besides the wait (publications()): the receiver is freed only
+  // once none runs, or a worker thread would be handed a freed receiver.
+  #running = 0;
+  #waitEnded = false;
+
+  constructor(options) {
+    super();
+    if (!receivedRecord) throw new Error(`jumptask: ${internals.dllPath} has no task queue (jumptask_receiver_wait)`);
+    if (options === null || typeof options !== 'object') throw new TypeError('jumptask: options must be an object');
+    const appUserModelId = textOf(options.appUserModelId, 'options.appUserModelId', false);
+    const record = {
+      version: versions.RECEIVER_OPTIONS,
+      app_user_model_id: appUserModelId,
+      list: optionalListOf(options.list, appUserModelId),
+      callback: null,
+      context: 0,
+      hand_over_milliseconds: millisecondsOf(options.handOverMilliseconds, 'options.handOverMilliseconds'),
+    };
+    const receiver = [null];
+    const error = newError();
+    check(call.jumptask_receiver_create(record, receiver, error), error);
+    this.#handle = receiver[0];
+    this.#appUserModelId = appUserModelId;
+    /** The window the list's relay items name (its handle's value: give it to formatArgument or publishList). */
+    this.window = call.jumptask_receiver_window(this.#handle);
+    if (typeof options.onTask === 'function') this.on('task', options.onTask);
+    this.#finished = new Promise((resolve) => {
+      this.once('finished', resolve);
+    });
+    this.#wait();
+  }
+
+  // Waits until closing has ended the wait and every item was taken: the DLL gives those, then CLOSED.
+  #wait() {
+    const received = { version: versions.RECEIVED };
+    const error = newError();
+    call.jumptask_receiver_wait.async(this.#handle, waitMilliseconds, received, error, (failure, result) => {
+      if (failure) {
+        this.emit('error', failure);
+        return this.#finish();
+      }
+      if (result === resultCodes.CLOSED) return this.#finish();
+      if (result === resultCodes.OK) {
+        // The next wait first, so that a listener that throws loses no later task.
+        setImmediate(() => this.#wait());
+        // A second start's record is the DLL's until the next wait: read whole before it (above, the
+        // next wait is only scheduled). A kind a later DLL adds is neither: skipped.
+        if (received.kind === tables.RECEIVED_KINDS.byName.task) this.emit('task', received.task_number, 'task');
+        else if (received.kind === tables.RECEIVED_KINDS.byName.secondStart && received.second_start) {
+          this.emit('secondStart', secondStartOf(received.second_start));
+        }
+        return undefined;
+      }
+      if (result === resultCodes.NONE_WAITING) return this.#wait();
+      // A wait the DLL refused would be refused again: the receiver ends.
+      const reported = new JumpTaskError(error);
+      this.#finish();
+      if (this.listenerCount('error') > 0) this.emit('error', reported);
+      return undefined;
+    });
+    return undefined;
+  }
+
+  // The wait has ended: the receiver is freed once no other call of it runs on the pool.
+  #finish() {
+    this.#waitEnded = true;
+    if (this.#running > 0 || !this.#handle) return;
+    call.jumptask_receiver_destroy(this.#handle);
+    this.#handle = null;
+    this.emit('finished');
+    this.emit('close');
+  }
+
+  /** How the receiver is doing: throws a JumpTaskError for a lost window or a stalled application. */
+  status() {
+    if (!this.#handle) throw new Error('jumptask: the receiver is closed and freed');
+    const status = { version: versions.STATUS };
+    const error = newError();
+    const result = call.jumptask_receiver_status(this.#handle, status, error);
+    const lastPublication = status.publication.result === resultCodes.OK ? null : new JumpTaskError(status.publication);
+    check(result, error);
+    return { lastPublication, waitingTasks: status.waiting_tasks, oldestWaitMilliseconds: status.oldest_wait_milliseconds };
+  }
+
+  /**
+   * Gives the receiver a new list, checked and copied whole as at creation (its appUserModelId is the
+   * receiver's), and returns at once: the DLL's publishing thread publishes it, the latest of several
+   * updates in a row only, and closing publishes it in the application form. Throws the list's
+   * refusal, or a JumpTaskError at 'checkOptions' once the receiver is closing.
+   */
+  update(list) {
+    if (!this.#handle) throw new Error('jumptask: the receiver is closed and freed');
+    // Checked before the spread, which would make an empty list of null.
+    if (list === null || typeof list !== 'object' || Array.isArray(list)) {
+      throw new TypeError('jumptask: a list must be a list object ({ tasks, categories })');
+    }
+    const record = listOf({ ...list, appUserModelId: this.#appUserModelId });
+    const error = newError();
+    check(call.jumptask_receiver_update(this.#handle, record, error), error);
+  }
+
+  /**
+   * Resolves once no publication waits or runs, the wait on a worker thread (up to `milliseconds`, 0:
+   * the DLL's 10000): to null when the last publication of the relay form succeeded, to its
+   * JumpTaskError otherwise. Rejects when publications still ran at the end of the wait. The receiver
+   * is not freed while such a wait runs.
+   */
+  publications(milliseconds = 0) {
+    if (!this.#handle || this.#waitEnded) return Promise.reject(new Error('jumptask: the receiver is closed and freed'));
+    if (!Number.isInteger(milliseconds) || milliseconds < 0 || milliseconds > 0xffffffff) {
+      return Promise.reject(new RangeError('jumptask: milliseconds must be a whole number from 0 to 4294967295'));
+    }
+    const error = newError();
+    this.#running++;
+    return new Promise((resolve, reject) => {
+      call.jumptask_receiver_wait_for_publications.async(this.#handle, milliseconds, error, (failure, result) => {
+        try {
+          if (failure) return reject(failure);
+          check(result, error);
+          return resolve(this.status().lastPublication);
+        } catch (refused) {
+          return reject(refused);
+        } finally {
+          this.#running--;
+          // After the promise's reactions, which may still use the receiver.
+          if (this.#waitEnded) setImmediate(() => this.#finish());
+        }
+      });
+    });
+  }
+
+  /**
+   * Hands the list to another running instance or publishes the application form, stops receiving, and
+   * frees the receiver once its wait has ended. Resolves to what was done: { handOver, otherProcess,
+   * problem }, problem the application form's JumpTaskError or null (what closing did is kept even when
+   * that publication fails, as under Wine, whose Jump List is a stub). Closing again gives the same.
+   */
+  close() {
+    if (this.#closing) return this.#closing;
+    if (!this.#handle) return Promise.resolve({ handOver: 'notClosed', otherProcess: 0, problem: null });
+    const closed = { version: versions.CLOSE_RESULT };
+    const error = newError();
+    const result = call.jumptask_receiver_close(this.#handle, closed, error);
+    const outcome = {
+      handOver: nameOf('HAND_OVERS', closed.hand_over),
+      otherProcess: closed.other_process,
+      problem: result === resultCodes.OK ? null : new JumpTaskError(error),
+    };
+    this.#closing = this.#finished.then(() => outcome);
+    return this.#closing;
+  }
+}
+internals.setReceiverClass(Receiver);
+
+/** Makes the receiver: new Receiver(options). */
+function createReceiver(options) {
+  return new Receiver(options);
+}
+
+module.exports = { Receiver, createReceiver };
