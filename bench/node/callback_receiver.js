@@ -3,8 +3,9 @@
 // JUMPTASK_BENCH_EVENT; its AppUserModelID is JUMPTASK_BENCH_APP_ID. It runs until it is ended. It
 // runs from a folder into which the package's tarball was installed.
 'use strict';
-const koffi = require('koffi');
 const jumptask = require('jumptask');
+// koffi's native module, as the package itself loads it: installed with the package for this platform.
+const koffi = require(process.arch === 'x64' ? '@koromix/koffi-win32-x64' : '@koromix/koffi-win32-ia32');
 
 const kernel32 = koffi.load('kernel32.dll');
 const OpenEventW = kernel32.func('__stdcall', 'OpenEventW', 'void *', ['uint32_t', 'int', 'str16']);
