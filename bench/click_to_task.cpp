@@ -13,6 +13,10 @@
 //                                          object and for a window of the application's thread: two
 //                                          rows of a Markdown table (receiving window, task, relays,
 //                                          tasks handled, relay's life median and at most, time-outs)
+//   click_to_task answer ROUNDS WORK-MS    second starts to a callback of 0 ms and of WORK-MS: how long
+//                                          after the callback returns each start ends, and its processor
+//                                          time (what waiting for the answer costs it): a Markdown table,
+//                                          and what one ask costs
 //   click_to_task serve WORK-MS [inline]   the running application (started by the two above)
 //   click_to_task --jump-task=N            the relaunch: forwards task N to the running application
 //   click_to_task open FILE                the second start: hands its command line to the running one
@@ -20,6 +24,7 @@
 #include <winsock2.h>
 
 #include "jumptask/owner.h"
+#include "jumptask/sys/second_start_send.h"
 
 #include <commctrl.h>
 #include <commdlg.h>
@@ -47,6 +52,7 @@ constexpr wchar_t handledRecord[] = L"Local\\jumptask.bench.record";
 struct Handled {
     std::int64_t time;
     volatile LONG count;
+    std::int64_t returned; // when the last callback returned
 };
 
 Handled* MapHandled() {
@@ -107,6 +113,7 @@ void Handle(std::uint32_t, void* context) noexcept {
     InterlockedIncrement(&serving.record->count);
     SetEvent(serving.handled);
     Sleep(serving.workMilliseconds);
+    serving.record->returned = Now();
 }
 
 bool HandleStart(const jumptask::SecondStart&, void* context) noexcept {
@@ -299,6 +306,85 @@ int Compare(int rounds) {
     return 0;
 }
 
+// Second starts to a running application whose callback takes 0 ms, then `workMilliseconds`: how long
+// after the callback returned each start ended (the answer's way back: the start asks every 10 ms), and
+// the start's own processor time (the Wine server's share of each ask is not in it).
+int Answer(int rounds, DWORD workMilliseconds) {
+    const HANDLE handled = CreateEventW(nullptr, FALSE, FALSE, handledEvent);
+    const Handled* record = MapHandled();
+    const std::wstring program = BesideThisProgram(L"click_to_task.exe");
+    double processor[2] = {0, 0};
+    std::printf("| the callback takes | the start ends after it returns, median | best | worst | the start's "
+                "processor time, median | rounds |\n| --- | ---: | ---: | ---: | ---: | ---: |\n");
+    for (int pass = 0; pass < 2; ++pass) {
+        const DWORD work = pass == 0 ? 0 : workMilliseconds;
+        Server server = StartServer(work, false);
+        std::vector<double> latencies;
+        std::vector<double> times;
+        for (int round = -1; round < rounds; ++round) { // round -1 warms up
+            const Process process = Start(program, L"open \"C:\\Documents\\answer.txt\"");
+            if (WaitForSingleObject(handled, 30000) != WAIT_OBJECT_0 ||
+                WaitForSingleObject(process.handle, 30000) != WAIT_OBJECT_0) {
+                std::fprintf(stderr, "click_to_task: round %d: the start did not reach the callback, or did not end\n", round);
+                return 1;
+            }
+            const std::int64_t ended = Now();
+            FILETIME created{};
+            FILETIME exited{};
+            FILETIME kernel{};
+            FILETIME user{};
+            GetProcessTimes(process.handle, &created, &exited, &kernel, &user);
+            CloseHandle(process.handle);
+            const auto ticks = [](const FILETIME& time) {
+                return static_cast<double>((static_cast<std::uint64_t>(time.dwHighDateTime) << 32) |
+                                           time.dwLowDateTime);
+            };
+            if (round >= 0) {
+                latencies.push_back(Milliseconds(ended - record->returned));
+                times.push_back((ticks(kernel) + ticks(user)) / 1e4);
+            }
+        }
+        StopServer(server);
+        processor[pass] = Median(times);
+        std::printf("| %lu ms | %.2f ms | %.2f ms | %.2f ms | %.2f ms | %d |\n",
+                    static_cast<unsigned long>(work),
+                    Median(latencies),
+                    *std::min_element(latencies.begin(), latencies.end()),
+                    *std::max_element(latencies.begin(), latencies.end()),
+                    processor[pass],
+                    rounds);
+    }
+    std::printf("\n- the start's processor time grows by %.2f ms a second of waiting (the process times Wine reports,"
+                " without the Wine server's share)\n",
+                workMilliseconds != 0 ? (processor[1] - processor[0]) * 1000.0 / workMilliseconds : 0.0);
+    // What one ask costs, asked back to back of a ticket the receiver does not know, and how many a start
+    // makes while it waits (the intervals of <jumptask/sys/second_start_send.h>).
+    Server server = StartServer(0, false);
+    const UINT ask = RegisterWindowMessageW(L"jumptask.second-start.ask");
+    constexpr int asks = 2000;
+    const std::int64_t first = Now();
+    for (int each = 0; each < asks; ++each) {
+        DWORD_PTR state = 0;
+        SendMessageTimeoutW(server.window, ask, 12345, 0, SMTO_BLOCK, 1000, &state);
+    }
+    const double perAsk = Milliseconds(Now() - first) / asks;
+    StopServer(server);
+    int made = 0;
+    DWORD interval = jumptask::secondStartAskMilliseconds;
+    for (DWORD waited = 0; waited < workMilliseconds; waited += interval) {
+        ++made;
+        interval = std::min(interval * 2, jumptask::secondStartLongestAskMilliseconds);
+    }
+    std::printf(
+        "- one ask takes %.1f µs back to back (%d asks); a start waiting %lu ms asks %d times: %.2f ms in all\n",
+        perAsk * 1000.0,
+        asks,
+        static_cast<unsigned long>(workMilliseconds),
+        made,
+        perAsk * made);
+    return 0;
+}
+
 // COUNT relays started at once; how long each lived, from its own process times.
 int Burst(std::uint32_t count, DWORD workMilliseconds) {
     const std::wstring relay = BesideThisProgram(L"jumptask-relay.exe");
@@ -365,10 +451,14 @@ int wmain(int count, wchar_t** arguments) {
     if (count == 3 && std::wcscmp(arguments[1], L"compare") == 0) {
         return Compare(static_cast<int>(std::wcstoul(arguments[2], nullptr, 10)));
     }
+    if (count == 4 && std::wcscmp(arguments[1], L"answer") == 0) {
+        return Answer(static_cast<int>(std::wcstoul(arguments[2], nullptr, 10)),
+                      std::wcstoul(arguments[3], nullptr, 10));
+    }
     if (count == 4 && std::wcscmp(arguments[1], L"burst") == 0) {
         return Burst(static_cast<std::uint32_t>(std::wcstoul(arguments[2], nullptr, 10)),
                      std::wcstoul(arguments[3], nullptr, 10));
     }
-    std::fprintf(stderr, "usage: click_to_task compare ROUNDS | burst COUNT WORK-MS\n");
+    std::fprintf(stderr, "usage: click_to_task compare ROUNDS | burst COUNT WORK-MS | answer ROUNDS WORK-MS\n");
     return 2;
 }

@@ -1,6 +1,6 @@
 // The receiver in C: its options checked and seen as the C++ ones, its status, its close; and a
 // message loop for programs that have none.
-#include "list_view.h"
+#include "receiver.h"
 
 #include "jumptask/inbox.h"
 
@@ -11,17 +11,6 @@
 
 using namespace jumptask;
 using namespace jumptask::c_layer;
-
-struct jumptask_receiver {
-    jumptask_task_callback callback = nullptr;
-    jumptask_publication_callback publicationCallback = nullptr;
-    jumptask_second_start_callback secondStart = nullptr;
-    uintptr_t context = 0;
-    int runningCallbacks = 0; // callbacks of this receiver on the stack now
-    std::optional<JumpTaskReceiver> receiver;
-    std::optional<Inbox> inbox; // instead of `receiver`, for a queue receiver (no callback)
-    HeldSecondStart held;       // a queue receiver's last second start
-};
 
 namespace {
 
@@ -136,19 +125,8 @@ jumptask_result JUMPTASK_CALL jumptask_receiver_create(const jumptask_receiver_o
         return Refuse(error, JUMPTASK_NULL_POINTER);
     }
     *receiver = nullptr;
-    if (!KnownVersion(options->version, JUMPTASK_RECEIVER_OPTIONS_VERSION)) {
-        return Refuse(error, JUMPTASK_BAD_VERSION);
-    }
-    if (options->app_user_model_id == nullptr) {
-        return Refuse(error, JUMPTASK_NULL_POINTER);
-    }
-    if (!Readable(options->app_user_model_id)) {
-        return Refuse(error, JUMPTASK_TEXT_TOO_LONG);
-    }
-    // A queue receiver's callbacks would run on the DLL's own thread: it takes none.
-    if (options->callback == nullptr && ((options->version >= 2 && options->publication_callback != nullptr) ||
-                                         (options->version >= 3 && options->second_start != nullptr))) {
-        return Refuse(error, JUMPTASK_INVALID_ARGUMENT);
+    if (const jumptask_result checked = CheckReceiverOptions(*options, error); checked != JUMPTASK_OK) {
+        return checked;
     }
     return Guarded(error, [&] {
         ListView view;
@@ -159,31 +137,16 @@ jumptask_result JUMPTASK_CALL jumptask_receiver_create(const jumptask_receiver_o
             }
         }
         auto made = std::make_unique<jumptask_receiver>();
-        made->callback = options->callback;
-        made->context = options->context;
-        // Read only from version 2 on: a version-1 record ends before it.
-        made->publicationCallback = options->version >= 2 ? options->publication_callback : nullptr;
-        ReceiverOptions cpp;
-        cpp.appUserModelId = options->app_user_model_id;
-        cpp.list = options->list != nullptr ? &view.list : nullptr;
-        cpp.callback = TaskToCallback;
-        cpp.context = made.get();
-        cpp.handOverMilliseconds = options->hand_over_milliseconds;
-        cpp.published = made->publicationCallback != nullptr ? PublicationToCallback : nullptr;
-        // Read only from version 3 on: an older record ends before it.
-        if (options->version >= 3 && options->second_start != nullptr) {
-            made->secondStart = options->second_start;
-            cpp.secondStart = SecondStartToCallback;
-        }
+        const ReceiverOptions cpp = ReceiverOptionsOf(*options, *made, options->list != nullptr ? &view : nullptr);
         if (options->callback == nullptr) {
             InboxOptions queue;
             queue.receiver = cpp;
             // A caller of an older record knows no second starts: it would take them and skip them,
             // and each such start would end as handed over. Declined, each runs as an instance of its own.
             queue.secondStarts = options->version >= 3;
-            made->inbox.emplace(queue);
+            made->inbox = &made->ownInbox.emplace(queue);
         } else {
-            made->receiver.emplace(cpp);
+            made->receiver = &made->ownReceiver.emplace(cpp);
         }
         const ReceiverStatus status = made->inbox ? made->inbox->Status() : made->receiver->Status();
         if (jumptask_receiver_window(made.get()) == nullptr) {
@@ -313,7 +276,9 @@ void JUMPTASK_CALL jumptask_receiver_destroy(jumptask_receiver* receiver) {
         // Destroyed from inside its own callback: the C++ receiver still runs the tasks it took after
         // this callback returns, through this record, which therefore stays (a few bytes, until the
         // process ends) rather than be read after it is freed.
-        receiver->receiver.reset();
+        receiver->receiver = nullptr;
+        receiver->ownReceiver.reset();
+        receiver->application.reset();
         return;
     }
     delete receiver;
@@ -346,8 +311,47 @@ jumptask_result JUMPTASK_CALL jumptask_stop_message_loop(uint32_t thread_id, int
 
 namespace jumptask::c_layer {
 
+jumptask_result CheckReceiverOptions(const jumptask_receiver_options& options, jumptask_error* error) noexcept {
+    if (!KnownVersion(options.version, JUMPTASK_RECEIVER_OPTIONS_VERSION)) {
+        return Refuse(error, JUMPTASK_BAD_VERSION);
+    }
+    if (options.app_user_model_id == nullptr) {
+        return Refuse(error, JUMPTASK_NULL_POINTER);
+    }
+    if (!Readable(options.app_user_model_id)) {
+        return Refuse(error, JUMPTASK_TEXT_TOO_LONG);
+    }
+    // A queue receiver's callbacks would run on the DLL's own thread: it takes none.
+    if (options.callback == nullptr && ((options.version >= 2 && options.publication_callback != nullptr) ||
+                                        (options.version >= 3 && options.second_start != nullptr))) {
+        return Refuse(error, JUMPTASK_INVALID_ARGUMENT);
+    }
+    return JUMPTASK_OK;
+}
+
+ReceiverOptions
+ReceiverOptionsOf(const jumptask_receiver_options& options, jumptask_receiver& made, const ListView* view) {
+    made.callback = options.callback;
+    made.context = options.context;
+    // Read only from version 2 on: a version-1 record ends before it.
+    made.publicationCallback = options.version >= 2 ? options.publication_callback : nullptr;
+    ReceiverOptions cpp;
+    cpp.appUserModelId = options.app_user_model_id;
+    cpp.list = view != nullptr ? &view->list : nullptr;
+    cpp.callback = TaskToCallback;
+    cpp.context = &made;
+    cpp.handOverMilliseconds = options.hand_over_milliseconds;
+    cpp.published = made.publicationCallback != nullptr ? PublicationToCallback : nullptr;
+    // Read only from version 3 on: an older record ends before it.
+    if (options.version >= 3 && options.second_start != nullptr) {
+        made.secondStart = options.second_start;
+        cpp.secondStart = SecondStartToCallback;
+    }
+    return cpp;
+}
+
 Inbox* InboxOf(jumptask_receiver* receiver) noexcept {
-    return receiver != nullptr && receiver->inbox ? &*receiver->inbox : nullptr;
+    return receiver != nullptr ? receiver->inbox : nullptr;
 }
 
 HeldSecondStart* HeldOf(jumptask_receiver* receiver) noexcept {

@@ -1,5 +1,5 @@
 // A start of the application in C: its task, the hand-over to a running instance, the instance mark.
-#include "c_layer.h"
+#include "startup.h"
 
 #include <cstddef>
 
@@ -46,15 +46,8 @@ std::size_t StartupSize(std::uint32_t version) noexcept {
 void Give(StartupResult& result, jumptask_startup& startup) {
     auto mark = std::make_unique<jumptask_instance>();
     mark->mark = std::move(result.mark);
-    startup.action = static_cast<std::uint32_t>(result.action);
-    startup.task_number = result.taskNumber;
-    startup.fault = static_cast<std::uint32_t>(result.fault);
-    startup.other_instance_running = result.otherInstanceRunning ? 1u : 0u;
-    startup.other_process = result.otherProcess;
+    GiveStartup(result, startup);
     startup.mark = mark.release();
-    if (startup.version >= 2) {
-        startup.second_start = static_cast<std::uint32_t>(result.secondStart);
-    }
 }
 
 } // namespace
@@ -78,23 +71,12 @@ jumptask_result JUMPTASK_CALL jumptask_hand_over_startup(const wchar_t* app_user
     if (app_user_model_id == nullptr || startup == nullptr) {
         return Refuse(error, JUMPTASK_NULL_POINTER);
     }
-    if (!KnownVersion(startup->version, JUMPTASK_STARTUP_VERSION) ||
-        (options != nullptr && !KnownVersion(options->version, JUMPTASK_STARTUP_OPTIONS_VERSION))) {
+    if (!KnownVersion(startup->version, JUMPTASK_STARTUP_VERSION)) {
         return Refuse(error, JUMPTASK_BAD_VERSION);
     }
     StartupOptions cpp;
-    if (options != nullptr) {
-        if (!Readable(options->command_line) || !Readable(options->working_directory)) {
-            return Refuse(error, JUMPTASK_TEXT_TOO_LONG);
-        }
-        if (options->data_size > longestSecondStartData || (options->data == nullptr && options->data_size != 0)) {
-            return Refuse(error, JUMPTASK_INVALID_ARGUMENT);
-        }
-        cpp.commandLine = options->command_line;
-        cpp.workingDirectory = options->working_directory;
-        cpp.data = options->data;
-        cpp.dataSize = options->data_size;
-        cpp.waitMilliseconds = options->wait_milliseconds;
+    if (const jumptask_result checked = StartupOptionsOf(options, cpp, error); checked != JUMPTASK_OK) {
+        return checked;
     }
     if (!Readable(app_user_model_id)) {
         return Refuse(error, JUMPTASK_TEXT_TOO_LONG);
@@ -133,3 +115,40 @@ void JUMPTASK_CALL jumptask_instance_release(jumptask_instance* mark) {
 }
 
 } // extern "C"
+
+namespace jumptask::c_layer {
+
+jumptask_result
+StartupOptionsOf(const jumptask_startup_options* options, StartupOptions& cpp, jumptask_error* error) noexcept {
+    if (options == nullptr) {
+        return JUMPTASK_OK;
+    }
+    if (!KnownVersion(options->version, JUMPTASK_STARTUP_OPTIONS_VERSION)) {
+        return Refuse(error, JUMPTASK_BAD_VERSION);
+    }
+    if (!Readable(options->command_line) || !Readable(options->working_directory)) {
+        return Refuse(error, JUMPTASK_TEXT_TOO_LONG);
+    }
+    if (options->data_size > longestSecondStartData || (options->data == nullptr && options->data_size != 0)) {
+        return Refuse(error, JUMPTASK_INVALID_ARGUMENT);
+    }
+    cpp.commandLine = options->command_line;
+    cpp.workingDirectory = options->working_directory;
+    cpp.data = options->data;
+    cpp.dataSize = options->data_size;
+    cpp.waitMilliseconds = options->wait_milliseconds;
+    return JUMPTASK_OK;
+}
+
+void GiveStartup(const StartupResult& result, jumptask_startup& startup) noexcept {
+    startup.action = static_cast<std::uint32_t>(result.action);
+    startup.task_number = result.taskNumber;
+    startup.fault = static_cast<std::uint32_t>(result.fault);
+    startup.other_instance_running = result.otherInstanceRunning ? 1u : 0u;
+    startup.other_process = result.otherProcess;
+    if (startup.version >= 2) {
+        startup.second_start = static_cast<std::uint32_t>(result.secondStart);
+    }
+}
+
+} // namespace jumptask::c_layer

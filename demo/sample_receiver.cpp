@@ -24,10 +24,12 @@ namespace {
 
 constexpr wchar_t defaultApplicationId[] = L"JumpTaskRelay.SampleReceiver";
 constexpr UINT giveUpMilliseconds = 60000;
+constexpr UINT_PTR giveUpTimer = 1;
 
 struct Counting {
     unsigned long wanted = 1;
     unsigned long received = 0;
+    unsigned long seen = 0; // by the give-up timer's last tick
     DWORD workMilliseconds = 0;
     HWND window = nullptr;
 };
@@ -43,6 +45,21 @@ void ReceiveTask(std::uint32_t task, void* context) noexcept {
     if (++counting.received == counting.wanted) {
         PostQuitMessage(0);
     }
+}
+
+// The give-up timer's window: a tick with no task since the last one ends the loop with status 1.
+LRESULT CALLBACK GiveUpProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* counting = reinterpret_cast<Counting*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (message != WM_TIMER || wParam != giveUpTimer || counting == nullptr) {
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+    if (counting->received == counting->seen) {
+        std::printf("no task arrived within %u seconds\n", giveUpMilliseconds / 1000);
+        std::fflush(stdout);
+        PostQuitMessage(1);
+    }
+    counting->seen = counting->received;
+    return 0;
 }
 
 // A text as UTF-8, which a console or a file shows whatever its code page.
@@ -128,24 +145,25 @@ int wmain(int count, wchar_t** arguments) {
         }
     }
 
-    // Single-instance: the command line goes to the instance that runs, if one does.
-    const jumptask::StartupResult startup = jumptask::HandOverStartup(applicationId);
-    if (startup.action == jumptask::StartupAction::handedOver) {
-        std::printf("handed over to process %lu\n", static_cast<unsigned long>(startup.otherProcess));
+    // Single-instance: the command line goes to the instance that runs, if one does; otherwise this
+    // one receives.
+    const jumptask::Application application{{.receiver = {.appUserModelId = applicationId,
+                                                          .callback = ReceiveTask,
+                                                          .context = &counting,
+                                                          .secondStart = ReceiveSecondStart}}};
+    if (application.HandedOver()) {
+        std::printf("handed over to process %lu\n", static_cast<unsigned long>(application.Startup().otherProcess));
         return 0;
     }
-    const jumptask::JumpTaskReceiver receiver{{.appUserModelId = applicationId,
-                                               .callback = ReceiveTask,
-                                               .context = &counting,
-                                               .secondStart = ReceiveSecondStart}};
-    if (!Succeeded(receiver.Status())) {
+    const jumptask::Failure& failure = application.SetupFailure();
+    counting.window = application.Receiver() != nullptr ? application.Receiver()->Window() : nullptr;
+    if (counting.window == nullptr) {
         std::fprintf(stderr,
                      "jumptask-sample-receiver: the receiver did not start (%s, 0x%08lX)\n",
-                     jumptask::StepName(receiver.Status().failure.step),
-                     static_cast<unsigned long>(receiver.Status().failure.error));
+                     jumptask::StepName(failure.step),
+                     static_cast<unsigned long>(failure.error));
         return 2;
     }
-    counting.window = receiver.Window();
 
     // The handle as the relay needs it: hexadecimal digits straight after the '$', no "0x".
     const std::optional<jumptask::JumpTaskArgument> argument = jumptask::FormatJumpTaskArgument(7, counting.window);
@@ -161,23 +179,17 @@ int wmain(int count, wchar_t** arguments) {
     }
     std::fflush(stdout);
 
-    // Gives up when no task has come for a while, so that a forgotten receiver ends by itself.
-    UINT_PTR timer = SetTimer(nullptr, 0, giveUpMilliseconds, nullptr);
-    unsigned long seen = 0;
-    MSG message;
-    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-        if (message.message == WM_TIMER && message.hwnd == nullptr && message.wParam == timer) {
-            if (counting.received == seen) {
-                std::printf("no task arrived within %u seconds\n", giveUpMilliseconds / 1000);
-                std::fflush(stdout);
-                return 1;
-            }
-            seen = counting.received;
-            continue;
-        }
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-    }
-    KillTimer(nullptr, timer);
-    return 0;
+    // Gives up when no task has come for a while, so that a forgotten receiver ends by itself: a
+    // window's timer, which the loop runs (it runs no procedure a timer message names).
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = GiveUpProcedure;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = L"jumptask.sample-receiver.give-up";
+    RegisterClassExW(&windowClass);
+    const jumptask::UniqueWindow giveUp{CreateWindowExW(
+        0, windowClass.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, windowClass.hInstance, nullptr)};
+    SetWindowLongPtrW(giveUp.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&counting));
+    SetTimer(giveUp.get(), giveUpTimer, giveUpMilliseconds, nullptr);
+    return jumptask::RunMessageLoop();
 }

@@ -2,10 +2,9 @@
 // custom category whose items are relay items too, so that "Open note 2" acts on the running window
 // instead of starting the program again. The receiver publishes the list's relay form while the
 // program runs and hands the list on as it closes: to another running instance, or, when there is
-// none, as the application form, whose items start this program with --jump-task=N.
+// none, as the application form, whose items start this program with --jump-task=N. Single-instance:
+// started again, it brings the running window forward, but for --new-process.
 #include "jumptask/owner.h"
-
-#include <shobjidl.h>
 
 #include <cstdint>
 #include <cwchar>
@@ -52,6 +51,31 @@ void RunTask(std::uint32_t task, void*) noexcept {
     SetForegroundWindow(mainWindow);
 }
 
+// Another start of the program: the running window comes forward, but a start with --new-process is
+// declined, and runs as an instance of its own.
+bool OnSecondStart(const jumptask::SecondStart& start, void*) noexcept {
+    for (const wchar_t* argument : start.arguments) {
+        if (std::wcscmp(argument, L"--new-process") == 0) {
+            return false;
+        }
+    }
+    SetForegroundWindow(mainWindow);
+    return true;
+}
+
+// A publication that failed shows in the title (under Wine always: its Jump List is a stub).
+void OnPublished(const jumptask::Publication& published, void*) noexcept {
+    if (!Succeeded(published.result)) {
+        wchar_t text[256];
+        std::swprintf(text,
+                      256,
+                      L"Jump List example: no Jump List (%hs: %ls)",
+                      jumptask::StepName(published.result.failure.step),
+                      jumptask::ErrorMessage(published.result.failure.error).c_str());
+        SetWindowTextW(mainWindow, text);
+    }
+}
+
 LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_DESTROY) {
         PostQuitMessage(0);
@@ -63,12 +87,18 @@ LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
 } // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
-    // A click while another instance runs goes to that instance.
-    const jumptask::StartupResult startup = jumptask::HandOverStartupTask(applicationId);
-    if (startup.action == jumptask::StartupAction::handedOver) {
+    // First of all: a click or another start while an instance runs goes to that instance, and this
+    // process ends. The task of a click while the program was closed comes from the loop below, once
+    // the window exists.
+    const jumptask::JumpList list{.tasks = tasks, .categories = categories};
+    const jumptask::Application application{{.receiver = {.appUserModelId = applicationId,
+                                                          .list = &list,
+                                                          .callback = RunTask,
+                                                          .published = OnPublished,
+                                                          .secondStart = OnSecondStart}}};
+    if (application.HandedOver()) {
         return 0;
     }
-    SetCurrentProcessExplicitAppUserModelID(applicationId);
 
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof windowClass;
@@ -93,31 +123,16 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
     if (mainWindow == nullptr) {
         return 1;
     }
-
-    const jumptask::JumpList list{.tasks = tasks, .categories = categories};
-    const jumptask::JumpTaskReceiver receiver{{.appUserModelId = applicationId, .list = &list, .callback = RunTask}};
-    if (!Succeeded(receiver.Status())) {
-        return 1;
-    }
-    const jumptask::JumpListResult published = receiver.LastPublication();
-    if (!Succeeded(published)) {
+    // It runs all the same: without tasks, or as one more instance, as the failure says.
+    if (const jumptask::Failure& failure = application.SetupFailure(); !Succeeded(failure)) {
         wchar_t text[256];
         std::swprintf(text,
                       256,
-                      L"Jump List example: no Jump List (%hs: %ls)",
-                      jumptask::StepName(published.failure.step),
-                      jumptask::ErrorMessage(published.failure.error).c_str());
+                      L"Jump List example: %hs failed (%ls)",
+                      jumptask::StepName(failure.step),
+                      jumptask::ErrorMessage(failure.error).c_str());
         SetWindowTextW(mainWindow, text);
     }
-    if (startup.action == jumptask::StartupAction::runTask) {
-        RunTask(startup.taskNumber, nullptr);
-    }
     ShowWindow(mainWindow, show);
-
-    MSG message;
-    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-    }
-    return 0;
+    return jumptask::RunMessageLoop();
 }

@@ -1,6 +1,5 @@
 // A whole single-instance application: its Jump List tasks and files opened again reach the instance.
 #include <jumptask/owner.h>
-#include <shobjidl.h>
 
 #include <cstdio>
 constexpr wchar_t appId[] = L"JumpTaskRelay.QuickStart";
@@ -18,22 +17,13 @@ bool OnSecondStart(const jumptask::SecondStart& start, void*) noexcept { // a fi
     std::printf("open %ls\n", start.arguments.size() > 1 ? start.arguments[1] : L"(nothing)");
     return true;
 }
-int wmain() { // a click or another start while an instance runs: hand it over, and end
-    const jumptask::StartupResult startup = jumptask::HandOverStartup(appId);
-    if (startup.action == jumptask::StartupAction::handedOver) {
-        return 0;
-    }
-    SetCurrentProcessExplicitAppUserModelID(appId); // the taskbar shows the list of this ID
-    const jumptask::JumpList list{.tasks = tasks};
-    jumptask::ReceiverOptions options{.appUserModelId = appId, .list = &list, .callback = OnTask};
-    options.published = OnPublished;
-    options.secondStart = OnSecondStart;
-    const jumptask::JumpTaskReceiver receiver{options};
-    if (startup.action == jumptask::StartupAction::runTask) {
-        OnTask(startup.taskNumber, nullptr); // a click while it was closed
-    }
-    for (MSG message{}; GetMessageW(&message, nullptr, 0, 0) > 0;) {
-        DispatchMessageW(&message);
-    }
-    return 0;
+const jumptask::JumpList list{.tasks = tasks};
+const jumptask::ApplicationOptions options{.receiver = {.appUserModelId = appId,
+                                                        .list = &list,
+                                                        .callback = OnTask,
+                                                        .published = OnPublished,
+                                                        .secondStart = OnSecondStart}};
+int wmain() {
+    const jumptask::Application application{options}; // a start while an instance runs goes to it, and ends
+    return application.HandedOver() ? 0 : jumptask::RunMessageLoop();
 }

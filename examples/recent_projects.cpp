@@ -1,13 +1,14 @@
 // An application whose Jump List changes while it runs: a "Recent projects" category that grows as
 // projects are opened, each project also recorded for the shell's Recent category, and the items the
-// user removes from the list dropped from the application's own model.
+// user removes from the list dropped from the application's own model. Single-instance: started again
+// with a project's file ("Project 7.rproj"), it opens that project in the running instance.
 //   Tasks: 1 opens the next project (a file in the temporary folder), 2 quits; an item of "Recent
 //   projects" reopens its project. Each line of output says what happened.
 #include <jumptask/owner.h>
-#include <shobjidl.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cwchar>
 #include <span>
 #include <string>
 #include <vector>
@@ -42,6 +43,9 @@ void UpdateList(Projects& projects) {
     }
     const jumptask::JumpCategory categories[] = {{.title = L"Recent projects", .items = items},
                                                  {.known = jumptask::KnownCategory::recent}};
+    if (projects.receiver == nullptr) {
+        return; // no memory for one at start-up: the application runs without its list
+    }
     // Copied whole and published on the receiver's own thread: this returns at once.
     const jumptask::Failure updated =
         projects.receiver->Update({.tasks = tasks, .categories = std::span{categories}.subspan(items.empty() ? 1 : 0)});
@@ -79,6 +83,20 @@ void OnTask(std::uint32_t task, void* context) noexcept {
     std::fflush(stdout);
 }
 
+// Another start with a project's file: "...\\Project <number>.rproj" opens that project.
+bool OnSecondStart(const jumptask::SecondStart& start, void* context) noexcept {
+    auto& projects = *static_cast<Projects*>(context);
+    for (std::size_t index = 1; index < start.arguments.size(); ++index) {
+        unsigned project = 0;
+        const wchar_t* name = std::wcsrchr(start.arguments[index], L'\\');
+        if (std::swscanf(name != nullptr ? name + 1 : start.arguments[index], L"Project %u.rproj", &project) == 1) {
+            Open(projects, project);
+        }
+    }
+    std::fflush(stdout);
+    return true;
+}
+
 // After each publication: what the user removed from the list leaves the model too.
 void OnPublished(const jumptask::Publication& published, void* context) noexcept {
     auto& projects = *static_cast<Projects*>(context);
@@ -93,22 +111,17 @@ void OnPublished(const jumptask::Publication& published, void* context) noexcept
 } // namespace
 
 int wmain() {
-    const jumptask::StartupResult startup = jumptask::HandOverStartupTask(appId);
-    if (startup.action == jumptask::StartupAction::handedOver) {
-        return 0;
-    }
-    SetCurrentProcessExplicitAppUserModelID(appId);
     Projects projects;
     const jumptask::JumpList list{.tasks = tasks};
-    jumptask::JumpTaskReceiver receiver{
-        {.appUserModelId = appId, .list = &list, .callback = OnTask, .context = &projects, .published = OnPublished}};
-    projects.receiver = &receiver;
-    if (startup.action == jumptask::StartupAction::runTask) {
-        OnTask(startup.taskNumber, &projects);
+    jumptask::Application application{{.receiver = {.appUserModelId = appId,
+                                                    .list = &list,
+                                                    .callback = OnTask,
+                                                    .context = &projects,
+                                                    .published = OnPublished,
+                                                    .secondStart = OnSecondStart}}};
+    if (application.HandedOver()) {
+        return 0;
     }
-    MSG message;
-    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-        DispatchMessageW(&message);
-    }
-    return 0;
+    projects.receiver = application.Receiver();
+    return jumptask::RunMessageLoop();
 }

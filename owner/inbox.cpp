@@ -1,4 +1,5 @@
 #include "jumptask/inbox.h"
+#include "receiver_second_starts.h"
 
 #include <new>
 #include <optional>
@@ -20,6 +21,8 @@ struct InboxState {
     mutable SRWLOCK lock = SRWLOCK_INIT;
     CONDITION_VARIABLE arrived = CONDITION_VARIABLE_INIT;
     std::unique_ptr<Received[]> items;
+    std::unique_ptr<std::uint32_t[]> tickets; // each second start's in the receiver's exchange, by place
+    SecondStartExchange* exchange = nullptr;
     std::size_t capacity = 0;
     std::size_t room = 0;
     std::size_t first = 0;
@@ -92,7 +95,7 @@ void Push(std::uint32_t taskNumber, void* context) noexcept {
 
 // The receiver's second start, on the inbox thread: copied into the inbox and accepted while it has room
 // for one and is not closing; declined otherwise, so that the start runs by itself.
-bool PushSecondStart(const SecondStart& start, void* context) noexcept {
+bool PushSecondStart(const SecondStart& start, std::uint32_t ticket, void* context) noexcept {
     auto& state = *static_cast<InboxState*>(context);
     Received item;
     item.kind = ReceivedKind::secondStart;
@@ -110,12 +113,18 @@ bool PushSecondStart(const SecondStart& start, void* context) noexcept {
     const bool taken = !state.closing && state.count < state.capacity;
     if (taken) {
         state.items[(state.first + state.count) % state.room] = std::move(item);
+        state.tickets[(state.first + state.count) % state.room] = ticket;
         ++state.count;
         SetEvent(state.event);
         WakeAllConditionVariable(&state.arrived);
     }
     ReleaseSRWLockExclusive(&state.lock);
     return taken;
+}
+
+// The receiver hands second starts to PushSecondStart; this callback only says that the inbox takes them.
+bool TakesSecondStarts(const SecondStart&, void*) noexcept {
+    return false;
 }
 
 void MarkClosing(InboxState& state) noexcept {
@@ -191,8 +200,9 @@ DWORD WINAPI Run(void* context) noexcept {
     options.callback = Push;
     options.context = &state;
     options.published = nullptr;
-    options.secondStart = state.secondStarts ? PushSecondStart : nullptr;
+    options.secondStart = state.secondStarts ? TakesSecondStarts : nullptr;
     state.receiver.emplace(options);
+    state.exchange = ReceiverSecondStarts::Defer(*state.receiver, PushSecondStart);
     state.window = state.receiver->Window();
     SetEvent(state.started);
     for (;;) {
@@ -260,7 +270,8 @@ Inbox::Inbox(const InboxOptions& options) noexcept : state{new (std::nothrow) In
     state->capacity = options.capacity != 0 ? options.capacity : defaultInboxCapacity;
     state->room = state->capacity + maximumWaitingTasks;
     state->items.reset(new (std::nothrow) Received[state->room]);
-    if (state->items == nullptr) {
+    state->tickets.reset(new (std::nothrow) std::uint32_t[state->room]);
+    if (state->items == nullptr || state->tickets == nullptr) {
         state->failure = InboxFailure(Step::checkOptions, E_OUTOFMEMORY);
         return;
     }
@@ -367,8 +378,18 @@ CloseResult Inbox::Close() noexcept {
 
 namespace {
 
-// Takes the oldest item; the caller holds the lock and has seen one.
-Received Pop(InboxState& state) noexcept {
+// Takes the oldest item; the caller holds the lock and has seen one. A second start is the application's
+// only when its ticket is claimed now (its start may have given up and run by itself): otherwise it is
+// passed over, and `taken` is false.
+Received Pop(InboxState& state, bool& taken) noexcept {
+    taken = true;
+    if (state.items[state.first].kind == ReceivedKind::secondStart) {
+        const std::uint32_t ticket = state.tickets[state.first];
+        taken = state.exchange != nullptr && state.exchange->Claim(ticket, GetTickCount64());
+        if (taken) {
+            state.exchange->Settle(ticket, true, GetTickCount64());
+        }
+    }
     Received item = std::move(state.items[state.first]);
     state.items[state.first] = Received{}; // what was moved from is left empty
     state.first = (state.first + 1) % state.room;
@@ -393,7 +414,12 @@ InboxResult Inbox::Wait(std::uint32_t milliseconds, Received& item) noexcept {
     InboxResult result = InboxResult::noneWaiting;
     for (;;) {
         if (inbox.count > 0) {
-            item = Pop(inbox);
+            bool taken = false;
+            Received popped = Pop(inbox, taken);
+            if (!taken) {
+                continue;
+            }
+            item = std::move(popped);
             result = InboxResult::received;
             break;
         }

@@ -1,7 +1,9 @@
 #include "instances.h"
 #include "jumptask/protocol.h"
+#include "jumptask/sys/second_start_send.h"
 
 #include <new>
+#include <utility>
 
 #include <tlhelp32.h>
 
@@ -12,8 +14,8 @@ namespace {
 
 // The full path of a process's executable; empty when it cannot be read.
 std::wstring ExecutableOf(HANDLE process) {
-    wchar_t path[MAX_PATH * 4];
-    DWORD length = static_cast<DWORD>(std::size(path));
+    wchar_t path[longestExecutablePath];
+    DWORD length = longestExecutablePath;
     if (QueryFullProcessImageNameW(process, 0, path, &length) == FALSE) {
         return {};
     }
@@ -40,11 +42,11 @@ bool CameBefore(const FILETIME& created, DWORD process, const FILETIME& ownCreat
 } // namespace
 
 bool SameExecutablePath(const std::wstring& first, const std::wstring& second) noexcept {
-    return !first.empty() && SameText(first.c_str(), first.size(), second.c_str(), second.size());
+    return SameExecutable(first.c_str(), first.size(), second.c_str(), second.size());
 }
 
 std::wstring InstanceTitle(const wchar_t* appUserModelId) {
-    return std::wstring{L"jumptask.instance."} + appUserModelId;
+    return reinterpret_cast<const wchar_t*>(instanceTitlePrefix) + std::wstring{appUserModelId};
 }
 
 std::wstring InstanceMarkName(const wchar_t* appUserModelId) {
@@ -71,52 +73,35 @@ UINT SecondStartMessage() noexcept {
     return message;
 }
 
-UINT SecondStartReplyMessage() noexcept {
-    static const UINT message = RegisterWindowMessageW(reinterpret_cast<const wchar_t*>(secondStartReplyMessageName));
+UINT SecondStartAskMessage() noexcept {
+    static const UINT message = RegisterWindowMessageW(reinterpret_cast<const wchar_t*>(secondStartAskMessageName));
     return message;
 }
 
-bool RunsThisExecutable(HANDLE process) noexcept {
-    try {
-        return SameExecutablePath(ExecutableOf(process), ExecutableOf(GetCurrentProcess()));
-    } catch (const std::bad_alloc&) {
-        return false; // too little memory to tell: taken for another program, as one that cannot be read is
+void LeaveClosedSign() noexcept {
+    wchar_t name[closedSignNameSize];
+    WriteClosedSignName(GetCurrentProcessId(), name);
+    UniqueHandle sign{CreateEventW(nullptr, TRUE, TRUE, name)};
+    if (sign && GetLastError() != ERROR_ALREADY_EXISTS) {
+        static_cast<void>(sign.release()); // never closed: the sign lasts as long as the process
     }
-}
-
-bool IsOtherInstance(HWND window) noexcept {
-    DWORD process = 0;
-    if (GetWindowThreadProcessId(window, &process) == 0 || process == GetCurrentProcessId()) {
-        return false;
-    }
-    const HANDLE other = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process);
-    if (other == nullptr) {
-        return false;
-    }
-    const bool same = RunsThisExecutable(other);
-    CloseHandle(other);
-    return same;
+    // Held already: one handle is enough to keep it, and this one closes.
 }
 
 HWND NextInstanceWindow(const wchar_t* appUserModelId, HWND previous) noexcept {
-    std::wstring title;
-    try {
-        title = InstanceTitle(appUserModelId);
-    } catch (const std::bad_alloc&) {
-        return nullptr; // too little memory to look: no instance found
+    wchar_t title[instanceTitleSize];
+    wchar_t own[longestExecutablePath];
+    DWORD length = longestExecutablePath;
+    if (!WriteInstanceTitle(appUserModelId, title) ||
+        QueryFullProcessImageNameW(GetCurrentProcess(), 0, own, &length) == FALSE) {
+        return nullptr; // no such ID, or this process's path cannot be read: no instance found
     }
-    for (HWND window = FindWindowExW(HWND_MESSAGE, previous, receiverClass, title.c_str()); window != nullptr;
-         window = FindWindowExW(HWND_MESSAGE, window, receiverClass, title.c_str())) {
-        if (IsOtherInstance(window)) {
-            return window;
-        }
-    }
-    return nullptr;
+    return NextReceiverWindow(title, own, previous);
 }
 
 void EarlierProcesses::Close() noexcept {
     for (DWORD index = 0; index < held; ++index) {
-        CloseHandle(processes[index]);
+        processes[index].reset();
     }
     held = 0;
     count = 0;
@@ -141,37 +126,36 @@ bool EarlierProcesses::Look() {
     }
     const wchar_t* ownName = FileNameOf(own);
     const std::size_t ownNameLength = own.size() - static_cast<std::size_t>(ownName - own.c_str());
-    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) {
+    const UniqueFileHandle snapshot{CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0)};
+    if (!snapshot) {
         return false;
     }
     PROCESSENTRY32W entry{};
     entry.dwSize = sizeof entry;
-    for (BOOL more = Process32FirstW(snapshot, &entry); more != FALSE; more = Process32NextW(snapshot, &entry)) {
+    for (BOOL more = Process32FirstW(snapshot.get(), &entry); more != FALSE;
+         more = Process32NextW(snapshot.get(), &entry)) {
         // The file name first, which the list gives without opening the process.
         if (entry.th32ProcessID == GetCurrentProcessId() ||
             !SameText(entry.szExeFile, wcsnlen(entry.szExeFile, MAX_PATH), ownName, ownNameLength)) {
             continue;
         }
-        const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, entry.th32ProcessID);
-        if (process == nullptr) {
+        UniqueHandle process{OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, entry.th32ProcessID)};
+        if (!process) {
             continue;
         }
         FILETIME created{};
-        const bool earlier = GetProcessTimes(process, &created, &unused[0], &unused[1], &unused[2]) != FALSE &&
+        const bool earlier = GetProcessTimes(process.get(), &created, &unused[0], &unused[1], &unused[2]) != FALSE &&
                              (laterToo || CameBefore(created, entry.th32ProcessID, ownCreated)) &&
-                             SameExecutablePath(ExecutableOf(process), own) &&
-                             WaitForSingleObject(process, 0) == WAIT_TIMEOUT; // not one that has ended
+                             SameExecutablePath(ExecutableOf(process.get()), own) &&
+                             WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT && // not one that has ended
+                             !HasClosedSign(entry.th32ProcessID);                     // nor one that has closed
         if (earlier && held < MAXIMUM_WAIT_OBJECTS) {
-            processes[held++] = process;
-        } else {
-            CloseHandle(process);
+            processes[held++] = std::move(process);
         }
         if (earlier) {
             ++count;
         }
     }
-    CloseHandle(snapshot);
     return true;
 }
 
@@ -183,7 +167,11 @@ bool EarlierProcesses::WaitForEnd(DWORD milliseconds) const noexcept {
         Sleep(milliseconds);
         return false;
     }
-    const DWORD waited = WaitForMultipleObjects(held, processes, TRUE, milliseconds);
+    HANDLE waitable[MAXIMUM_WAIT_OBJECTS];
+    for (DWORD index = 0; index < held; ++index) {
+        waitable[index] = processes[index].get();
+    }
+    const DWORD waited = WaitForMultipleObjects(held, waitable, TRUE, milliseconds);
     if (waited == WAIT_FAILED) {
         Sleep(milliseconds);
         return false;

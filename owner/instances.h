@@ -5,6 +5,10 @@
 // session named after it; an instance is a process running this process's executable. Private to the
 // owner's library; docs/design.md says why it is so.
 
+#include "jumptask/handles.h"
+#include "jumptask/protocol.h"
+#include "jumptask/sys/instance_search.h"
+
 #include <windows.h>
 
 #include <cstddef>
@@ -12,9 +16,19 @@
 
 namespace jumptask {
 
+// Whether a wide text and a text of the protocol are the same code units, at compile time.
+template <std::size_t size> constexpr bool SameUnits(const wchar_t (&wide)[size], const CodeUnit (&units)[size]) {
+    for (std::size_t index = 0; index < size; ++index) {
+        if (static_cast<CodeUnit>(wide[index]) != units[index]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The receiver window's class (receiverClassName, <jumptask/protocol.h>).
 inline constexpr wchar_t receiverClass[] = L"jumptask.receiver";
-// The platform documents an AppUserModelID of at most 128 characters.
-inline constexpr std::size_t longestAppUserModelId = 128;
+static_assert(SameUnits(receiverClass, receiverClassName));
 
 // The title of an instance's receiver window, and the name of the instance mark. Two IDs give two
 // names: a backslash, which a kernel object's name may not hold past its namespace, is written "_b",
@@ -26,34 +40,30 @@ std::wstring InstanceMarkName(const wchar_t* appUserModelId);
 // the sender's process id. The answer is 1 when the instance takes the list, 0 when it declines.
 UINT RepublishMessage() noexcept;
 
-// A second start's messages (<jumptask/protocol.h>): the record's dwData, and the one the receiving
-// application's thread sends the start's reply window, a message-only window of this class. 0 when
-// registration failed.
-inline constexpr wchar_t secondStartReplyClass[] = L"jumptask.second-start.reply";
+// A second start's messages (<jumptask/protocol.h>): the record's dwData, and the start's questions
+// about its ticket. 0 when registration failed.
 UINT SecondStartMessage() noexcept;
-UINT SecondStartReplyMessage() noexcept;
+UINT SecondStartAskMessage() noexcept;
+
+// Leaves this process's closed sign (closedSignPrefix, <jumptask/protocol.h>): its receiver has closed,
+// so that a start waits for it no more. Kept until the process ends; a sign of the name that exists
+// already (this process's from an earlier close, or another program's) is left as it is.
+void LeaveClosedSign() noexcept;
 
 // Whether two full paths of images name one executable, as the file system compares them: letter case
 // aside (the same program started as C:\App\app.exe and c:\app\APP.EXE). An empty path names none.
 bool SameExecutablePath(const std::wstring& first, const std::wstring& second) noexcept;
 
-// True when `process` (opened with PROCESS_QUERY_LIMITED_INFORMATION) runs this process's executable
-// (SameExecutablePath). False when either path cannot be read.
-bool RunsThisExecutable(HANDLE process) noexcept;
-
-// True when `window` belongs to another process running this process's executable.
-bool IsOtherInstance(HWND window) noexcept;
-
 // The receiver windows of the other running instances of this executable with this AppUserModelID,
-// one at a time: each call gives the one after `previous` (null: the first), or null after the last.
-// Message-only windows are found only with FindWindowExW and HWND_MESSAGE on Windows.
+// one at a time: each call gives the one after `previous` (null: the first), or null after the last
+// (NextReceiverWindow, <jumptask/sys/instance_search.h>, with this process's executable).
 HWND NextInstanceWindow(const wchar_t* appUserModelId, HWND previous) noexcept;
 
 // The other processes running this executable that were created before this one (by creation time,
-// then process id, so that of two processes exactly one counts the other): the instances a start may
-// wait for. A start never waits for a later one, so two starts never wait for each other. `count` is
-// how many there are; the first `held` of them (at most MAXIMUM_WAIT_OBJECTS) are open in `processes`
-// for SYNCHRONIZE, to be waited for. Found again by each Find.
+// then process id, so that of two processes exactly one counts the other) and have not closed their
+// receiver (LeaveClosedSign): the instances a start may wait for. A start never waits for a later one, so two starts
+// never wait for each other. `count` is how many there are; the first `held` of them (at most MAXIMUM_WAIT_OBJECTS) are
+// open in `processes` for SYNCHRONIZE, to be waited for. Found again by each Find.
 //
 // With `laterToo`, every other process running this executable, whenever it was created: what a start
 // that did not make the instance mark waits for, since the process that made it may have been created
@@ -76,7 +86,7 @@ public:
 private:
     bool Look(); // Find's work; may throw std::bad_alloc
     void Close() noexcept;
-    HANDLE processes[MAXIMUM_WAIT_OBJECTS] = {};
+    UniqueHandle processes[MAXIMUM_WAIT_OBJECTS];
     DWORD held = 0;
     DWORD count = 0;
     bool laterToo = false;

@@ -15,7 +15,11 @@
 #include "jumptask/sys/shell.h"
 #include "list_copy.h"
 #include "publisher.h"
+#include "receiver_second_starts.h"
 #include "second_start.h"
+#include "second_start_exchange.h"
+
+#include <ntsecapi.h>
 
 #include <algorithm>
 #include <atomic>
@@ -29,12 +33,27 @@
 
 namespace jumptask {
 
-// Another start's command line, and the window of that start's that hears the application's answer.
+// Another start's command line, and its ticket in the receiver's exchange.
 struct WaitingSecondStart {
     SecondStartRecord record;
-    HWND reply = nullptr;
-    DWORD process = 0;
+    std::uint32_t ticket = 0;
 };
+
+namespace {
+
+// A ticket no other program can foretell: the system's random numbers. Only when they fail, the clock's.
+std::uint32_t RandomTicket(void*) noexcept {
+    std::uint32_t ticket = 0;
+    if (RtlGenRandom(&ticket, sizeof ticket) == FALSE) {
+        LARGE_INTEGER now{};
+        QueryPerformanceCounter(&now);
+        ticket = static_cast<std::uint32_t>(now.QuadPart) ^ GetCurrentThreadId();
+    }
+    return ticket;
+}
+
+} // namespace
+static_assert(mostHeldSecondStarts == maximumWaitingSecondStarts);
 
 // What waits for the creating thread: a task taken from a relay, a publication's notice, or another
 // start's command line; with the moment it was queued and its place in the order of arrival.
@@ -52,6 +71,9 @@ struct ReceiverState {
     std::wstring appUserModelId;
     TaskCallback callback = nullptr;
     SecondStartCallback secondStartCallback = nullptr;
+    // A queue receiver's, whose take claims: set on the creating thread before it runs any callback.
+    DeferredSecondStart deferredSecondStart = nullptr;
+    SecondStartExchange exchange{RandomTicket, nullptr};
     void* context = nullptr;
     std::uint32_t handOverMilliseconds = 0;
     ShellServices services;
@@ -241,51 +263,59 @@ bool IsSecondStart(UINT message, LPARAM lParam) noexcept {
            data->dwData == SecondStartMessage();
 }
 
-// Whether `window` is a waiting start's reply window: of its class, in another process running this
-// executable.
-bool IsReplyWindow(HWND window) noexcept {
-    wchar_t name[std::size(secondStartReplyClass) + 1] = {};
-    return GetClassNameW(window, name, static_cast<int>(std::size(name))) != 0 &&
-           std::wcscmp(name, secondStartReplyClass) == 0 && IsOtherInstance(window);
+// Whether a record reached this thread in time for its answer to reach the start: its wParam is the
+// tick count past which the start stops waiting (it wraps; so does this difference).
+bool InTime(WPARAM answerBy) noexcept {
+    const std::uint32_t left = static_cast<std::uint32_t>(answerBy) - GetTickCount();
+    return left >= secondStartLeastAnswerMilliseconds && left < 0x8000'0000u;
 }
 
-// Queues another start's command line: secondStartQueued, secondStartClosing, or 0 for a record that
-// is malformed, a start that is not another instance's, a receiver that takes no second starts or holds
+// Queues another start's command line: its ticket, secondStartClosing, or secondStartRefused for a record
+// that is malformed, too late, this process's own, a receiver that takes no second starts or holds
 // maximumWaitingSecondStarts already.
-LRESULT TakeSecondStart(State& state, WPARAM replyWindow, LPARAM lParam) noexcept {
+LRESULT TakeSecondStart(State& state, WPARAM answerBy, LPARAM lParam) noexcept {
     const auto& data = *reinterpret_cast<const COPYDATASTRUCT*>(lParam);
     std::optional<SecondStartRecord> record = ReadSecondStartRecord(data.lpData, data.cbData);
-    const auto reply = reinterpret_cast<HWND>(replyWindow);
-    if (!record || state.secondStartCallback == nullptr || !IsReplyWindow(reply)) {
-        return 0;
+    if (!record || state.secondStartCallback == nullptr || !InTime(answerBy) ||
+        record->process == GetCurrentProcessId()) {
+        return secondStartRefused;
     }
     {
         const std::lock_guard lock{state.queueMutex};
         if (state.closing) {
             return secondStartClosing;
         }
-        // Only this thread queues, so the count cannot grow before the record is queued.
-        if (std::count_if(state.queue.begin(), state.queue.end(), [](const WaitingTask& waiting) {
-                return waiting.kind == WaitingKind::secondStart;
-            }) >= static_cast<std::ptrdiff_t>(maximumWaitingSecondStarts)) {
-            return 0;
-        }
+    }
+    // The exchange holds at most maximumWaitingSecondStarts records, wherever they wait.
+    const std::uint32_t ticket = state.exchange.Register(GetTickCount64());
+    if (ticket == 0) {
+        const std::lock_guard lock{state.queueMutex};
+        return state.closing ? secondStartClosing : secondStartRefused; // closing began meanwhile, or full
     }
     WaitingTask item;
     item.kind = WaitingKind::secondStart;
     try {
-        DWORD process = 0;
-        GetWindowThreadProcessId(reply, &process);
-        item.secondStart =
-            std::make_shared<const WaitingSecondStart>(WaitingSecondStart{std::move(*record), reply, process});
+        item.secondStart = std::make_shared<const WaitingSecondStart>(WaitingSecondStart{std::move(*record), ticket});
     } catch (const std::bad_alloc&) {
-        return 0;
+        state.exchange.Forget(ticket);
+        return secondStartRefused;
     }
     if (Queue(state, std::move(item))) {
-        return secondStartQueued;
+        return static_cast<LRESULT>(ticket);
     }
+    state.exchange.Forget(ticket);
     const std::lock_guard lock{state.queueMutex};
-    return state.closing ? secondStartClosing : 0;
+    return state.closing ? secondStartClosing : secondStartRefused;
+}
+
+// A start's question about its ticket (wParam), ask or withdraw (lParam).
+LRESULT AnswerSecondStart(State& state, WPARAM ticket, LPARAM question) noexcept {
+    if (ticket > 0xFFFF'FFFFu || (question != static_cast<LPARAM>(SecondStartQuestion::ask) &&
+                                  question != static_cast<LPARAM>(SecondStartQuestion::withdraw))) {
+        return static_cast<LRESULT>(SecondStartState::unknown);
+    }
+    return static_cast<LRESULT>(state.exchange.Answer(
+        static_cast<std::uint32_t>(ticket), static_cast<SecondStartQuestion>(question), GetTickCount64()));
 }
 
 // Only the receiver destroys its windows; a WM_CLOSE, WM_DESTROY or WM_NCDESTROY from anyone else
@@ -305,6 +335,9 @@ LRESULT CALLBACK ReceiverProcedure(HWND window, UINT message, WPARAM wParam, LPA
     }
     if (IsSecondStart(message, lParam)) {
         return TakeSecondStart(*state, wParam, lParam);
+    }
+    if (message == SecondStartAskMessage() && message != 0) {
+        return AnswerSecondStart(*state, wParam, lParam);
     }
     if (message == RepublishMessage()) {
         return AnswerRepublish(*state);
@@ -356,6 +389,7 @@ DWORD WINAPI ReceiverThread(void* parameter) {
     AllowJumpTaskMessages(window);
     ChangeWindowMessageFilterEx(window, RepublishMessage(), MSGFLT_ALLOW, nullptr);
     ChangeWindowMessageFilterEx(window, QueryMessage(), MSGFLT_ALLOW, nullptr);
+    ChangeWindowMessageFilterEx(window, SecondStartAskMessage(), MSGFLT_ALLOW, nullptr);
     state.window = window;
     state.windowThread = GetCurrentThreadId();
     SetEvent(state.ready);
@@ -425,23 +459,11 @@ std::optional<WaitingTask> NextTask(State& state) noexcept {
     return next;
 }
 
-// The longest the application's thread waits for a start's reply window, which the start's own thread
-// answers while it waits: a start that hangs meanwhile delays the application by this much at most.
-constexpr UINT replyMilliseconds = 1000;
-
-// Another start's command line: claimed from the start (which may have given up and run by itself
-// meanwhile: then nothing runs), handed to the callback, and its answer sent back.
-void DeliverSecondStart(const State& state, const WaitingSecondStart& start) noexcept {
-    const UINT message = SecondStartReplyMessage();
-    DWORD_PTR claimed = 0;
-    if (SendMessageTimeoutW(start.reply,
-                            message,
-                            static_cast<WPARAM>(SecondStartReply::claim),
-                            0,
-                            SMTO_BLOCK | SMTO_ABORTIFHUNG,
-                            replyMilliseconds,
-                            &claimed) == 0 ||
-        claimed != 1) {
+// Another start's command line: claimed (the start may have withdrawn it and run by itself meanwhile:
+// then nothing runs), handed to the callback, and its answer settled for the start to ask. A queue
+// receiver's take claims it instead, when the application takes it from that queue.
+void DeliverSecondStart(State& state, const WaitingSecondStart& start) noexcept {
+    if (state.deferredSecondStart == nullptr && !state.exchange.Claim(start.ticket, GetTickCount64())) {
         return;
     }
     bool accepted = false;
@@ -455,24 +477,24 @@ void DeliverSecondStart(const State& state, const WaitingSecondStart& start) noe
         handed.arguments = arguments;
         handed.workingDirectory = reinterpret_cast<const wchar_t*>(start.record.workingDirectory.c_str());
         handed.data = start.record.data;
-        handed.process = start.process;
-        accepted = state.secondStartCallback(handed, state.context);
+        handed.process = start.record.process;
+        if (state.deferredSecondStart != nullptr) {
+            if (state.deferredSecondStart(handed, start.ticket, state.context)) {
+                return; // the queue's take claims it
+            }
+            state.exchange.Claim(start.ticket, GetTickCount64()); // declined below
+        } else {
+            accepted = state.secondStartCallback(handed, state.context);
+        }
     } catch (const std::bad_alloc&) {
-        accepted = false; // no memory to hand it over: the start runs by itself
+        state.exchange.Claim(start.ticket, GetTickCount64()); // no memory to hand it over: the start runs
     }
-    DWORD_PTR answered = 0;
-    SendMessageTimeoutW(start.reply,
-                        message,
-                        static_cast<WPARAM>(accepted ? SecondStartReply::accepted : SecondStartReply::declined),
-                        0,
-                        SMTO_BLOCK | SMTO_ABORTIFHUNG,
-                        replyMilliseconds,
-                        &answered);
+    state.exchange.Settle(start.ticket, accepted, GetTickCount64());
 }
 
 enum class Ran { nothing, one, stateFreed };
 
-void Deliver(const State& state, const WaitingTask& waiting) noexcept {
+void Deliver(State& state, const WaitingTask& waiting) noexcept {
     if (waiting.kind == WaitingKind::publication) {
         state.published(*waiting.publication, state.context);
     } else if (waiting.kind == WaitingKind::secondStart) {
@@ -726,6 +748,10 @@ CloseResult CloseReceiver(State& state) noexcept {
         const std::lock_guard lock{state.queueMutex};
         state.closing = true;
     }
+    // A second start not yet taken is declined, so that its start runs now rather than wait; and starts
+    // to come wait for this process no more.
+    state.exchange.Close(GetTickCount64());
+    LeaveClosedSign();
     // What waits is dropped; the publication in progress ends, within the bound, before the list is
     // handed on, so that no relay form goes up after it.
     const bool publisherEnded = state.publisher.Stop(publicationWaitMilliseconds);
@@ -904,6 +930,14 @@ CloseResult JumpTaskReceiver::Close() noexcept {
     // wake as before (the session window stays until the receiver is destroyed).
     RunRemaining(*state);
     return result;
+}
+
+SecondStartExchange* ReceiverSecondStarts::Defer(JumpTaskReceiver& receiver, DeferredSecondStart take) noexcept {
+    if (!receiver.state || !Succeeded(receiver.state->status)) {
+        return nullptr;
+    }
+    receiver.state->deferredSecondStart = take;
+    return &receiver.state->exchange;
 }
 
 } // namespace jumptask

@@ -16,9 +16,15 @@ void Append(std::vector<std::byte>& record, const void* bytes, std::size_t size)
     record.insert(record.end(), first, first + size);
 }
 
-std::optional<std::vector<std::byte>>
-Write(std::span<const TextView> arguments, TextView workingDirectory, std::span<const std::byte> data) {
+std::optional<std::vector<std::byte>> Write(std::span<const TextView> arguments,
+                                            TextView workingDirectory,
+                                            std::span<const std::byte> data,
+                                            std::uint32_t process) {
+    if (arguments.empty()) {
+        return std::nullopt;
+    }
     SecondStartHeader header;
+    header.process = process;
     std::size_t argumentUnits = 0;
     for (const TextView argument : arguments) {
         if (argument.find(u'\0') != TextView::npos) {
@@ -72,8 +78,9 @@ std::optional<SecondStartRecord> Read(const std::byte* bytes, std::size_t size) 
     }
     const std::u16string arguments = TextAt(bytes + headerSize, header.argumentBytes);
     const std::u16string directory = TextAt(bytes + headerSize + header.argumentBytes, header.directoryBytes);
-    if (static_cast<std::size_t>(std::count(arguments.begin(), arguments.end(), u'\0')) != header.argumentCount ||
-        (!arguments.empty() && arguments.back() != u'\0') || directory.find(u'\0') != std::u16string::npos) {
+    if (header.argumentCount == 0 ||
+        static_cast<std::size_t>(std::count(arguments.begin(), arguments.end(), u'\0')) != header.argumentCount ||
+        arguments.back() != u'\0' || directory.find(u'\0') != std::u16string::npos) {
         return std::nullopt;
     }
     SecondStartRecord record;
@@ -86,6 +93,7 @@ std::optional<SecondStartRecord> Read(const std::byte* bytes, std::size_t size) 
     record.workingDirectory = directory;
     const std::byte* data = bytes + headerSize + header.argumentBytes + header.directoryBytes;
     record.data.assign(data, data + header.dataBytes);
+    record.process = header.process;
     return record;
 }
 
@@ -93,9 +101,10 @@ std::optional<SecondStartRecord> Read(const std::byte* bytes, std::size_t size) 
 
 std::optional<std::vector<std::byte>> WriteSecondStartRecord(std::span<const TextView> arguments,
                                                              TextView workingDirectory,
-                                                             std::span<const std::byte> data) noexcept {
+                                                             std::span<const std::byte> data,
+                                                             std::uint32_t process) noexcept {
     try {
-        return Write(arguments, workingDirectory, data);
+        return Write(arguments, workingDirectory, data, process);
     } catch (const std::bad_alloc&) {
         return std::nullopt;
     }

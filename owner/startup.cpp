@@ -3,6 +3,7 @@
 #include "jumptask/startup.h"
 #include "failure.h"
 #include "instances.h"
+#include "jumptask/sys/second_start_send.h"
 #include "jumptask/sys/send.h"
 #include "second_start.h"
 
@@ -116,16 +117,17 @@ bool EarlierInstanceRuns(bool hinted) noexcept {
 
 StartupTask ReadStartupTask(const wchar_t* commandLine) noexcept {
     int count = 0;
-    LPWSTR* arguments = CommandLineToArgvW(commandLine != nullptr ? commandLine : GetCommandLineW(), &count);
+    const UniqueLocalMemory<LPWSTR> arguments{
+        CommandLineToArgvW(commandLine != nullptr ? commandLine : GetCommandLineW(), &count)};
     StartupTask found;
-    if (arguments == nullptr) {
+    if (!arguments) {
         found.failure = Fail(Step::readCommandLine, LastError());
         return found;
     }
     constexpr TextView marker = u"--jump-task";
     // Argument 0 is the program.
     for (int index = 1; index < count; ++index) {
-        const TextView argument = ViewOf(arguments[index]);
+        const TextView argument = ViewOf(arguments.get()[index]);
         if (!argument.starts_with(marker)) {
             continue;
         }
@@ -141,7 +143,6 @@ StartupTask ReadStartupTask(const wchar_t* commandLine) noexcept {
             found.fault = FaultOf(argument);
         }
     }
-    LocalFree(arguments);
     return found;
 }
 
@@ -151,38 +152,14 @@ InstanceMark::InstanceMark(const wchar_t* appUserModelId) noexcept {
         return;
     }
     try {
-        mutex = CreateMutexW(nullptr, FALSE, InstanceMarkName(appUserModelId).c_str());
+        mutex.reset(CreateMutexW(nullptr, FALSE, InstanceMarkName(appUserModelId).c_str()));
     } catch (const std::bad_alloc&) {
-        error = ERROR_NOT_ENOUGH_MEMORY; // no name, no mark: a hint, so nothing else fails
+        error = ERROR_OUTOFMEMORY; // E_OUTOFMEMORY as an HRESULT. No name, no mark: a hint, so nothing else fails
         return;
     }
     const DWORD made = GetLastError();
-    others = mutex != nullptr && made == ERROR_ALREADY_EXISTS;
-    error = mutex != nullptr ? ERROR_SUCCESS : (made != ERROR_SUCCESS ? made : ERROR_INVALID_FUNCTION);
-}
-
-InstanceMark::~InstanceMark() {
-    if (mutex != nullptr) {
-        CloseHandle(mutex);
-    }
-}
-
-InstanceMark::InstanceMark(InstanceMark&& other) noexcept
-    : mutex{other.mutex}, others{other.others}, error{other.error} {
-    other.mutex = nullptr;
-}
-
-InstanceMark& InstanceMark::operator=(InstanceMark&& other) noexcept {
-    if (this != &other) {
-        if (mutex != nullptr) {
-            CloseHandle(mutex);
-        }
-        mutex = other.mutex;
-        others = other.others;
-        error = other.error;
-        other.mutex = nullptr;
-    }
-    return *this;
+    others = mutex && made == ERROR_ALREADY_EXISTS;
+    error = mutex ? ERROR_SUCCESS : (made != ERROR_SUCCESS ? made : ERROR_INVALID_FUNCTION);
 }
 
 StartupResult HandOverStartupTask(const wchar_t* appUserModelId,
@@ -256,149 +233,45 @@ StartupResult HandOverStartupTask(const wchar_t* appUserModelId,
 
 namespace {
 
-// What the start's reply window has heard from the receiving application's thread.
-struct Reply {
-    bool waiting = true;  // the start still waits: a claim is answered yes
-    bool claimed = false; // the application's thread has the command line
-    ULONGLONG claimedAt = 0;
-    bool answered = false;
-    SecondStartReply answer = SecondStartReply::declined;
-};
-
-// The reply window: the claim is answered yes once, and only while the start waits, so that a start
-// that gave up is never also taken; the callback's answer only after the claim.
-LRESULT CALLBACK ReplyProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* reply = reinterpret_cast<Reply*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (reply == nullptr || message != SecondStartReplyMessage() || message == 0) {
-        return DefWindowProcW(window, message, wParam, lParam);
-    }
-    switch (static_cast<SecondStartReply>(wParam)) {
-    case SecondStartReply::claim:
-        if (!reply->waiting || reply->claimed) {
-            return 0;
-        }
-        reply->claimed = true;
-        reply->claimedAt = GetTickCount64();
-        return 1;
-    case SecondStartReply::accepted:
-    case SecondStartReply::declined:
-        if (!reply->claimed || reply->answered) {
-            return 0;
-        }
-        reply->answered = true;
-        reply->answer = static_cast<SecondStartReply>(wParam);
-        return 1;
-    }
-    return 0;
-}
-
-HWND MakeReplyWindow() noexcept {
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = ReplyProcedure;
-    windowClass.hInstance = GetModuleHandleW(nullptr);
-    windowClass.lpszClassName = secondStartReplyClass;
-    if (RegisterClassExW(&windowClass) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
-        return nullptr;
-    }
-    const HWND window = CreateWindowExW(
-        0, secondStartReplyClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr), nullptr);
-    if (window != nullptr) {
-        // An elevated instance's answers reach a start that is not, and the other way round.
-        ChangeWindowMessageFilterEx(window, SecondStartReplyMessage(), MSGFLT_ALLOW, nullptr);
-    }
-    return window;
-}
-
-// Waits on this thread's messages for the application's answer: up to `wait` for the claim, then up
-// to `wait` from the claim for the callback's answer, or until `process` ends.
-SecondStartOutcome AwaitAnswer(const Reply& reply, HANDLE process, DWORD wait) noexcept {
-    const ULONGLONG started = GetTickCount64();
-    for (;;) {
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) != FALSE) {
-            DispatchMessageW(&message);
-        }
-        if (reply.answered) {
-            return reply.answer == SecondStartReply::accepted ? SecondStartOutcome::handedOver
-                                                              : SecondStartOutcome::declined;
-        }
-        const ULONGLONG deadline = (reply.claimed ? reply.claimedAt : started) + wait;
-        const ULONGLONG now = GetTickCount64();
-        if (now >= deadline) {
-            // Claimed: the callback has the command line, and running it here too would do it twice.
-            return reply.claimed ? SecondStartOutcome::handedOver : SecondStartOutcome::notAnswering;
-        }
-        const DWORD left = static_cast<DWORD>(deadline - now);
-        const DWORD woken = process != nullptr ? MsgWaitForMultipleObjects(1, &process, FALSE, left, QS_ALLINPUT)
-                                               : MsgWaitForMultipleObjects(0, nullptr, FALSE, left, QS_ALLINPUT);
-        if (process != nullptr && woken == WAIT_OBJECT_0) {
-            return SecondStartOutcome::notAnswering; // the instance ended with the command line
-        }
-    }
-}
-
-// Hands the record to one receiver window; `process` gets the window's process.
+// Hands the record to one receiver window (<jumptask/sys/second_start_send.h>); `process` gets the
+// window's process.
 SecondStartOutcome
 SendSecondStart(HWND window, const std::vector<std::byte>& record, DWORD wait, DWORD& process) noexcept {
     process = 0;
     if (GetWindowThreadProcessId(window, &process) == 0) {
         return SecondStartOutcome::notTried; // gone meanwhile
     }
-    AllowSetForegroundWindow(process);
-    Reply reply;
-    const HWND replyWindow = MakeReplyWindow();
-    if (replyWindow == nullptr) {
-        return SecondStartOutcome::notAnswering; // no answer could reach this start
+    const UniqueHandle instance{OpenProcess(SYNCHRONIZE, FALSE, process)};
+    const SecondStartAnswer answer =
+        HandSecondStartTo(window, instance.get(), record.data(), static_cast<DWORD>(record.size()), wait);
+    switch (answer) {
+    case SecondStartAnswer::handedOver:
+        return SecondStartOutcome::handedOver;
+    case SecondStartAnswer::refused:
+    case SecondStartAnswer::declined:
+        return SecondStartOutcome::declined;
+    case SecondStartAnswer::closing:
+        return SecondStartOutcome::closing;
+    case SecondStartAnswer::notAnswering:
+        return SecondStartOutcome::notAnswering;
+    case SecondStartAnswer::noWindow:
+        break;
     }
-    SetWindowLongPtrW(replyWindow, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&reply));
-    COPYDATASTRUCT data{};
-    data.dwData = SecondStartMessage();
-    data.cbData = static_cast<DWORD>(record.size());
-    data.lpData = const_cast<std::byte*>(record.data());
-    DWORD_PTR answer = 0;
-    const LRESULT sent = SendMessageTimeoutW(window,
-                                             WM_COPYDATA,
-                                             reinterpret_cast<WPARAM>(replyWindow),
-                                             reinterpret_cast<LPARAM>(&data),
-                                             SMTO_BLOCK | SMTO_ABORTIFHUNG,
-                                             std::max(wait, shortestSendMilliseconds),
-                                             &answer);
-    SecondStartOutcome outcome = SecondStartOutcome::declined;
-    if (sent == 0) {
-        outcome = SecondStartOutcome::notAnswering;
-    } else if (answer == secondStartClosing) {
-        outcome = SecondStartOutcome::closing;
-    } else if (answer == secondStartQueued) {
-        const HANDLE instance = OpenProcess(SYNCHRONIZE, FALSE, process);
-        outcome = AwaitAnswer(reply, instance, wait);
-        if (instance != nullptr) {
-            CloseHandle(instance);
-        }
-    }
-    // From here on a claim is answered no: the application's thread then skips the command line.
-    reply.waiting = false;
-    SetWindowLongPtrW(replyWindow, GWLP_USERDATA, 0);
-    DestroyWindow(replyWindow);
-    return outcome;
+    return SecondStartOutcome::notTried;
 }
 
 // The record of this start: its command line split, its working directory, the bytes.
 std::optional<std::vector<std::byte>> RecordOf(const StartupOptions& options) {
     int count = 0;
-    LPWSTR* split =
-        CommandLineToArgvW(options.commandLine != nullptr ? options.commandLine : GetCommandLineW(), &count);
-    if (split == nullptr) {
+    const UniqueLocalMemory<LPWSTR> split{
+        CommandLineToArgvW(options.commandLine != nullptr ? options.commandLine : GetCommandLineW(), &count)};
+    if (!split) {
         return std::nullopt;
     }
     std::vector<TextView> arguments;
-    try {
-        for (int index = 0; index < count; ++index) {
-            arguments.push_back(ViewOf(split[index]));
-        }
-    } catch (const std::bad_alloc&) {
-        LocalFree(split);
-        throw;
+    arguments.reserve(static_cast<std::size_t>(count));
+    for (int index = 0; index < count; ++index) {
+        arguments.push_back(ViewOf(split.get()[index]));
     }
     std::wstring directory;
     if (options.workingDirectory != nullptr) {
@@ -412,9 +285,11 @@ std::optional<std::vector<std::byte>> RecordOf(const StartupOptions& options) {
         }
         directory.resize(length < directory.size() ? length : 0);
     }
-    std::optional<std::vector<std::byte>> record = WriteSecondStartRecord(
-        arguments, ViewOf(directory.c_str()), {static_cast<const std::byte*>(options.data), options.dataSize});
-    LocalFree(split);
+    std::optional<std::vector<std::byte>> record =
+        WriteSecondStartRecord(arguments,
+                               ViewOf(directory.c_str()),
+                               {static_cast<const std::byte*>(options.data), options.dataSize},
+                               GetCurrentProcessId());
     return record;
 }
 
@@ -422,9 +297,10 @@ std::optional<std::vector<std::byte>> RecordOf(const StartupOptions& options) {
 
 StartupResult HandOverStartup(const wchar_t* appUserModelId, const StartupOptions& options) noexcept {
     const DWORD wait = options.waitMilliseconds != 0 ? options.waitMilliseconds : defaultStartupWaitMilliseconds;
-    // A task, or a malformed one, goes as it always has; so does a start that cannot be read.
+    // A task goes as it always has; so does a start that cannot be read. A malformed task is no task:
+    // the start goes over as any other, rather than run as a second instance.
     StartupResult result = HandOverStartupTask(appUserModelId, options.commandLine, wait);
-    if (result.action != StartupAction::run ||
+    if ((result.action != StartupAction::run && result.action != StartupAction::malformedTask) ||
         (!Succeeded(result.failure) && result.failure.step != Step::markInstance)) {
         return result;
     }

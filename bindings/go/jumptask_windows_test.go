@@ -68,17 +68,26 @@ func runChild(how string) int {
 // Runs this program as the application's second start, and gives what it printed.
 func secondStart(t *testing.T, how string) (map[string]interface{}, int) {
 	t.Helper()
+	told, child, err := runSecondStart(how)
+	if err != nil {
+		t.Fatal(err)
+	}
+	return told, child
+}
+
+// The same, for a goroutine of the test's: what the start printed, its process id, or what went wrong.
+func runSecondStart(how string) (map[string]interface{}, int, error) {
 	command := exec.Command(os.Args[0])
 	command.Env = append(os.Environ(), "JUMPTASK_TEST_CHILD="+how)
 	output, err := command.Output()
 	if err != nil {
-		t.Fatalf("the second start %q: %v %s", how, err, output)
+		return nil, 0, fmt.Errorf("the second start %q: %v %s", how, err, output)
 	}
 	var told map[string]interface{}
 	if err := json.Unmarshal(output, &told); err != nil {
-		t.Fatalf("the second start %q printed %q", how, output)
+		return nil, 0, fmt.Errorf("the second start %q printed %q", how, output)
 	}
-	return told, command.Process.Pid
+	return told, command.Process.Pid, nil
 }
 
 // An error of the package's at `step` with `hresult`.
@@ -346,10 +355,17 @@ func TestLaterStartsAreHandedToTheRunningInstance(t *testing.T) {
 	if told["action"] != "StartupHandedOver" || told["task"] != 5.0 || told["other"] != float64(os.Getpid()) {
 		t.Errorf("the task's start was told %v", told)
 	}
-	told, child := secondStart(t, "start "+testID)
-	if told["action"] != "StartupHandedOver" || told["outcome"] != "SecondStartHandedOver" {
-		t.Errorf("the whole start was told %v", told)
+	// The whole start is handed over when the receiver gives it, so it runs while the items are taken.
+	type ended struct {
+		told  map[string]interface{}
+		child int
+		err   error
 	}
+	whole := make(chan ended, 1)
+	go func() {
+		told, child, err := runSecondStart("start " + testID)
+		whole <- ended{told, child, err}
+	}()
 	items := receiver.Items()
 	var got []Received
 	for len(got) < 2 {
@@ -359,6 +375,14 @@ func TestLaterStartsAreHandedToTheRunningInstance(t *testing.T) {
 		case <-time.After(20 * time.Second):
 			t.Fatalf("%d of 2 items came: %+v", len(got), got)
 		}
+	}
+	start := <-whole
+	if start.err != nil {
+		t.Fatal(start.err)
+	}
+	told, child := start.told, start.child
+	if told["action"] != "StartupHandedOver" || told["outcome"] != "SecondStartHandedOver" {
+		t.Errorf("the whole start was told %v", told)
 	}
 	wanted := []Received{{Kind: ReceivedTask, Task: 5}, {Kind: ReceivedSecondStart, SecondStart: &SecondStart{
 		Arguments: []string{"app.exe", "notes 1.txt"}, WorkingDirectory: `C:\`, Data: []byte{0, 1, 255},

@@ -22,6 +22,7 @@ const (
 	ResultOutOfMemory     Result = 8  // out of memory
 	ResultNoneWaiting     Result = 9  // no item came in the time given
 	ResultClosed          Result = 10 // the receiver is closed and every item was taken
+	ResultHandedOver      Result = 11 // the running instance took this start over: end this process
 )
 
 // String is the constant's name ("ResultOK"); for a number no constant has, Result(N).
@@ -49,6 +50,8 @@ func (value Result) String() string {
 		return "ResultNoneWaiting"
 	case ResultClosed:
 		return "ResultClosed"
+	case ResultHandedOver:
+		return "ResultHandedOver"
 	}
 	return "Result(" + strconv.FormatInt(int64(value), 10) + ")"
 }
@@ -78,12 +81,14 @@ func (value Result) Text() string {
 		return "no item came in the time given"
 	case ResultClosed:
 		return "the receiver is closed and every item was taken"
+	case ResultHandedOver:
+		return "the running instance took this start over: end this process"
 	}
 	return ""
 }
 
 // Every Result the header has, in its order.
-var allResults = []Result{ResultOK, ResultNullPointer, ResultBadVersion, ResultInvalidArgument, ResultTextTooLong, ResultBufferTooSmall, ResultNotATask, ResultFailed, ResultOutOfMemory, ResultNoneWaiting, ResultClosed}
+var allResults = []Result{ResultOK, ResultNullPointer, ResultBadVersion, ResultInvalidArgument, ResultTextTooLong, ResultBufferTooSmall, ResultNotATask, ResultFailed, ResultOutOfMemory, ResultNoneWaiting, ResultClosed, ResultHandedOver}
 
 // Step is a step an operation can fail at: one numbering for publishing, the receiver, a start and the files.
 type Step uint32
@@ -134,6 +139,8 @@ const (
 	StepReadStartupTask      Step = 61  // the start's --jump-task
 	StepHandOver             Step = 62  // the hand-over to the running instance
 	StepMarkInstance         Step = 63  // CreateMutexW (the instance mark)
+	StepSetProcessAppID      Step = 64  // SetCurrentProcessExplicitAppUserModelID
+	StepQueueStartupTask     Step = 65  // the start's task handed to the receiver
 	StepCheckArguments       Step = 80  // the call's arguments
 	StepAddToRecent          Step = 90  // SHAddToRecentDocs
 	StepCreateDestinations   Step = 91  // CoCreateInstance(CLSID_ApplicationDestinations)
@@ -245,6 +252,10 @@ func (value Step) String() string {
 		return "StepHandOver"
 	case StepMarkInstance:
 		return "StepMarkInstance"
+	case StepSetProcessAppID:
+		return "StepSetProcessAppID"
+	case StepQueueStartupTask:
+		return "StepQueueStartupTask"
 	case StepCheckArguments:
 		return "StepCheckArguments"
 	case StepAddToRecent:
@@ -374,6 +385,10 @@ func (value Step) Text() string {
 		return "the hand-over to the running instance"
 	case StepMarkInstance:
 		return "CreateMutexW (the instance mark)"
+	case StepSetProcessAppID:
+		return "SetCurrentProcessExplicitAppUserModelID"
+	case StepQueueStartupTask:
+		return "the start's task handed to the receiver"
 	case StepCheckArguments:
 		return "the call's arguments"
 	case StepAddToRecent:
@@ -411,7 +426,7 @@ func (value Step) Text() string {
 }
 
 // Every Step the header has, in its order.
-var allSteps = []Step{StepNone, StepLocateApplication, StepCheckApplicationPath, StepCheckRelayPath, StepCheckWindow, StepCheckCategory, StepFormatArgument, StepCreateList, StepSetAppID, StepBeginList, StepReadRemoved, StepCreateCollection, StepCreateLink, StepSetPath, StepSetArguments, StepSetWorkingDirectory, StepSetDescription, StepSetIcon, StepOpenProperties, StepSetTitle, StepSetSeparator, StepCommitProperties, StepAddToCollection, StepAppendCategory, StepAppendKnownCategory, StepAddUserTasks, StepCommitList, StepDeleteList, StepCheckList, StepAllowMessages, StepCheckFile, StepFileInTasks, StepCreateShellItem, StepCheckOptions, StepAlreadyInProcess, StepCreateSessionWindow, StepStartThread, StepWrongThread, StepWindowLost, StepApplicationStalled, StepWaitForPublication, StepReadCommandLine, StepReadStartupTask, StepHandOver, StepMarkInstance, StepCheckArguments, StepAddToRecent, StepCreateDestinations, StepRemoveDestinations, StepParsePath, StepCheckRegistration, StepOpenClasses, StepReadRegistry, StepWriteRegistry, StepDeleteRegistry, StepForeignFileType, StepPlaceTestShell, StepReadCommitted, StepFindCommittedItem, StepStartClicked, StepWaitForClicked}
+var allSteps = []Step{StepNone, StepLocateApplication, StepCheckApplicationPath, StepCheckRelayPath, StepCheckWindow, StepCheckCategory, StepFormatArgument, StepCreateList, StepSetAppID, StepBeginList, StepReadRemoved, StepCreateCollection, StepCreateLink, StepSetPath, StepSetArguments, StepSetWorkingDirectory, StepSetDescription, StepSetIcon, StepOpenProperties, StepSetTitle, StepSetSeparator, StepCommitProperties, StepAddToCollection, StepAppendCategory, StepAppendKnownCategory, StepAddUserTasks, StepCommitList, StepDeleteList, StepCheckList, StepAllowMessages, StepCheckFile, StepFileInTasks, StepCreateShellItem, StepCheckOptions, StepAlreadyInProcess, StepCreateSessionWindow, StepStartThread, StepWrongThread, StepWindowLost, StepApplicationStalled, StepWaitForPublication, StepReadCommandLine, StepReadStartupTask, StepHandOver, StepMarkInstance, StepSetProcessAppID, StepQueueStartupTask, StepCheckArguments, StepAddToRecent, StepCreateDestinations, StepRemoveDestinations, StepParsePath, StepCheckRegistration, StepOpenClasses, StepReadRegistry, StepWriteRegistry, StepDeleteRegistry, StepForeignFileType, StepPlaceTestShell, StepReadCommitted, StepFindCommittedItem, StepStartClicked, StepWaitForClicked}
 
 // Form is what a Jump List's items start.
 type Form uint32
@@ -698,7 +713,7 @@ var allStartupActions = []StartupAction{StartupRun, StartupRunTask, StartupHande
 type SecondStartOutcome uint32
 
 const (
-	SecondStartNotTried     SecondStartOutcome = 0 // not tried (a task start, or a malformed one)
+	SecondStartNotTried     SecondStartOutcome = 0 // not tried (a task start)
 	SecondStartHandedOver   SecondStartOutcome = 1 // handed over: end this process
 	SecondStartNoneRunning  SecondStartOutcome = 2 // no instance runs
 	SecondStartClosing      SecondStartOutcome = 3 // the running instance is closing
@@ -725,11 +740,11 @@ func (value SecondStartOutcome) String() string {
 	return "SecondStartOutcome(" + strconv.FormatInt(int64(value), 10) + ")"
 }
 
-// Text is the header's text for the value, for a log ("not tried (a task start, or a malformed one)"); "" for a number no constant has.
+// Text is the header's text for the value, for a log ("not tried (a task start)"); "" for a number no constant has.
 func (value SecondStartOutcome) Text() string {
 	switch value {
 	case SecondStartNotTried:
-		return "not tried (a task start, or a malformed one)"
+		return "not tried (a task start)"
 	case SecondStartHandedOver:
 		return "handed over: end this process"
 	case SecondStartNoneRunning:

@@ -26,8 +26,9 @@ export type Step =
   | 'appendKnownCategory' | 'addUserTasks' | 'commitList' | 'deleteList' | 'checkList' | 'allowMessages'
   | 'checkFile' | 'fileInTasks' | 'createShellItem' | 'checkOptions' | 'alreadyInProcess'
   | 'createSessionWindow' | 'startThread' | 'wrongThread' | 'windowLost' | 'applicationStalled' | 'waitForPublication'
-  | 'readCommandLine' | 'readStartupTask' | 'handOver' | 'markInstance' | 'checkArguments' | 'addToRecent'
-  | 'createDestinations' | 'removeDestinations' | 'parsePath' | 'checkRegistration' | 'openClasses'
+  | 'readCommandLine' | 'readStartupTask' | 'handOver' | 'markInstance' | 'setProcessAppId' | 'queueStartupTask'
+  | 'checkArguments' | 'addToRecent' | 'createDestinations' | 'removeDestinations' | 'parsePath'
+  | 'checkRegistration' | 'openClasses'
   | 'readRegistry' | 'writeRegistry' | 'deleteRegistry' | 'foreignFileType';
 
 /** What a call refused, or the step that failed, with its HRESULT. */

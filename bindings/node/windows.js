@@ -248,6 +248,17 @@ const signatures = {
     [text, koffi.pointer(startupOptionsRecord), koffi.inout(koffi.pointer(startupRecord)), errorOut],
   ],
   jumptask_instance_release: ['void', [handle]],
+  // Declared for the check below; the package does not offer it yet (docs/bindings.md).
+  jumptask_start_application: [
+    'int32_t',
+    [
+      koffi.pointer(optionsRecord),
+      koffi.pointer(startupOptionsRecord),
+      koffi.inout(koffi.pointer(startupRecord)),
+      koffi.out(koffi.pointer(handle)),
+      errorOut,
+    ],
+  ],
   jumptask_add_to_recent: ['int32_t', [text, text, errorOut]],
   jumptask_clear_recent: ['int32_t', [text, errorOut]],
   jumptask_file_type_init: ['int32_t', [koffi.out(koffi.pointer(fileTypeRecord)), 'uint32_t']],

@@ -267,6 +267,16 @@ TEST_F(ErrorRecord, EveryFunctionWritesItWhateverTheResult) {
         {"hand_over_startup_task, no name",
          [&](jumptask_error* e) { return jumptask_hand_over_startup_task(nullptr, nullptr, 0, &startup, e); },
          nullPointer},
+        {"start_application, no options",
+         [&](jumptask_error* e) { return jumptask_start_application(nullptr, nullptr, nullptr, &receiver, e); },
+         nullPointer},
+        {"start_application, a later startup record",
+         [&](jumptask_error* e) {
+             jumptask_receiver_options named = options;
+             named.app_user_model_id = L"JumpTaskRelay.Test.Errors";
+             return jumptask_start_application(&named, nullptr, &laterStartup, &receiver, e);
+         },
+         badVersion},
         {"add_to_recent, no path",
          [&](jumptask_error* e) { return jumptask_add_to_recent(nullptr, nullptr, e); },
          nullPointer},
@@ -422,6 +432,22 @@ TEST_F(ErrorRecord, OutOfMemoryAtAnyAllocationIsAResult) {
              jumptask_receiver_status(receiver, &status, &other);
              jumptask_receiver_last_publication(receiver, &publication, &other);
              jumptask_receiver_close(receiver, nullptr, &other);
+             jumptask_receiver_destroy(receiver);
+             return made;
+         },
+         ok},
+        // The start of an application with a list and a task: the start, the mark, the receiver and
+        // the task handed to it made, then all of it freed.
+        {"start_application, destroy",
+         [&](jumptask_error* e) {
+             jumptask_receiver_options options = JUMPTASK_RECEIVER_OPTIONS_INIT;
+             options.app_user_model_id = L"JumpTaskRelay.Test.Memory";
+             options.list = &list;
+             options.callback = Ignore;
+             jumptask_startup_options start = JUMPTASK_STARTUP_OPTIONS_INIT;
+             start.command_line = L"app.exe --jump-task=4";
+             jumptask_receiver* receiver = nullptr;
+             const jumptask_result made = jumptask_start_application(&options, &start, nullptr, &receiver, e);
              jumptask_receiver_destroy(receiver);
              return made;
          },

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <memory>
 #include <string>
 #include <vector>
@@ -105,6 +106,7 @@ struct Handed {
     uint32_t process = 0;
     uintptr_t context = 0;
     int calls = 0;
+    uintptr_t answer = 1; // what the callback returns
 };
 Handed handed;
 
@@ -120,7 +122,7 @@ uintptr_t JUMPTASK_CALL TakeSecondStart(uintptr_t start, uintptr_t context) {
     handed.process = record.process;
     handed.context = context;
     ++handed.calls;
-    return 1;
+    return handed.answer;
 }
 
 // The sender: this program started again by the test below, with the variable set. It hands its start
@@ -135,6 +137,10 @@ TEST(CSecondStartSender, HandsItsStartOver) {
     options.working_directory = L"C:\\w\u00F6rk";
     options.data = bytes;
     options.data_size = sizeof bytes - 1;
+    wchar_t wait[16] = {}; // the start's wait, when this variable gives one
+    if (GetEnvironmentVariableW(L"JUMPTASK_TEST_C_SECOND_START_WAIT", wait, 16) != 0) {
+        options.wait_milliseconds = static_cast<uint32_t>(std::wcstoul(wait, nullptr, 10));
+    }
     wchar_t id[128] = {}; // the receiver's, which the variable names
     GetEnvironmentVariableW(L"JUMPTASK_TEST_C_SECOND_START", id, 128);
     jumptask_startup startup = JUMPTASK_STARTUP_INIT;
@@ -142,37 +148,99 @@ TEST(CSecondStartSender, HandsItsStartOver) {
     std::exit(static_cast<int>(100 + startup.second_start));
 }
 
-TEST(CSecondStart, AReceiversCallbackGetsTheStartWhole) {
+// The callback's answer is the start's: taken over (the start ends) or declined (it runs by itself),
+// after the callback got it whole either way.
+TEST(CSecondStart, AReceiversCallbackGetsTheStartWholeAndItsAnswerIsTheStarts) {
+    struct Row {
+        uintptr_t answer;
+        uint32_t outcome;
+    };
+    for (const Row row : {Row{1, JUMPTASK_SECOND_START_HANDED_OVER}, Row{0, JUMPTASK_SECOND_START_DECLINED}}) {
+        SCOPED_TRACE(row.answer);
+        handed = {};
+        handed.answer = row.answer;
+        jumptask_receiver_options options = JUMPTASK_RECEIVER_OPTIONS_INIT;
+        options.app_user_model_id = applicationId;
+        options.callback = IgnoreTask;
+        options.second_start = TakeSecondStart;
+        options.context = 0xBEEF;
+        jumptask_receiver* receiver = nullptr;
+        ASSERT_EQ(jumptask_receiver_create(&options, &receiver, nullptr), JUMPTASK_OK);
+
+        SetEnvironmentVariableW(L"JUMPTASK_TEST_C_SECOND_START", applicationId);
+        const std::wstring program = ThisProgram();
+        const Started sender{program, L"\"" + program + L"\" --gtest_filter=CSecondStartSender.*"};
+        SetEnvironmentVariableW(L"JUMPTASK_TEST_C_SECOND_START", nullptr);
+        ASSERT_TRUE(sender.Running());
+        DWORD exit = STILL_ACTIVE;
+        for (int wait = 0; wait < 3000 && exit == STILL_ACTIVE; ++wait) {
+            MSG message;
+            while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) != FALSE) {
+                DispatchMessageW(&message);
+            }
+            exit = sender.Exit(10);
+        }
+        EXPECT_EQ(exit, 100u + row.outcome);
+        ASSERT_EQ(handed.calls, 1);
+        EXPECT_EQ(handed.arguments,
+                  (std::vector<std::wstring>{L"app.exe", L"C:\\My Files\\r\u00E9sum\u00E9.txt", L"--new-window"}));
+        EXPECT_EQ(handed.directory, L"C:\\w\u00F6rk");
+        EXPECT_EQ(handed.data, std::string("b\0ytes", 6));
+        EXPECT_EQ(handed.process, sender.Id());
+        EXPECT_EQ(handed.context, 0xBEEFu);
+        jumptask_receiver_destroy(receiver);
+    }
+}
+
+// The start's wait is the options': a start to an instance whose application thread takes nothing
+// gives up after it (and runs by itself), not after the default ten seconds.
+TEST(CSecondStart, WaitsAsLongAsItsOptionsSay) {
+    handed = {};
     jumptask_receiver_options options = JUMPTASK_RECEIVER_OPTIONS_INIT;
     options.app_user_model_id = applicationId;
     options.callback = IgnoreTask;
     options.second_start = TakeSecondStart;
-    options.context = 0xBEEF;
     jumptask_receiver* receiver = nullptr;
     ASSERT_EQ(jumptask_receiver_create(&options, &receiver, nullptr), JUMPTASK_OK);
-
     SetEnvironmentVariableW(L"JUMPTASK_TEST_C_SECOND_START", applicationId);
+    SetEnvironmentVariableW(L"JUMPTASK_TEST_C_SECOND_START_WAIT", L"1000");
     const std::wstring program = ThisProgram();
+    const LARGE_INTEGER started = Now();
     const Started sender{program, L"\"" + program + L"\" --gtest_filter=CSecondStartSender.*"};
     SetEnvironmentVariableW(L"JUMPTASK_TEST_C_SECOND_START", nullptr);
+    SetEnvironmentVariableW(L"JUMPTASK_TEST_C_SECOND_START_WAIT", nullptr);
     ASSERT_TRUE(sender.Running());
-    DWORD exit = STILL_ACTIVE;
-    for (int wait = 0; wait < 3000 && exit == STILL_ACTIVE; ++wait) {
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) != FALSE) {
-            DispatchMessageW(&message);
-        }
-        exit = sender.Exit(10);
-    }
-    EXPECT_EQ(exit, 100u + JUMPTASK_SECOND_START_HANDED_OVER);
-    ASSERT_EQ(handed.calls, 1);
-    EXPECT_EQ(handed.arguments,
-              (std::vector<std::wstring>{L"app.exe", L"C:\\My Files\\r\u00E9sum\u00E9.txt", L"--new-window"}));
-    EXPECT_EQ(handed.directory, L"C:\\w\u00F6rk");
-    EXPECT_EQ(handed.data, std::string("b\0ytes", 6));
-    EXPECT_EQ(handed.process, sender.Id());
-    EXPECT_EQ(handed.context, 0xBEEFu);
+    // This thread runs no message loop meanwhile: the callback cannot run.
+    EXPECT_EQ(sender.Exit(30000), 100u + JUMPTASK_SECOND_START_NOT_ANSWERING);
+    EXPECT_LT(SecondsSince(started), 5.0) << "a wait of one second";
     jumptask_receiver_destroy(receiver);
+    EXPECT_EQ(handed.calls, 0) << "the start that gave up reached the callback";
+}
+
+// The instance mark is the caller's from the call on: held after the call returns, until the caller
+// releases it.
+TEST(CSecondStart, TheMarkIsHeldUntilItIsReleased) {
+    const std::wstring id = L"JumpTaskRelay.Test.CMarkHeld";
+    const std::wstring name = L"Local\\jumptask.instance." + id;
+    const auto exists = [&] {
+        const HANDLE mutex = OpenMutexW(SYNCHRONIZE, FALSE, name.c_str());
+        if (mutex != nullptr) {
+            CloseHandle(mutex);
+        }
+        return mutex != nullptr;
+    };
+    for (const bool task : {false, true}) {
+        SCOPED_TRACE(task ? "hand_over_startup_task" : "hand_over_startup");
+        jumptask_startup startup = JUMPTASK_STARTUP_INIT;
+        const jumptask_result result =
+            task ? jumptask_hand_over_startup_task(id.c_str(), L"app.exe --jump-task=3", 1, &startup, nullptr)
+                 : jumptask_hand_over_startup(id.c_str(), nullptr, &startup, nullptr);
+        ASSERT_EQ(result, JUMPTASK_OK);
+        ASSERT_NE(startup.mark, nullptr);
+        EXPECT_TRUE(exists()) << "the mark was given up as the call returned";
+        jumptask_instance_release(startup.mark);
+        EXPECT_FALSE(exists()) << "the release kept the mark";
+    }
 }
 
 // A queue receiver for the tests below, destroyed with them, of an ID of each test's own (they may run
@@ -225,14 +293,13 @@ std::unique_ptr<Started> StartSender(const wchar_t* id) {
 }
 
 // The record of each version after jumptask_received_init and after a take, in a buffer of 0xA5 bytes:
-// a version-1 record is written no further than its size, whatever kind it gets.
+// a version-1 record is written no further than its size, whatever kind it gets. The start is handed
+// over once it is taken: it waits for the take, and ends after it.
 TEST_F(QueueSecondStart, ArrivesWholeInOrderWithTasksAndOlderRecordsAreNotOverrun) {
     ASSERT_EQ(Send(5), TRUE);
     const std::unique_ptr<Started> started = StartSender(id.c_str());
     const Started& sender = *started;
     ASSERT_TRUE(sender.Running());
-    EXPECT_EQ(sender.Exit(30000), 100u + JUMPTASK_SECOND_START_HANDED_OVER);
-    ASSERT_EQ(Send(6), TRUE);
 
     struct Row {
         uint32_t version;
@@ -245,6 +312,11 @@ TEST_F(QueueSecondStart, ArrivesWholeInOrderWithTasksAndOlderRecordsAreNotOverru
         {2, JUMPTASK_RECEIVED_TASK, 6},
     };
     for (const Row& row : rows) {
+        if (row.task == 6) {
+            // Taken, the start was handed over, and then the next task comes.
+            EXPECT_EQ(sender.Exit(30000), 100u + JUMPTASK_SECOND_START_HANDED_OVER);
+            ASSERT_EQ(Send(6), TRUE);
+        }
         unsigned char buffer[sizeof(jumptask_received) + 8];
         std::memset(buffer, 0xA5, sizeof buffer);
         auto* received = reinterpret_cast<jumptask_received*>(buffer);
@@ -282,8 +354,8 @@ TEST_F(QueueSecondStart, ArrivesWholeInOrderWithTasksAndOlderRecordsAreNotOverru
     EXPECT_EQ(jumptask_received_init(&none, JUMPTASK_RECEIVED_VERSION + 1), JUMPTASK_BAD_VERSION);
 }
 
-// A full queue receiver leaves the start waiting in the receiver behind it; the close then declines it
-// (the start runs by itself), and no item comes of it.
+// A full queue receiver leaves the start waiting in the receiver behind it; the close then answers it
+// closing (the start runs by itself), and no item comes of it.
 TEST_F(QueueSecondStart, AFullReceiverDeclinesTheStart) {
     constexpr uint32_t capacity = 4096; // the header's bound
     for (uint32_t task = 0; task < capacity; ++task) {
@@ -296,7 +368,7 @@ TEST_F(QueueSecondStart, AFullReceiverDeclinesTheStart) {
     ASSERT_TRUE(WaitUntilWaiting(1)) << "the start did not wait in the receiver";
     jumptask_close_result closed = JUMPTASK_CLOSE_RESULT_INIT;
     jumptask_receiver_close(receiver, &closed, nullptr);
-    EXPECT_EQ(sender.Exit(30000), 100u + JUMPTASK_SECOND_START_DECLINED);
+    EXPECT_EQ(sender.Exit(30000), 100u + JUMPTASK_SECOND_START_CLOSING);
     for (uint32_t task = 0; task < capacity; ++task) {
         jumptask_received received = JUMPTASK_RECEIVED_INIT;
         ASSERT_EQ(jumptask_receiver_take(receiver, &received, nullptr), JUMPTASK_OK) << task;

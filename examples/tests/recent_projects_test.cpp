@@ -50,6 +50,11 @@ TEST(RecentProjects, EachOpenedProjectUpdatesTheListAndIsRecorded) {
     const HWND window = ReceiverWindow();
     ASSERT_NE(window, nullptr) << "the example's receiver did not appear";
     Click(1, window);
+    // Started again with a project's file, as the shell starts it: the running instance opens it, and
+    // the new process ends rather than run as a second instance.
+    const std::wstring secondOutput = BesideThisProgram(L"recent-projects-second.out");
+    const Started second{example, L"\"" + example + L"\" \"C:\\Projects\\Project 7.rproj\"", secondOutput};
+    EXPECT_EQ(second.Exit(), 0u) << "a second instance runs";
     Click(1, window);
     Click(101, window); // "Project 1" in "Recent projects"
     Click(2, window);
@@ -69,14 +74,19 @@ TEST(RecentProjects, EachOpenedProjectUpdatesTheListAndIsRecorded) {
               (std::vector<std::string>{"project 1",
                                         "recorded: none",
                                         "update: none",
+                                        "project 7",
+                                        "recorded: none",
+                                        "update: none",
                                         "project 2",
                                         "recorded: none",
                                         "update: none",
                                         "project 1",
                                         "recorded: none",
                                         "update: none"}));
+    EXPECT_TRUE(Lines(secondOutput).empty()) << "the second start ran as an instance: " << Lines(secondOutput)[0];
     EXPECT_GE(notices, 2u) << "the updates' publications were not noticed";
-    EXPECT_LE(notices, 4u) << "more notices than publications";
+    // The list it starts with and the four updates: five publications at most, fewer when they coalesce.
+    EXPECT_LE(notices, 5u) << "more notices than publications";
 }
 
 } // namespace

@@ -60,6 +60,8 @@
     X(readStartupTask, READ_STARTUP_TASK, 61, "the start's --jump-task")                                               \
     X(handOver, HAND_OVER, 62, "the hand-over to the running instance")                                                \
     X(markInstance, MARK_INSTANCE, 63, "CreateMutexW (the instance mark)")                                             \
+    X(setProcessAppId, SET_PROCESS_APP_ID, 64, "SetCurrentProcessExplicitAppUserModelID")                              \
+    X(queueStartupTask, QUEUE_STARTUP_TASK, 65, "the start's task handed to the receiver")                             \
     /* the C interface's own checks: what C cannot state in its types */                                               \
     X(checkArguments, CHECK_ARGUMENTS, 80, "the call's arguments")                                                     \
     /* the shell's Recent: adding a file, clearing the application's own entries */                                    \
@@ -136,7 +138,7 @@
 
 /* How a start's command line fared with the running instance (a start without a task). */
 #define JUMPTASK_SECOND_STARTS(X)                                                                                      \
-    X(notTried, NOT_TRIED, 0, "not tried (a task start, or a malformed one)")                                          \
+    X(notTried, NOT_TRIED, 0, "not tried (a task start)")                                                              \
     X(handedOver, HANDED_OVER, 1, "handed over: end this process")                                                     \
     X(noneRunning, NONE_RUNNING, 2, "no instance runs")                                                                \
     X(closing, CLOSING, 3, "the running instance is closing")                                                          \

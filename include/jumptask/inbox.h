@@ -51,10 +51,11 @@ inline constexpr std::size_t defaultInboxCapacity = maximumWaitingTasks;
 struct InboxOptions {
     // The receiver's: appUserModelId, list and handOverMilliseconds as in ReceiverOptions. Its callback,
     // secondStart and context are the inbox's own, and published is ignored (a queue receiver gives no
-    // publication notices). The application cannot be asked in time whether it takes a second start
-    // over: the inbox accepts every one it can hold, in arrival order with the tasks, and declines one
-    // that comes while it is full or closing (or that it has no memory to copy), which then runs as an
-    // instance of its own: none is lost.
+    // publication notices). A second start is taken over when a wait or take gives it to the application
+    // (its start waits for that, and ends then); it comes in arrival order with the tasks. One the inbox
+    // cannot hold (full or closing, or no memory to copy it), one still in the inbox when it closes, and
+    // one whose start gave up waiting before it was taken, runs as an instance of its own, and a wait or
+    // take passes it over: none is lost, none runs twice.
     ReceiverOptions receiver;
     // The most items the inbox holds (0: defaultInboxCapacity). While it is full its thread takes
     // nothing more from the receiver, whose own queue then fills (maximumWaitingTasks) and which then

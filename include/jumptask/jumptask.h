@@ -92,7 +92,8 @@ extern "C" {
     X(FAILED, 7, "a step failed: the error record names it and its HRESULT")                                           \
     X(OUT_OF_MEMORY, 8, "out of memory")                                                                               \
     X(NONE_WAITING, 9, "no item came in the time given")                                                               \
-    X(CLOSED, 10, "the receiver is closed and every item was taken")
+    X(CLOSED, 10, "the receiver is closed and every item was taken")                                                   \
+    X(HANDED_OVER, 11, "the running instance took this start over: end this process")
 
 typedef int32_t jumptask_result;
 #define JUMPTASK_RESULT_CONSTANT(NAME, value, text) JUMPTASK_##NAME = (value),
@@ -678,6 +679,32 @@ jumptask_hand_over_startup(const wchar_t* app_user_model_id,
 
 /* Gives up this instance's mark. A null mark is nothing to do. */
 JUMPTASK_API void JUMPTASK_CALL jumptask_instance_release(jumptask_instance* mark);
+
+/* ---- The start of a single-instance application ------------------------------------------------- */
+
+/* The whole start of a single-instance application in one call (Application, <jumptask/application.h>),
+ * first thing in the program, before any window: jumptask_hand_over_startup with `startup_options`
+ * (optional, as there), then, unless the running instance took the start over, the process's
+ * AppUserModelID, the receiver of `receiver_options` (as jumptask_receiver_create makes it: with a
+ * callback on the calling thread, which must then run a message loop; without one a queue receiver),
+ * and the task of a click made while the application was closed handed to that receiver, so that it
+ * reaches the task callback (or the queue) first, from the loop, never inside this call.
+ * - JUMPTASK_HANDED_OVER: the running instance has the start; end this process. `*receiver` is null.
+ * - JUMPTASK_OK: this process is the instance; `*receiver` receives, and holds the instance mark until
+ *   jumptask_receiver_destroy (which closes the receiver, then gives the mark up).
+ * - JUMPTASK_FAILED (or JUMPTASK_OUT_OF_MEMORY): something could not be set up, the first thing that
+ *   went wrong in the error record (the start's own failure, JUMPTASK_STEP_SET_PROCESS_APP_ID, the
+ *   receiver's, JUMPTASK_STEP_QUEUE_STARTUP_TASK); the application runs all the same, and `*receiver`
+ *   is its receiver (a list the receiver refused leaves it receiving without the list; its status says
+ *   whether it receives). `*receiver` is null only when there was no memory for it.
+ * - The refusals of jumptask_receiver_create and jumptask_hand_over_startup, with nothing done.
+ * `startup` (optional) gets how the start went, its `mark` null: the receiver holds it. */
+JUMPTASK_API jumptask_result JUMPTASK_CALL
+jumptask_start_application(const jumptask_receiver_options* receiver_options,
+                           const jumptask_startup_options* startup_options /* optional */,
+                           jumptask_startup* startup /* optional */,
+                           jumptask_receiver** receiver,
+                           jumptask_error* error /* optional */);
 
 /* ---- Files: the shell's Recent, file types ------------------------------------------------------- */
 

@@ -3,6 +3,7 @@
 // The owning application's half of the relay, in one include:
 //   <jumptask/message.h>    the message helpers: the arguments, the relay's message, the message filter
 //   <jumptask/jump_list.h>  the whole Jump List: describing it, publishing it, the dry run, deleting it
+//   <jumptask/application.h> the whole start of a single-instance application, in one object
 //   <jumptask/receiver.h>   the receiver object, the list's life across instances
 //   <jumptask/startup.h>    a start of the application: its task handed to the running instance, the mark
 //   <jumptask/file_types.h> a file type registered for the user, for Recent, Frequent and file items
@@ -18,6 +19,7 @@
 #include "jumptask/message.h"
 
 #ifdef _WIN32
+#include "jumptask/application.h"
 #include "jumptask/com.h"
 #include "jumptask/file_types.h"
 #include "jumptask/handles.h"

@@ -87,41 +87,70 @@ inline constexpr std::uint32_t receiverQueryVersion = 1;
 // has stopped running its message loop (its status, and its answers to the explainer).
 inline constexpr std::uint32_t stalledApplicationMilliseconds = 5000;
 
-// A second start of the application hands its command line to the running instance's receiver window:
-// a WM_COPYDATA with wParam the start's reply window and dwData the registered number of this name,
-// whose data is a SecondStartHeader and then, packed, the arguments (each followed by its U+0000), the
-// working directory (no U+0000) and the application's bytes, the three lengths in bytes: cbData is
-// exactly their sum and the header's size. docs/protocol.md has the whole exchange.
+// A second start of the application hands its command line to the running instance's receiver window,
+// and then asks that window, and only that window, for the instance's answer: every answer the start
+// acts on is the result of a message it sent itself, so no other program can make one up.
+// docs/protocol.md has the whole exchange.
+//
+// The record: a WM_COPYDATA with dwData the registered number of secondStartMessageName, wParam the
+// GetTickCount() value past which the start no longer waits for the send's answer (a receiver whose
+// thread gets the record later refuses it, so that a start that gave up on the send cannot also be
+// taken over), and data a SecondStartHeader followed, packed, by the arguments (each followed by its
+// U+0000), the working directory (no U+0000) and the application's bytes; cbData is exactly the
+// header's size and the three lengths in bytes.
 inline constexpr CodeUnit secondStartMessageName[] = u"jumptask.second-start";
-// The registered message the receiving application's thread sends the start's reply window: wParam
-// one of SecondStartReply.
-inline constexpr CodeUnit secondStartReplyMessageName[] = u"jumptask.second-start.reply";
-inline constexpr std::uint32_t secondStartVersion = 1;
+inline constexpr std::uint32_t secondStartVersion = 2;
 // The most bytes of the application's own a start hands over, and the most bytes of text (arguments
 // and working directory together: a command line and a path, with room for the U+0000s).
 inline constexpr std::uint32_t longestSecondStartData = 64 * 1024;
 inline constexpr std::uint32_t longestSecondStartText = 2 * (longestCommandLine + 1) * 2;
+// A receiver refuses a record that reaches its thread less than this long before the record's
+// answer-by time: the answer could then come after the start stopped waiting for it.
+inline constexpr std::uint32_t secondStartLeastAnswerMilliseconds = 200;
 
 struct SecondStartHeader {
     std::uint32_t version = secondStartVersion; // a receiver refuses any other
-    std::uint32_t argumentCount = 0;            // the U+0000s in the arguments
+    std::uint32_t argumentCount = 0;            // the U+0000s in the arguments, at least 1 (the program)
     std::uint32_t argumentBytes = 0;            // even
     std::uint32_t directoryBytes = 0;           // even
     std::uint32_t dataBytes = 0;                // at most longestSecondStartData
+    std::uint32_t process = 0;                  // the start's process id, as the start says
 };
-static_assert(sizeof(SecondStartHeader) == 20);
+static_assert(sizeof(SecondStartHeader) == 24);
 
-// The receiver window's answer to the record: queued (the application's thread will claim it and
-// answer), closing (the instance is closing: run), anything else (0) refused.
-inline constexpr std::uint32_t secondStartQueued = 1;
-inline constexpr std::uint32_t secondStartClosing = 2;
+// The receiver window's answer to the record: refused (malformed, too late, too many waiting, or the
+// instance takes no second starts: run), closing (the instance is closing: run), or any other value,
+// the record's ticket: a number naming the record in this receiver, never 0 or 1, never given to two
+// records it remembers at once.
+inline constexpr std::uint32_t secondStartRefused = 0;
+inline constexpr std::uint32_t secondStartClosing = 1;
 
-// What the application's thread sends the reply window: first claim (the reply window answers 1 when
-// the start still waits, and then the hand-over is the instance's), then the callback's answer.
-enum class SecondStartReply : std::uint32_t {
-    claim = 0,
-    accepted = 1,
-    declined = 2,
+// The start asks the same window with the registered message of this name: wParam the ticket, lParam
+// one of SecondStartQuestion; the result is the ticket's SecondStartState after the question.
+inline constexpr CodeUnit secondStartAskMessageName[] = u"jumptask.second-start.ask";
+enum class SecondStartQuestion : std::uint32_t {
+    ask = 0,      // how is it doing
+    withdraw = 1, // the start gives up: skip the record unless the application has it already
 };
+// Where a ticket is. Claim and withdraw are decided under one lock: a record is claimed (the
+// application has it) only while queued, and withdrawn only while queued.
+enum class SecondStartState : std::uint32_t {
+    unknown = 0,   // no such ticket (never given, or its answer forgotten); also any window's default answer
+    queued = 1,    // waits for the application to take it
+    claimed = 2,   // the application has the command line and has not answered yet
+    accepted = 3,  // taken over: the start ends
+    declined = 4,  // the application said no, or closed before taking it: the start runs by itself
+    withdrawn = 5, // the start gave up before the application took it: it runs by itself
+    closing = 6,   // the instance closed before the application took it: the start runs by itself
+};
+
+// The names a start finds a running instance by: each instance's receiver is a message-only window of
+// this class, titled the prefix and the AppUserModelID.
+inline constexpr CodeUnit receiverClassName[] = u"jumptask.receiver";
+inline constexpr CodeUnit instanceTitlePrefix[] = u"jumptask.instance.";
+// A receiver that closes makes an event of this name followed by its process id in decimal, and keeps it
+// until its process ends: a start does not wait for an instance that may still be starting when that
+// process has closed its receiver, and a start whose receiver window is gone knows that it closed.
+inline constexpr CodeUnit closedSignPrefix[] = u"Local\\jumptask.closed.";
 
 } // namespace jumptask

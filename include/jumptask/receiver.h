@@ -70,7 +70,8 @@ enum class ReceivedKind : std::uint32_t { JUMPTASK_RECEIVED_KINDS(JUMPTASK_ENUME
 
 // Another start of the application, handed over by HandOverStartup (<jumptask/startup.h>): its
 // arguments as CommandLineToArgvW split them, argument 0 the program as it was started; its working
-// directory; the bytes it passed (none: empty); the process, which ends once the callback said yes.
+// directory; the bytes it passed (none: empty); the process it says it is (another program could say
+// any number), which ends once the callback said yes.
 // The texts and bytes are the receiver's, valid while the callback runs.
 struct SecondStart {
     std::span<const wchar_t* const> arguments;
@@ -80,7 +81,10 @@ struct SecondStart {
 };
 // What the application does with another start. It runs as a task's callback does: on the thread that
 // created the receiver, from its message loop, in the order of arrival with the tasks. True takes the
-// start over; false declines it, and the new process then runs as an instance of its own.
+// start over; false declines it, and the new process then runs as an instance of its own. A start that
+// gave up waiting before its turn came, or one queued when the receiver closes, runs by itself and never
+// reaches the callback. A callback that takes longer than the start's wait keeps the start: it ends as
+// handed over.
 using SecondStartCallback = bool (*)(const SecondStart& start, void* context) noexcept;
 // The most second starts the receiver holds at once (within maximumWaitingTasks): past it, it refuses
 // them, and each such start runs as an instance of its own.
@@ -235,6 +239,7 @@ protected:
     JumpTaskReceiver(const ReceiverOptions& options, const ShellServices& services) noexcept;
 
 private:
+    friend struct ReceiverSecondStarts; // the queue receiver's (owner/)
     std::unique_ptr<ReceiverState> state;
 };
 

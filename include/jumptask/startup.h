@@ -5,6 +5,7 @@
 // function is noexcept; failure is a value (<jumptask/result.h>).
 
 #include "jumptask/enumerations.h"
+#include "jumptask/handles.h"
 #include "jumptask/message.h"
 #include "jumptask/result.h"
 
@@ -29,10 +30,10 @@ enum class StartupTaskKind : std::uint32_t { JUMPTASK_STARTUP_TASK_KINDS(JUMPTAS
 enum class StartupTaskFault : std::uint32_t { JUMPTASK_STARTUP_TASK_FAULTS(JUMPTASK_ENUMERATOR) };
 // What a start should do: run (no task), runTask (start and run `taskNumber`: no running instance took
 // it), handedOver (a running instance took the task: end this process), malformedTask (the command
-// line's --jump-task is malformed: nothing was handed over).
+// line's --jump-task is malformed: no task was handed over, and no running instance took the start).
 enum class StartupAction : std::uint32_t { JUMPTASK_STARTUP_ACTIONS(JUMPTASK_ENUMERATOR) };
 // How a start's command line fared (HandOverStartup, a start without a task): notTried (a task start,
-// a malformed one, or nothing to hand over), handedOver (the running instance took it: end this
+// or nothing to hand over), handedOver (the running instance took it: end this
 // process), noneRunning, closing (the instance that runs is closing), declined (its receiver refused
 // the record, takes no second starts, or its callback said no), notAnswering (hung, too slow, or it
 // ended on the way). All but handedOver: run as an instance of its own, with the command line.
@@ -63,13 +64,8 @@ class InstanceMark {
 public:
     InstanceMark() noexcept = default;
     explicit InstanceMark(const wchar_t* appUserModelId) noexcept;
-    ~InstanceMark();
-    InstanceMark(InstanceMark&& other) noexcept;
-    InstanceMark& operator=(InstanceMark&& other) noexcept;
-    InstanceMark(const InstanceMark&) = delete;
-    InstanceMark& operator=(const InstanceMark&) = delete;
 
-    bool Held() const noexcept { return mutex != nullptr; }
+    bool Held() const noexcept { return static_cast<bool>(mutex); }
     // A mutex of the mark's name existed before: another instance's, or another program's.
     bool OthersRunning() const noexcept { return others; }
     // Why the mark is not held: the platform's error (ERROR_INVALID_PARAMETER for an ID that is null,
@@ -77,7 +73,7 @@ public:
     DWORD Error() const noexcept { return error; }
 
 private:
-    HANDLE mutex = nullptr;
+    UniqueHandle mutex; // move-only: a moved mark is its new owner's alone
     bool others = false;
     DWORD error = ERROR_SUCCESS;
 };
@@ -134,21 +130,25 @@ struct StartupOptions {
 };
 
 // The one call at the very start of the application, before its window or receiver exist, for a
-// single-instance application. A start with a task (--jump-task=N) or a malformed one does exactly
-// what HandOverStartupTask does. Any other start hands the running instance of the same executable
-// and AppUserModelID its whole command line (split as CommandLineToArgvW splits it), its working
+// single-instance application (Application, <jumptask/application.h>, makes it). A start with a task
+// (--jump-task=N) does exactly what HandOverStartupTask does. Any other start, one with a malformed
+// --jump-task too (malformedTask when it runs by itself, handedOver when it was taken), hands the running instance of
+// the same executable and AppUserModelID its whole command line (split as CommandLineToArgvW splits it), its working
 // directory and `data`, after passing it the right to come forward (AllowSetForegroundWindow): the
 // instance's SecondStartCallback (<jumptask/receiver.h>) gets them on its application thread, and this
 // start gets `handedOver` (end this process) or, when it should run as an instance of its own with its
 // arguments, `run` and secondStart saying why not.
 //
 // Bounded: it waits as HandOverStartupTask does for an instance that is still starting (the instance
-// mark), up to `waitMilliseconds`; each send to a receiver gives up at once on a hung thread
-// (SMTO_ABORTIFHUNG) and waits for a busy one up to the wait, and no less than a second; a receiver that
-// queued the command line then has up to the wait for its application thread to take it, and from
-// then on up to the wait again for the callback's answer (the callback has the command line by then:
-// past that time the start takes it as handed over, since running it too would do it twice). So a
-// start ends within about three times the wait for each running instance.
+// mark), up to `waitMilliseconds`, but not for a process whose receiver has closed; each send to a
+// receiver gives up at once on a hung thread (SMTO_ABORTIFHUNG) and waits for a busy one up to the wait,
+// at least one and at most ten seconds; a receiver that queued the command line then has up to the wait,
+// counted from the send, for the application to take it (after which the start withdraws it and runs,
+// unless it was taken just before), and from the moment the start sees it taken up to the wait again for
+// the callback's answer (the callback has the command line by then: past that time the start takes it
+// as handed over, since running it too would do it twice). The start asks the instance for the answer
+// (10 to 100 ms apart) and runs no message loop. So a start ends within about twice the wait for each running
+// instance, and at once when that instance ends (handed over once it was taken).
 //
 // Fails (and hands nothing over: secondStart notTried, action run) at handOver with E_INVALIDARG for
 // an ID as HandOverStartupTask refuses it, data over its bound or texts too long for the record; with

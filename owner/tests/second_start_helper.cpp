@@ -12,7 +12,8 @@
 //     milliseconds between the start and the receiver, logging "marked" first); gated (logs "gated" and
 //     waits for the event Local\jumptask.test.go.APP-ID.TAG before it starts); slowclose (a list,
 //     whose application form takes MS milliseconds to publish when it closes, so that it declines
-//     meanwhile).
+//     meanwhile); slowaccept (the callback takes MS milliseconds, then says yes); linger (MS milliseconds
+//     between "closed" and the end of the process, the instance mark still held).
 //     The ARGUMENTs are the start's own; of them, --wait=MS is the start's wait, --data=TEXT its
 //     bytes (TEXT in UTF-8), --cd=DIR its working directory.
 //   jumptask_second_start_helper FILE
@@ -31,6 +32,7 @@ using namespace jumptask;
 
 std::wstring logPath;
 DWORD slowClose = 0;
+DWORD slowCallback = 0;
 bool declines = false;
 // Where a start's own arguments begin: after the helper's five, or after the program for a FILE.
 constexpr std::size_t helperArguments = 6;
@@ -85,6 +87,7 @@ bool LogSecondStart(const SecondStart& start, void*) noexcept {
         Log(line);
     } catch (const std::bad_alloc&) {
     }
+    Sleep(slowCallback);
     return !declines;
 }
 
@@ -133,6 +136,7 @@ int Run(const std::wstring& tag,
         return 0;
     }
     declines = behaviour == L"decline";
+    slowCallback = behaviour == L"slowaccept" ? milliseconds : 0;
     if (behaviour == L"slowstart") {
         Log("marked");
         Sleep(milliseconds);
@@ -173,6 +177,9 @@ int Run(const std::wstring& tag,
     receiver.Close();
     Log("closed");
     CloseHandle(closing);
+    if (behaviour == L"linger") {
+        Sleep(milliseconds);
+    }
     return 0;
 }
 

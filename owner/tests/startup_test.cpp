@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -178,6 +179,77 @@ TEST(InstanceMark, IsMadeForEveryIdAndIsNotSharedByTwo) {
     EXPECT_TRUE(startup.mark.Held());
     EXPECT_TRUE(Succeeded(startup)) << StepName(startup.failure.step);
     EXPECT_EQ(startup.action, StartupAction::runTask);
+}
+
+// Whether the mark of `id` exists: some handle of this session's holds its mutex.
+bool MarkExists(const wchar_t* id) {
+    const HANDLE mutex = OpenMutexW(SYNCHRONIZE, FALSE, InstanceMarkName(id).c_str());
+    if (mutex == nullptr) {
+        return false;
+    }
+    CloseHandle(mutex);
+    return true;
+}
+
+enum class Move { construct, assign, assignOntoItself };
+struct MoveCase {
+    const char* what;
+    Move move;
+    bool inResult; // the mark moved as a StartupResult's, or as itself
+};
+
+// A moved mark is held by its new owner alone: the one moved from gives it up, so the mutex lasts as
+// long as that owner and closes once, with it.
+TEST(InstanceMark, MovedIsHeldOnceByItsNewOwner) {
+    const MoveCase cases[] = {
+        {"a mark moved into a new one", Move::construct, false},
+        {"a mark moved onto another", Move::assign, false},
+        {"a mark moved onto itself", Move::assignOntoItself, false},
+        {"a start's result moved into a new one", Move::construct, true},
+        {"a start's result moved onto another", Move::assign, true},
+        {"a start's result moved onto itself", Move::assignOntoItself, true},
+    };
+    for (const MoveCase& row : cases) {
+        SCOPED_TRACE(row.what);
+        const std::wstring id = std::wstring{L"JumpTaskRelay.Test.Moved."} + std::to_wstring(&row - cases);
+        const std::wstring otherId = id + L".Other";
+        std::optional<StartupResult> destination;
+        {
+            StartupResult source = HandOverStartupTask(id.c_str(), L"app.exe", 1);
+            ASSERT_TRUE(source.mark.Held());
+            if (row.move == Move::assignOntoItself) {
+                StartupResult& same = source;
+                if (row.inResult) {
+                    source = std::move(same);
+                } else {
+                    source.mark = std::move(same.mark);
+                }
+                EXPECT_TRUE(source.mark.Held());
+                EXPECT_TRUE(MarkExists(id.c_str()));
+                destination.emplace(std::move(source));
+            } else if (row.move == Move::construct) {
+                destination.emplace();
+                if (row.inResult) {
+                    destination.emplace(std::move(source));
+                } else {
+                    destination->mark = InstanceMark{std::move(source.mark)};
+                }
+            } else {
+                destination.emplace(HandOverStartupTask(otherId.c_str(), L"app.exe", 1));
+                ASSERT_TRUE(MarkExists(otherId.c_str()));
+                if (row.inResult) {
+                    *destination = std::move(source);
+                } else {
+                    destination->mark = std::move(source.mark);
+                }
+                EXPECT_FALSE(MarkExists(otherId.c_str())) << "the mark moved over was not given up";
+            }
+        }
+        EXPECT_TRUE(destination->mark.Held());
+        EXPECT_TRUE(MarkExists(id.c_str())) << "the mark moved from closed it";
+        destination.reset();
+        EXPECT_FALSE(MarkExists(id.c_str())) << "the new owner did not close it";
+    }
 }
 
 // An ID no receiver takes: nothing is marked or handed over, the failure says why, and the task is

@@ -1,6 +1,8 @@
-/* A C program (C99, compiled as C) on jumptask-owner.dll: it makes a receiver, starts the relay beside
- * it with a task for the receiver's window, and runs a message loop until the task arrives.
- * Exit status 0 when the task arrived, 1 when it did not within ten seconds, 2 when nothing could start. */
+/* A C program (C99, compiled as C) on jumptask-owner.dll: it starts as a single-instance application
+ * (its receiver made by the one start-up call), starts the relay beside it with a task for the
+ * receiver's window, and runs a message loop until the task arrives.
+ * Exit status 0 when the task arrived or the start was handed to a running instance, 1 when it did not
+ * within ten seconds, 2 when nothing could start. */
 #include <jumptask/jumptask.h>
 
 #include <windows.h>
@@ -44,14 +46,20 @@ int main(void) {
     STARTUPINFOW startup = {sizeof startup};
     PROCESS_INFORMATION process;
     int status;
+    jumptask_result result;
     DWORD length;
     wchar_t* folder;
 
     options.app_user_model_id = L"JumpTaskRelay.Test.ConsumerC";
     options.callback = OnTask;
     options.context = 5;
-    if (jumptask_receiver_create(&options, &receiver, &error) != JUMPTASK_OK) {
-        return Failed("jumptask_receiver_create", &error);
+    result = jumptask_start_application(&options, NULL, NULL, &receiver, &error);
+    if (result == JUMPTASK_HANDED_OVER) {
+        return 0; /* the running instance has this start */
+    }
+    if (result != JUMPTASK_OK) {
+        jumptask_receiver_destroy(receiver);
+        return Failed("jumptask_start_application", &error);
     }
     if (jumptask_format_argument(31337u, jumptask_receiver_window(receiver), argument, 32, NULL, &error) !=
         JUMPTASK_OK) {

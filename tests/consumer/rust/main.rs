@@ -156,9 +156,11 @@ fn queue_receiver(checks: &mut Checks) {
     checks.check(waited == Ok(Next::Task(31)) && matches!(ended, Ok(status) if status.success()), || {
         format!("the hand-over to the queue: {waited:?}, the second start {ended:?}")
     });
-    // A second start without a task: its whole command line, directory and bytes, after that task.
-    let ended = Command::new(&here).arg("--hand-over-start").status();
+    // A second start without a task: its whole command line, directory and bytes, after that task. It is
+    // handed over when the queue gives it, so it still runs while this thread waits.
+    let started = Command::new(&here).arg("--hand-over-start").spawn();
     let waited = receiver.wait(Some(Duration::from_secs(30)));
+    let ended = started.and_then(|mut child| child.wait());
     let good = matches!(&waited, Ok(Next::SecondStart(start)) if start.arguments == ["app.exe", "notes 1.txt"]
         && start.working_directory == "C:\\" && start.data == [0, 1, 255] && start.process != 0);
     checks.check(good && matches!(ended, Ok(status) if status.success()), || {
