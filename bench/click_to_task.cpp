@@ -325,7 +325,8 @@ int Answer(int rounds, DWORD workMilliseconds) {
             const Process process = Start(program, L"open \"C:\\Documents\\answer.txt\"");
             if (WaitForSingleObject(handled, 30000) != WAIT_OBJECT_0 ||
                 WaitForSingleObject(process.handle, 30000) != WAIT_OBJECT_0) {
-                std::fprintf(stderr, "click_to_task: round %d: the start did not reach the callback, or did not end\n", round);
+                std::fprintf(
+                    stderr, "click_to_task: round %d: the start did not reach the callback, or did not end\n", round);
                 return 1;
             }
             const std::int64_t ended = Now();
