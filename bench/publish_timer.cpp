@@ -72,8 +72,14 @@ int wmain(int count, wchar_t** arguments) {
         LARGE_INTEGER began;
         LARGE_INTEGER ended;
         QueryPerformanceCounter(&began);
-        PublishJumpList(list, JumpListForm::relay, window, services);
+        const JumpListResult published = PublishJumpList(list, JumpListForm::relay, window, services);
         QueryPerformanceCounter(&ended);
+        if (!Succeeded(published)) {
+            std::fprintf(stderr,
+                         "publish_timer: the list was not published (step %u)\n",
+                         static_cast<unsigned>(published.failure.step));
+            return 1;
+        }
         whole.push_back(Milliseconds(began, ended));
     }
     DestroyWindow(window);
@@ -102,8 +108,13 @@ int wmain(int count, wchar_t** arguments) {
             return 1;
         }
         QueryPerformanceCounter(&began);
-        receiver.Update(list);
+        const Failure updated = receiver.Update(list);
         QueryPerformanceCounter(&made);
+        if (!Succeeded(updated)) {
+            std::fprintf(
+                stderr, "publish_timer: the update was refused (step %u)\n", static_cast<unsigned>(updated.step));
+            return 1;
+        }
         updating.push_back(Milliseconds(began, made));
     }
     std::printf("| on the application's thread, the commit taking %d ms | median | at most | runs |\n", commit);

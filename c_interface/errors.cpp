@@ -112,10 +112,6 @@ const char* JUMPTASK_CALL jumptask_result_name(jumptask_result result) {
     }
 }
 
-const char* JUMPTASK_CALL jumptask_step_name(uint32_t step) {
-    return StepName(static_cast<Step>(step));
-}
-
 jumptask_result JUMPTASK_CALL
 jumptask_error_message(int32_t hresult, wchar_t* buffer, size_t capacity, size_t* length, jumptask_error* error) {
     return Guarded(error, [&] {

@@ -2,7 +2,6 @@
 #include "list_view.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace jumptask::c_layer {
 namespace {
@@ -47,15 +46,7 @@ jumptask_result CheckCount(std::size_t count, std::size_t bound, std::size_t cat
     return Report(error, JUMPTASK_FAILED, failure);
 }
 
-// The bytes one item of a list of `version` takes: a version-1 list's items end before file_path.
-std::size_t ItemStride(std::uint32_t version) noexcept {
-    return version == 1 ? JUMPTASK_ITEM_V1_SIZE : sizeof(jumptask_item);
-}
-static_assert(JUMPTASK_ITEM_V1_SIZE == (sizeof(void*) == 4 ? 32 : 56), "a version-1 item as it was laid out");
-static_assert(JUMPTASK_LEFT_OUT_V1_SIZE == (sizeof(void*) == 4 ? 8 : 16), "a version-1 record as it was laid out");
-
 jumptask_result ItemsOf(const jumptask_item* given,
-                        std::uint32_t version,
                         std::size_t count,
                         std::size_t category,
                         std::vector<JumpItem>& items,
@@ -68,13 +59,8 @@ jumptask_result ItemsOf(const jumptask_item* given,
         return counted;
     }
     items.resize(count);
-    const std::size_t stride = ItemStride(version);
-    const auto* bytes = reinterpret_cast<const unsigned char*>(given);
     for (std::size_t index = 0; index < count; ++index) {
-        // Only the fields of the caller's version are read; the later ones stay null.
-        jumptask_item item{};
-        std::memcpy(&item, bytes + index * stride, stride);
-        const jumptask_result made = ItemOf(item, items[index], error);
+        const jumptask_result made = ItemOf(given[index], items[index], error);
         if (made != JUMPTASK_OK) {
             return made;
         }
@@ -93,7 +79,7 @@ jumptask_result ViewOf(const jumptask_list& given, ListView& view, jumptask_erro
             return Refuse(error, JUMPTASK_TEXT_TOO_LONG);
         }
     }
-    jumptask_result made = ItemsOf(given.tasks, given.version, given.task_count, tasksCategory, view.tasks, error);
+    jumptask_result made = ItemsOf(given.tasks, given.task_count, tasksCategory, view.tasks, error);
     if (made != JUMPTASK_OK) {
         return made;
     }
@@ -114,7 +100,7 @@ jumptask_result ViewOf(const jumptask_list& given, ListView& view, jumptask_erro
         if (!Readable(category.title)) {
             return Refuse(error, JUMPTASK_TEXT_TOO_LONG);
         }
-        made = ItemsOf(category.items, given.version, category.item_count, index, view.items[index], error);
+        made = ItemsOf(category.items, category.item_count, index, view.items[index], error);
         if (made != JUMPTASK_OK) {
             return made;
         }
@@ -153,14 +139,9 @@ ReportPublication(const JumpListResult& result, jumptask_publication* record, ju
         }
         record->left_out_count = result.leftOutCategories.size();
         const std::size_t leftOut = std::min(result.leftOutCategories.size(), record->left_out_capacity);
-        // A version-1 record's array has the older, shorter records: only their fields are written.
-        const std::size_t stride = record->version == 1 ? JUMPTASK_LEFT_OUT_V1_SIZE : sizeof(jumptask_left_out);
-        auto* bytes = reinterpret_cast<unsigned char*>(record->left_out);
         for (std::size_t index = 0; index < leftOut; ++index) {
             const LeftOutCategory& category = result.leftOutCategories[index];
-            const jumptask_left_out written{
-                category.category, static_cast<std::uint32_t>(category.reason), category.item};
-            std::memcpy(bytes + index * stride, &written, stride);
+            record->left_out[index] = {category.category, static_cast<std::uint32_t>(category.reason), category.item};
         }
     }
     return FromFailure(error, result.failure);

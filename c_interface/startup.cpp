@@ -37,12 +37,7 @@ jumptask_result JUMPTASK_CALL jumptask_read_startup_task(
 
 namespace {
 
-// The bytes of a startup record of `version`: version 1 ends before second_start.
-std::size_t StartupSize(std::uint32_t version) noexcept {
-    return version >= 2 ? sizeof(jumptask_startup) : offsetof(jumptask_startup, second_start);
-}
-
-// The result into the caller's record, as far as its version goes; the mark handed out.
+// The result into the caller's record; the mark handed out.
 void Give(StartupResult& result, jumptask_startup& startup) {
     auto mark = std::make_unique<jumptask_instance>();
     mark->mark = std::move(result.mark);
@@ -56,7 +51,7 @@ extern "C" {
 
 jumptask_result JUMPTASK_CALL jumptask_startup_init(jumptask_startup* record, uint32_t version) {
     const jumptask_startup initial = JUMPTASK_STARTUP_INIT;
-    return InitRecordPrefix(record, version, JUMPTASK_STARTUP_VERSION, initial, StartupSize(version));
+    return InitRecord(record, version, JUMPTASK_STARTUP_VERSION, initial);
 }
 
 jumptask_result JUMPTASK_CALL jumptask_startup_options_init(jumptask_startup_options* record, uint32_t version) {
@@ -146,9 +141,7 @@ void GiveStartup(const StartupResult& result, jumptask_startup& startup) noexcep
     startup.fault = static_cast<std::uint32_t>(result.fault);
     startup.other_instance_running = result.otherInstanceRunning ? 1u : 0u;
     startup.other_process = result.otherProcess;
-    if (startup.version >= 2) {
-        startup.second_start = static_cast<std::uint32_t>(result.secondStart);
-    }
+    startup.second_start_outcome = static_cast<std::uint32_t>(result.secondStartOutcome);
 }
 
 } // namespace jumptask::c_layer

@@ -12,8 +12,8 @@ namespace jumptask::c_layer {
 jumptask_result
 StartupOptionsOf(const jumptask_startup_options* options, StartupOptions& cpp, jumptask_error* error) noexcept;
 
-// How the start went into the caller's record, as far as its version goes, but for its mark (left as
-// it is: the caller decides who holds it).
+// How the start went into the caller's record, but for its mark (left as it is: the caller decides who
+// holds it).
 void GiveStartup(const StartupResult& result, jumptask_startup& startup) noexcept;
 
 } // namespace jumptask::c_layer

@@ -32,7 +32,8 @@ void Publish(const Notes& notes) {
         items.push_back({.title = titles[index].c_str(), .taskNumber = notes.open[index]});
     }
     const jumptask::JumpCategory categories[] = {{.title = L"Notes", .items = items}};
-    notes.receiver->Update({.categories = categories});
+    const jumptask::Failure updated = notes.receiver->Update({.categories = categories});
+    EXPECT_TRUE(jumptask::Succeeded(updated)) << jumptask::StepName(updated.step);
 }
 
 void OnTask(std::uint32_t task, void* context) noexcept {

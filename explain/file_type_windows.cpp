@@ -2,6 +2,8 @@
 // shell takes, the user's classes over the machine's.
 #include "file_type_check.h"
 
+#include "jumptask/handles.h"
+
 #include <windows.h>
 
 #include <vector>
@@ -26,12 +28,8 @@ std::optional<std::u16string> ReadText(const std::wstring& subKey, const wchar_t
 }
 
 bool KeyExists(const std::wstring& subKey) {
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, subKey.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
-        return false;
-    }
-    RegCloseKey(key);
-    return true;
+    UniqueRegistryKey key;
+    return RegOpenKeyExW(HKEY_CLASSES_ROOT, subKey.c_str(), 0, KEY_READ, key.put()) == ERROR_SUCCESS;
 }
 
 } // namespace

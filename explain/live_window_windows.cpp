@@ -1,5 +1,6 @@
 #include "live_window.h"
 
+#include "jumptask/handles.h"
 #include "jumptask/protocol.h"
 
 #include <windows.h>
@@ -17,21 +18,20 @@ std::u16string TextOf(const wchar_t* text, std::size_t length) {
 
 // The mandatory integrity level of a process's token, its last sub-authority.
 std::optional<std::uint32_t> IntegrityOf(HANDLE process) {
-    HANDLE token = nullptr;
-    if (OpenProcessToken(process, TOKEN_QUERY, &token) == FALSE) {
+    UniqueHandle token;
+    if (OpenProcessToken(process, TOKEN_QUERY, token.put()) == FALSE) {
         return std::nullopt;
     }
     alignas(TOKEN_MANDATORY_LABEL) unsigned char buffer[128];
     DWORD length = 0;
     std::optional<std::uint32_t> level;
-    if (GetTokenInformation(token, TokenIntegrityLevel, buffer, sizeof buffer, &length) != FALSE) {
+    if (GetTokenInformation(token.get(), TokenIntegrityLevel, buffer, sizeof buffer, &length) != FALSE) {
         const PSID sid = reinterpret_cast<const TOKEN_MANDATORY_LABEL*>(buffer)->Label.Sid;
         const UCHAR count = *GetSidSubAuthorityCount(sid);
         if (count > 0) {
             level = static_cast<std::uint32_t>(*GetSidSubAuthority(sid, count - 1u));
         }
     }
-    CloseHandle(token);
     return level;
 }
 
@@ -132,10 +132,9 @@ WindowCheck InspectWindow(std::uint32_t value) {
     if (check.answers == true) {
         AskAsReceiver(window, check);
     }
-    if (const HANDLE owner = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process)) {
-        check.executable = ExecutableName(owner);
-        check.integrity = IntegrityOf(owner);
-        CloseHandle(owner);
+    if (const UniqueHandle owner{OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process)}) {
+        check.executable = ExecutableName(owner.get());
+        check.integrity = IntegrityOf(owner.get());
     }
     return check;
 }

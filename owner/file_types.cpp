@@ -3,6 +3,7 @@
 
 #include "description.h"
 #include "failure.h"
+#include "jumptask/handles.h"
 #include "jumptask/sys/registry.h"
 
 #include <shlobj.h>
@@ -99,23 +100,6 @@ std::vector<std::wstring> KeysOf(const FileTypeRegistration& given) {
             extension};
 }
 
-class Key {
-public:
-    Key() = default;
-    Key(const Key&) = delete;
-    Key& operator=(const Key&) = delete;
-    ~Key() {
-        if (key != nullptr) {
-            RegCloseKey(key);
-        }
-    }
-    HKEY* out() noexcept { return &key; }
-    HKEY get() const noexcept { return key; }
-
-private:
-    HKEY key = nullptr;
-};
-
 // The bytes of a value as the registry holds them: a text with its 0, nothing for REG_NONE.
 std::vector<BYTE> BytesOf(const Value& value) {
     if (value.type == REG_NONE) {
@@ -150,8 +134,8 @@ bool Holds(HKEY key, const Value& value, LSTATUS& status) {
 
 // The text of a REG_SZ value; empty when there is none.
 std::wstring TextOf(HKEY classes, const std::wstring& key, LSTATUS& status) {
-    Key opened;
-    status = RegOpenKeyExW(classes, key.c_str(), 0, KEY_QUERY_VALUE, opened.out());
+    UniqueRegistryKey opened;
+    status = RegOpenKeyExW(classes, key.c_str(), 0, KEY_QUERY_VALUE, opened.put());
     if (status == ERROR_FILE_NOT_FOUND) {
         status = ERROR_SUCCESS;
         return {};
@@ -207,9 +191,9 @@ FileTypeResult Register(const FileTypeRegistration& given, HKEY classes) {
     }
     FileTypeResult result;
     for (const Value& value : ValuesOf(given, application)) {
-        Key key;
+        UniqueRegistryKey key;
         status = RegCreateKeyExW(
-            classes, value.key.c_str(), 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, key.out(), nullptr);
+            classes, value.key.c_str(), 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, key.put(), nullptr);
         if (status != ERROR_SUCCESS) {
             result.failure = Fail(Step::writeRegistry, FromRegistry(status));
             break;
@@ -241,8 +225,8 @@ FileTypeResult Register(const FileTypeRegistration& given, HKEY classes) {
 // Removes `key` when it holds no value and no key.
 LSTATUS RemoveIfEmpty(HKEY classes, const std::wstring& key, bool& removed) {
     removed = false;
-    Key opened;
-    LSTATUS status = RegOpenKeyExW(classes, key.c_str(), 0, KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS, opened.out());
+    UniqueRegistryKey opened;
+    LSTATUS status = RegOpenKeyExW(classes, key.c_str(), 0, KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS, opened.put());
     if (status == ERROR_FILE_NOT_FOUND) {
         return ERROR_SUCCESS;
     }
@@ -273,8 +257,8 @@ FileTypeResult Unregister(const FileTypeRegistration& given, HKEY classes) {
     }
     FileTypeResult result;
     for (const Value& value : ValuesOf(given, application)) {
-        Key key;
-        LSTATUS status = RegOpenKeyExW(classes, value.key.c_str(), 0, KEY_QUERY_VALUE | KEY_SET_VALUE, key.out());
+        UniqueRegistryKey key;
+        LSTATUS status = RegOpenKeyExW(classes, value.key.c_str(), 0, KEY_QUERY_VALUE | KEY_SET_VALUE, key.put());
         if (status == ERROR_FILE_NOT_FOUND) {
             continue;
         }
@@ -318,20 +302,18 @@ template <typename Body> FileTypeResult Guarded(Body&& body) noexcept {
     } catch (const std::length_error&) {
     }
     FileTypeResult result;
-    result.failure.step = Step::checkRegistration;
-    result.failure.error = E_OUTOFMEMORY;
+    result.failure = Fail(Step::checkRegistration, E_OUTOFMEMORY);
     return result;
 }
 
 // HKEY_CURRENT_USER\Software\Classes, for `body`.
 template <typename Body> FileTypeResult InUsersClasses(Body&& body) noexcept {
-    Key classes;
+    UniqueRegistryKey classes;
     const LSTATUS status = RegCreateKeyExW(
-        HKEY_CURRENT_USER, L"Software\\Classes", 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, classes.out(), nullptr);
+        HKEY_CURRENT_USER, L"Software\\Classes", 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, classes.put(), nullptr);
     if (status != ERROR_SUCCESS) {
         FileTypeResult result;
-        result.failure.step = Step::openClasses;
-        result.failure.error = FromRegistry(status);
+        result.failure = Fail(Step::openClasses, FromRegistry(status));
         return result;
     }
     return body(classes.get());

@@ -303,7 +303,7 @@ Inbox::~Inbox() {
     if (state == nullptr || state->thread == nullptr) {
         return;
     }
-    Close();
+    static_cast<void>(Close()); // destroyed: nobody asks what closing did
     Ask(*state, Request::stop);
     WaitForSingleObject(state->thread, INFINITE);
 }

@@ -3,6 +3,7 @@
 #include "description.h"
 #include "failure.h"
 #include "jumptask/com.h"
+#include "jumptask/handles.h"
 #include "jumptask/sys/shell.h"
 #include "links.h"
 #include "shell_double.h"
@@ -95,19 +96,11 @@ std::wstring FileOf(IObjectArray& removed, UINT index) {
     if (FAILED(removed.GetAt(index, IID_PPV_ARGS(item.put())))) {
         return {};
     }
-    wchar_t* name = nullptr;
-    if (FAILED(item->GetDisplayName(SIGDN_FILESYSPATH, &name)) || name == nullptr) {
+    UniqueTaskMemory<wchar_t> name;
+    if (FAILED(item->GetDisplayName(SIGDN_FILESYSPATH, name.put())) || !name) {
         return {};
     }
-    std::wstring path;
-    try {
-        path = name;
-    } catch (...) {
-        CoTaskMemFree(name);
-        throw;
-    }
-    CoTaskMemFree(name);
-    return path;
+    return name.get();
 }
 
 // The destinations the user removed. Shell links whose arguments name no task of this application,

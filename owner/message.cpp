@@ -2,6 +2,8 @@
 // message filter.
 #include "jumptask/message.h"
 
+#include "failure.h"
+
 namespace jumptask {
 
 UINT JumpTaskMessage() noexcept {
@@ -41,12 +43,10 @@ std::optional<std::uint32_t> ReadJumpTask(UINT message, WPARAM wParam, LPARAM lP
 }
 
 Failure AllowJumpTaskMessages(HWND window) noexcept {
-    Failure failure;
     if (ChangeWindowMessageFilterEx(window, WM_COPYDATA, MSGFLT_ALLOW, nullptr) == FALSE) {
-        failure.step = Step::allowMessages;
-        failure.error = HRESULT_FROM_WIN32(GetLastError());
+        return Fail(Step::allowMessages, HRESULT_FROM_WIN32(GetLastError()));
     }
-    return failure;
+    return {};
 }
 
 } // namespace jumptask

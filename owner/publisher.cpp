@@ -6,6 +6,7 @@
 #include "failure.h"
 #include "jumptask/com.h"
 
+#include <memory>
 #include <mutex>
 #include <new>
 #include <utility>
@@ -15,8 +16,8 @@ namespace jumptask {
 
 struct PublisherShared {
     mutable std::mutex mutex;
-    HANDLE wake = nullptr; // auto-reset: an order waits, or the thread is to stop
-    HANDLE idle = nullptr; // manual-reset: set while no order waits and none runs
+    UniqueHandle wake; // auto-reset: an order waits, or the thread is to stop
+    UniqueHandle idle; // manual-reset: set while no order waits and none runs
     bool stopped = false;
     bool owed = false; // an order waits
     JumpListForm form = JumpListForm::relay;
@@ -32,13 +33,6 @@ struct PublisherShared {
     PublisherShared() = default;
     PublisherShared(const PublisherShared&) = delete;
     PublisherShared& operator=(const PublisherShared&) = delete;
-    ~PublisherShared() {
-        for (HANDLE handle : {wake, idle}) {
-            if (handle != nullptr) {
-                CloseHandle(handle);
-            }
-        }
-    }
 };
 
 namespace {
@@ -118,7 +112,7 @@ DWORD WINAPI PublishingThread(void* parameter) {
     // An apartment of the thread's own for its whole life: the shell's objects are made here only.
     const ComApartment apartment;
     for (;;) {
-        WaitForWake(shared->wake);
+        WaitForWake(shared->wake.get());
         std::shared_ptr<const JumpListCopy> list;
         JumpListForm form = JumpListForm::relay;
         {
@@ -138,10 +132,10 @@ DWORD WINAPI PublishingThread(void* parameter) {
         }
         const std::lock_guard lock{shared->mutex};
         if (!shared->owed) {
-            SetEvent(shared->idle);
+            SetEvent(shared->idle.get());
         }
     }
-    SetEvent(shared->idle);
+    SetEvent(shared->idle.get());
     return 0;
 }
 
@@ -152,7 +146,7 @@ Publisher::~Publisher() {
 }
 
 Failure Publisher::Start(HWND window, const ShellServices& services, Done done, void* context) noexcept {
-    std::shared_ptr<PublisherShared>* handed = nullptr;
+    std::shared_ptr<PublisherShared>* handed = nullptr; // the thread's own reference, which it takes over
     try {
         shared = std::make_shared<PublisherShared>();
         handed = new std::shared_ptr<PublisherShared>{shared};
@@ -164,19 +158,19 @@ Failure Publisher::Start(HWND window, const ShellServices& services, Done done, 
     shared->services = services;
     shared->done = done;
     shared->context = context;
-    shared->wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    shared->idle = CreateEventW(nullptr, TRUE, TRUE, nullptr);
-    HANDLE started = nullptr;
-    if (shared->wake != nullptr && shared->idle != nullptr) {
-        started = CreateThread(nullptr, 0, PublishingThread, handed, 0, nullptr);
+    shared->wake.reset(CreateEventW(nullptr, FALSE, FALSE, nullptr));
+    shared->idle.reset(CreateEventW(nullptr, TRUE, TRUE, nullptr));
+    UniqueHandle started;
+    if (shared->wake && shared->idle) {
+        started.reset(CreateThread(nullptr, 0, PublishingThread, handed, 0, nullptr));
     }
-    if (started == nullptr) {
+    if (!started) {
         const DWORD error = GetLastError();
         delete handed;
         shared.reset();
         return Fail(Step::startThread, HRESULT_FROM_WIN32(error == ERROR_SUCCESS ? ERROR_INVALID_FUNCTION : error));
     }
-    thread = started;
+    thread = std::move(started);
     return {};
 }
 
@@ -192,9 +186,9 @@ bool Publisher::Publish(std::shared_ptr<const JumpListCopy> list, JumpListForm f
         shared->latest = std::move(list);
         shared->form = form;
         shared->owed = true;
-        ResetEvent(shared->idle);
+        ResetEvent(shared->idle.get());
     }
-    SetEvent(shared->wake);
+    SetEvent(shared->wake.get());
     return true;
 }
 
@@ -209,18 +203,18 @@ bool Publisher::Republish(JumpListForm form) noexcept {
         }
         shared->form = form;
         shared->owed = true;
-        ResetEvent(shared->idle);
+        ResetEvent(shared->idle.get());
     }
-    SetEvent(shared->wake);
+    SetEvent(shared->wake.get());
     return true;
 }
 
 bool Publisher::WaitUntilIdle(DWORD milliseconds) const noexcept {
-    return !shared || WaitForSingleObject(shared->idle, milliseconds) == WAIT_OBJECT_0;
+    return !shared || WaitForSingleObject(shared->idle.get(), milliseconds) == WAIT_OBJECT_0;
 }
 
 bool Publisher::Stop(DWORD milliseconds) noexcept {
-    if (!shared || thread == nullptr) {
+    if (!shared || !thread) {
         return true;
     }
     {
@@ -228,10 +222,9 @@ bool Publisher::Stop(DWORD milliseconds) noexcept {
         shared->stopped = true;
         shared->owed = false;
     }
-    SetEvent(shared->wake);
-    const bool ended = WaitForSingleObject(thread, milliseconds) == WAIT_OBJECT_0;
-    CloseHandle(thread);
-    thread = nullptr;
+    SetEvent(shared->wake.get());
+    const bool ended = WaitForSingleObject(thread.get(), milliseconds) == WAIT_OBJECT_0;
+    thread.reset();
     return ended;
 }
 

@@ -5,6 +5,7 @@
 // application's thread nor the window that answers relays ever waits for the shell. Private to the
 // owner's library.
 
+#include "jumptask/handles.h"
 #include "jumptask/receiver.h"
 #include "jumptask/sys/shell.h"
 #include "list_copy.h"
@@ -51,7 +52,7 @@ public:
 
 private:
     std::shared_ptr<PublisherShared> shared;
-    HANDLE thread = nullptr;
+    UniqueHandle thread;
 };
 
 } // namespace jumptask

@@ -386,7 +386,8 @@ DWORD WINAPI ReceiverThread(void* parameter) {
     SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&state));
     // An elevated application's window takes the relay's message, another instance's request and the
     // explainer's question.
-    AllowJumpTaskMessages(window);
+    // Refused, the window takes only what a program of its own level sends (the status does not say so).
+    static_cast<void>(AllowJumpTaskMessages(window));
     ChangeWindowMessageFilterEx(window, RepublishMessage(), MSGFLT_ALLOW, nullptr);
     ChangeWindowMessageFilterEx(window, QueryMessage(), MSGFLT_ALLOW, nullptr);
     ChangeWindowMessageFilterEx(window, SecondStartAskMessage(), MSGFLT_ALLOW, nullptr);
@@ -777,7 +778,7 @@ CloseResult CloseReceiver(State& state) noexcept {
 // The receiver's end on the thread that made it: closed, its tasks run, freed; inside a callback,
 // closed, and the rest left to the frame that runs the callback.
 void DestroyOnCreatingThread(State* state) noexcept {
-    CloseReceiver(*state);
+    static_cast<void>(CloseReceiver(*state)); // destroyed: nobody asks what closing did
     if (state->inCallback) {
         state->ownerGone = true;
         return;

@@ -32,13 +32,12 @@ Failure Add(const wchar_t* path, const wchar_t* appUserModelId) {
     }
     if (appUserModelId == nullptr || !ShellTakesApplicationIds()) {
         // An ID list, not SHARD_PATHW: Wine's shell takes a wide path for an ANSI one.
-        PIDLIST_ABSOLUTE list = nullptr;
-        const HRESULT parsed = SHParseDisplayName(checked.c_str(), nullptr, &list, 0, nullptr);
+        UniqueTaskMemory<ITEMIDLIST_ABSOLUTE> list;
+        const HRESULT parsed = SHParseDisplayName(checked.c_str(), nullptr, list.put(), 0, nullptr);
         if (FAILED(parsed)) {
             return FailAt(Step::parsePath, parsed, checked);
         }
-        SHAddToRecentDocs(SHARD_PIDL, list);
-        CoTaskMemFree(list);
+        SHAddToRecentDocs(SHARD_PIDL, list.get());
         return {};
     }
     ComPointer<IShellItem> item;

@@ -7,6 +7,7 @@
 
 namespace jumptask {
 
+// No default: a step without a name is a -Wswitch warning, an error in every build.
 const char* StepName(Step step) noexcept {
     switch (step) {
 #define JUMPTASK_STEP_NAME(name, NAME, value, text)                                                                    \

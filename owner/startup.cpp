@@ -320,7 +320,7 @@ StartupResult HandOverStartup(const wchar_t* appUserModelId, const StartupOption
         return result;
     }
     const bool hinted = !result.mark.Held() || result.mark.OthersRunning();
-    result.secondStart = SecondStartOutcome::noneRunning;
+    result.secondStartOutcome = SecondStartOutcome::noneRunning;
     if (!hinted) {
         return result;
     }
@@ -337,7 +337,7 @@ StartupResult HandOverStartup(const wchar_t* appUserModelId, const StartupOption
             const SecondStartOutcome outcome = SendSecondStart(window, *record, wait, process);
             if (outcome == SecondStartOutcome::handedOver) {
                 result.action = StartupAction::handedOver;
-                result.secondStart = outcome;
+                result.secondStartOutcome = outcome;
                 result.otherInstanceRunning = true;
                 result.otherProcess = process;
                 return result;
@@ -348,19 +348,19 @@ StartupResult HandOverStartup(const wchar_t* appUserModelId, const StartupOption
         }
         // An instance that answered and did not take it: this process runs, at once.
         if (answered != SecondStartOutcome::notTried) {
-            result.secondStart = answered;
+            result.secondStartOutcome = answered;
             result.otherInstanceRunning = true;
             return result;
         }
         // Otherwise an instance that is still starting, if any.
         result.otherInstanceRunning = earlier.Find() && earlier.Count() != 0;
         if (!result.otherInstanceRunning) {
-            result.secondStart = SecondStartOutcome::noneRunning;
+            result.secondStartOutcome = SecondStartOutcome::noneRunning;
             return result;
         }
         const ULONGLONG now = GetTickCount64();
         if (now >= deadline) {
-            result.secondStart = SecondStartOutcome::notAnswering;
+            result.secondStartOutcome = SecondStartOutcome::notAnswering;
             if (Succeeded(result.failure)) {
                 result.failure = Fail(Step::handOver, HRESULT_FROM_WIN32(ERROR_TIMEOUT));
             }

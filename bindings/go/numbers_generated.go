@@ -850,15 +850,15 @@ const (
 	itemSeparator               = 0x2
 	maximumCategories           = 64
 	maximumItems                = 1024
-	listVersion                 = 2
-	publicationVersion          = 2
+	listVersion                 = 1
+	publicationVersion          = 1
 	publicationNoticeVersion    = 1
 	receiverOptionsVersion      = 3
 	statusVersion               = 1
 	closeResultVersion          = 1
 	infinite                    = 0xFFFFFFFF
 	receivedVersion             = 2
-	startupVersion              = 2
+	startupVersion              = 1
 	startupOptionsVersion       = 1
 	fileTypeTakeOver            = 0x1
 	fileTypeVersion             = 1
@@ -978,7 +978,7 @@ var (
 	_ = layoutIs[unsafe.Offsetof(startupRecord{}.otherInstanceRunning)-(16+0*pointerWidth)]                                       // jumptask_startup other_instance_running 16 16
 	_ = layoutIs[unsafe.Offsetof(startupRecord{}.otherProcess)-(20+0*pointerWidth)]                                               // jumptask_startup other_process 20 20
 	_ = layoutIs[unsafe.Offsetof(startupRecord{}.mark)-(24+0*pointerWidth)]                                                       // jumptask_startup mark 24 24
-	_ = layoutIs[unsafe.Offsetof(startupRecord{}.secondStart)-(28+4*pointerWidth)]                                                // jumptask_startup second_start 28 32
+	_ = layoutIs[unsafe.Offsetof(startupRecord{}.secondStartOutcome)-(28+4*pointerWidth)]                                         // jumptask_startup second_start_outcome 28 32
 	_ = layoutIs[(unsafe.Sizeof([2]startupOptionsRecord{})-unsafe.Sizeof([1]startupOptionsRecord{}))-(24+24*pointerWidth)]        // jumptask_startup_options 24 48
 	_ = layoutIs[unsafe.Offsetof(startupOptionsRecord{}.version)-(0+0*pointerWidth)]                                              // jumptask_startup_options version 0 0
 	_ = layoutIs[unsafe.Offsetof(startupOptionsRecord{}.commandLine)-(4+4*pointerWidth)]                                          // jumptask_startup_options command_line 4 8

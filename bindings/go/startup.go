@@ -51,7 +51,7 @@ type startupRecord struct {
 	otherInstanceRunning uint32
 	otherProcess         uint32
 	mark                 uintptr
-	secondStart          uint32
+	secondStartOutcome   uint32
 }
 
 type startupOptionsRecord struct {
@@ -78,7 +78,7 @@ func waitMilliseconds(wait time.Duration) uint32 {
 func startupOf(record *startupRecord) *Startup {
 	return &Startup{Action: StartupAction(record.action), TaskNumber: record.taskNumber, Fault: StartupFault(record.fault),
 		OtherInstanceRunning: record.otherInstanceRunning != 0, OtherProcess: record.otherProcess,
-		SecondStart: SecondStartOutcome(record.secondStart), mark: record.mark}
+		SecondStart: SecondStartOutcome(record.secondStartOutcome), mark: record.mark}
 }
 
 // HandOverStartupTask is the one call at the very start of the application: it reads the task of

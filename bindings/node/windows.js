@@ -125,7 +125,7 @@ const startupRecord = koffi.struct('jumptask_startup', {
   other_instance_running: 'uint32_t',
   other_process: 'uint32_t',
   mark: 'void *',
-  second_start: 'uint32_t',
+  second_start_outcome: 'uint32_t',
 });
 const startupOptionsRecord = koffi.struct('jumptask_startup_options', {
   version: 'uint32_t',
@@ -211,6 +211,16 @@ const signatures = {
   jumptask_version: ['uint32_t', []],
   jumptask_result_name: ['const char *', ['int32_t']],
   jumptask_step_name: ['const char *', ['uint32_t']],
+  jumptask_form_name: ['const char *', ['uint32_t']],
+  jumptask_known_category_name: ['const char *', ['uint32_t']],
+  jumptask_category_kind_name: ['const char *', ['uint32_t']],
+  jumptask_left_out_reason_name: ['const char *', ['uint32_t']],
+  jumptask_hand_over_name: ['const char *', ['uint32_t']],
+  jumptask_received_kind_name: ['const char *', ['uint32_t']],
+  jumptask_startup_task_kind_name: ['const char *', ['uint32_t']],
+  jumptask_startup_task_fault_name: ['const char *', ['uint32_t']],
+  jumptask_startup_action_name: ['const char *', ['uint32_t']],
+  jumptask_second_start_outcome_name: ['const char *', ['uint32_t']],
   jumptask_error_message: ['int32_t', ['int32_t', 'void *', size, sizeOut, errorOut]],
   jumptask_error_init: ['int32_t', [koffi.out(koffi.pointer(errorRecord)), 'uint32_t']],
   // A window as the number it is: a string or an object given for one is refused, never passed as an address.
@@ -626,7 +636,7 @@ function handOverStartup(appUserModelId, options = {}) {
   let mark = startup.mark;
   const result = {
     action: nameOf('STARTUP_ACTIONS', startup.action),
-    secondStart: nameOf('SECOND_STARTS', startup.second_start),
+    secondStart: nameOf('SECOND_STARTS', startup.second_start_outcome),
     otherInstanceRunning: startup.other_instance_running !== 0,
     problem: problemOf(error),
     release() {

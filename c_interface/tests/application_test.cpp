@@ -201,7 +201,7 @@ TEST_P(StartsTheApplication, WithItsTaskFirst) {
     EXPECT_TRUE(seen.items.empty()) << "the callback ran inside the call";
     EXPECT_EQ(startup.action, JUMPTASK_STARTUP_RUN_TASK);
     EXPECT_EQ(startup.task_number, 7u);
-    EXPECT_EQ(startup.second_start, JUMPTASK_SECOND_START_NOT_TRIED);
+    EXPECT_EQ(startup.second_start_outcome, JUMPTASK_SECOND_START_NOT_TRIED);
     EXPECT_EQ(startup.mark, nullptr) << "the receiver holds the mark";
 
     ASSERT_TRUE(SendTask(jumptask_receiver_window(receiver), 8));

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -17,14 +18,19 @@
 
 namespace {
 
-// Allocations still allowed before the next one fails; negative: no limit.
+// Allocations still allowed before the next one fails; negative: no limit. With failingOnce, only
+// that one fails, and the limit goes; otherwise every one after it fails too.
 std::atomic<long> allocationsLeft{-1};
+std::atomic<bool> failingOnce{false};
 
 void* Allocate(std::size_t size) {
     long left = allocationsLeft.load();
     while (left > 0 && !allocationsLeft.compare_exchange_weak(left, left - 1)) {
     }
     if (left == 0) {
+        if (failingOnce) {
+            allocationsLeft = -1;
+        }
         throw std::bad_alloc{};
     }
     void* memory = std::malloc(size == 0 ? 1 : size);
@@ -380,16 +386,97 @@ TEST_F(ErrorRecord, ALongPathIsCutAndItsLengthGiven) {
     EXPECT_EQ(std::wstring(error.path), longPath.substr(0, JUMPTASK_ERROR_PATH_CAPACITY - 1));
 }
 
-// Out of memory at every allocation a call makes, one after another: JUMPTASK_OUT_OF_MEMORY with
-// E_OUTOFMEMORY in the record, or the call's own result once it had all it needed; never the end of
-// the process.
+// The out-of-memory rule, for one call's result and record: out of memory is JUMPTASK_OUT_OF_MEMORY
+// with E_OUTOFMEMORY, or (for a call that gives JUMPTASK_OK whatever went wrong on the way) JUMPTASK_OK
+// with E_OUTOFMEMORY; never the platform's own codes for it, never JUMPTASK_FAILED.
+bool IsOutOfMemory(HRESULT error) {
+    return error == E_OUTOFMEMORY || error == HRESULT_FROM_WIN32(ERROR_NOT_ENOUGH_MEMORY) ||
+           error == HRESULT_FROM_WIN32(ERROR_OUTOFMEMORY);
+}
+
+void ExpectTheRule(const std::string& what, jumptask_result result, const jumptask_error& error) {
+    EXPECT_EQ(error.result, result) << what << ": the record holds the result";
+    if (result == JUMPTASK_OUT_OF_MEMORY) {
+        EXPECT_EQ(error.hresult, E_OUTOFMEMORY) << what << std::hex << ": " << error.hresult;
+        EXPECT_NE(error.step, static_cast<std::uint32_t>(JUMPTASK_STEP_NONE)) << what << ": the step it was taking";
+    }
+    if (IsOutOfMemory(error.hresult)) {
+        EXPECT_EQ(error.hresult, E_OUTOFMEMORY) << what << std::hex << ": the platform's code " << error.hresult
+                                                << " at " << jumptask_step_name(error.step);
+        EXPECT_TRUE(result == JUMPTASK_OUT_OF_MEMORY || result == JUMPTASK_OK)
+            << what << ": out of memory given as " << jumptask_result_name(result);
+    }
+}
+
+// Out of memory at every allocation a call makes, one after another, in two ways: that allocation
+// alone fails, or it and every one after it: the rule above holds, and once the call has had all it
+// needed it gives its own result; never the end of the process. Every exported function that can fail
+// is a row; a receiver's are called on one made for the row, each call held to the rule as well.
 TEST_F(ErrorRecord, OutOfMemoryAtAnyAllocationIsAResult) {
     jumptask_category categories[1] = {{L"Projects", tasks, 1, JUMPTASK_KNOWN_NONE}};
     list.categories = categories;
     list.category_count = 1;
     jumptask_publication publication = JUMPTASK_PUBLICATION_INIT;
     uint32_t kind = 0;
+    uint32_t task = 0;
+    COPYDATASTRUCT record{};
+    record.dwData = 5;
+    const auto lparam = reinterpret_cast<intptr_t>(&record);
+    // An ID of this process's own: a mark no other test program holds, so that no start waits.
+    const std::wstring id = L"JumpTaskRelay.Test.Memory." + std::to_wstring(GetCurrentProcessId());
+    // A receiver's calls, each held to the rule; the row's result is the creation's. What each gave is
+    // kept in room made beforehand, and looked at once allocations no longer fail.
+    struct Inner {
+        const char* what;
+        jumptask_result result;
+        jumptask_error error;
+    };
+    std::array<Inner, 8> inner{};
+    std::size_t innerCount = 0;
+    const auto keep = [&](const char* what, jumptask_result result, const jumptask_error& error) {
+        inner[innerCount++] = {what, result, error};
+    };
+    const auto receiverCalls = [&](jumptask_receiver_options& options, jumptask_error* e, bool queue) {
+        jumptask_receiver* receiver = nullptr;
+        const jumptask_result made = jumptask_receiver_create(&options, &receiver, e);
+        if (made != JUMPTASK_OK) {
+            return made;
+        }
+        jumptask_error other = Unwritten();
+        jumptask_status status = JUMPTASK_STATUS_INIT;
+        keep("receiver_status", jumptask_receiver_status(receiver, &status, &other), other);
+        other = Unwritten();
+        keep("receiver_last_publication", jumptask_receiver_last_publication(receiver, &publication, &other), other);
+        other = Unwritten();
+        keep("receiver_update", jumptask_receiver_update(receiver, &list, &other), other);
+        other = Unwritten();
+        keep("receiver_wait_for_publications", jumptask_receiver_wait_for_publications(receiver, 0, &other), other);
+        if (queue) {
+            jumptask_received received = JUMPTASK_RECEIVED_INIT;
+            other = Unwritten();
+            keep("receiver_take", jumptask_receiver_take(receiver, &received, &other), other);
+            other = Unwritten();
+            keep("receiver_wait", jumptask_receiver_wait(receiver, 1, &received, &other), other);
+        }
+        other = Unwritten();
+        keep("receiver_close", jumptask_receiver_close(receiver, nullptr, &other), other);
+        jumptask_receiver_destroy(receiver);
+        return made;
+    };
     const Case cases[] = {
+        {"format_argument",
+         [&](jumptask_error* e) { return jumptask_format_argument(7, window, buffer, 64, nullptr, e); },
+         ok},
+        {"format_startup_argument",
+         [&](jumptask_error* e) { return jumptask_format_startup_argument(7, buffer, 64, nullptr, e); },
+         ok},
+        {"read_task",
+         [&](jumptask_error* e) { return jumptask_read_task(WM_COPYDATA, jumptask_message(), lparam, &task, e); },
+         ok},
+        {"allow_messages", [&](jumptask_error* e) { return jumptask_allow_messages(window, e); }, ok},
+        {"error_message",
+         [&](jumptask_error* e) { return jumptask_error_message(E_FAIL, buffer, 64, nullptr, e); },
+         ok},
         {"publish_list",
          [&](jumptask_error* e) { return jumptask_publish_list(&list, JUMPTASK_FORM_RELAY, window, &publication, e); },
          {JUMPTASK_FAILED, JUMPTASK_STEP_BEGIN_LIST, E_NOTIMPL}},
@@ -398,9 +485,9 @@ TEST_F(ErrorRecord, OutOfMemoryAtAnyAllocationIsAResult) {
              return jumptask_publish_list(&list, JUMPTASK_FORM_APPLICATION, nullptr, &publication, e);
          },
          {JUMPTASK_FAILED, JUMPTASK_STEP_BEGIN_LIST, E_NOTIMPL}},
-        {"error_message",
-         [&](jumptask_error* e) { return jumptask_error_message(E_FAIL, buffer, 64, nullptr, e); },
-         ok},
+        {"delete_list",
+         [&](jumptask_error* e) { return jumptask_delete_list(id.c_str(), e); },
+         {JUMPTASK_FAILED, JUMPTASK_STEP_DELETE_LIST, E_NOTIMPL}},
         {"read_startup_task",
          [&](jumptask_error* e) {
              return jumptask_read_startup_task(L"app.exe --jump-task=4", &kind, nullptr, nullptr, e);
@@ -409,31 +496,61 @@ TEST_F(ErrorRecord, OutOfMemoryAtAnyAllocationIsAResult) {
         {"hand_over_startup_task",
          [&](jumptask_error* e) {
              jumptask_startup startup = JUMPTASK_STARTUP_INIT;
-             const jumptask_result result = jumptask_hand_over_startup_task(
-                 L"JumpTaskRelay.Test.Memory", L"app.exe --jump-task=4", 0, &startup, e);
+             const jumptask_result result =
+                 jumptask_hand_over_startup_task(id.c_str(), L"app.exe --jump-task=4", 0, &startup, e);
              jumptask_instance_release(startup.mark);
              return result;
          },
          ok},
-        // A receiver with a list made, asked, closed and freed: out of memory anywhere in it is a result.
-        {"receiver_create, status, close, destroy",
+        {"hand_over_startup",
+         [&](jumptask_error* e) {
+             static const char bytes[] = "state";
+             jumptask_startup_options options = JUMPTASK_STARTUP_OPTIONS_INIT;
+             options.command_line = L"app.exe \"C:\\Projects\\a.proj\"";
+             options.working_directory = L"C:\\Projects";
+             options.data = bytes;
+             options.data_size = sizeof bytes;
+             options.wait_milliseconds = 1;
+             jumptask_startup startup = JUMPTASK_STARTUP_INIT;
+             const jumptask_result result = jumptask_hand_over_startup(id.c_str(), &options, &startup, e);
+             jumptask_instance_release(startup.mark);
+             return result;
+         },
+         ok},
+        // The whole start: the start handed over to nobody, the process's ID, a queue receiver holding
+        // the mark, the start's task queued to it.
+        {"start_application",
          [&](jumptask_error* e) {
              jumptask_receiver_options options = JUMPTASK_RECEIVER_OPTIONS_INIT;
-             options.app_user_model_id = L"JumpTaskRelay.Test.Memory";
+             options.app_user_model_id = id.c_str();
+             options.list = &list;
+             jumptask_startup_options startOptions = JUMPTASK_STARTUP_OPTIONS_INIT;
+             startOptions.command_line = L"app.exe --jump-task=4";
+             startOptions.wait_milliseconds = 1;
+             jumptask_startup startup = JUMPTASK_STARTUP_INIT;
+             jumptask_receiver* receiver = nullptr;
+             const jumptask_result result = jumptask_start_application(&options, &startOptions, &startup, &receiver, e);
+             jumptask_receiver_destroy(receiver);
+             return result;
+         },
+         ok},
+        // A receiver with a list made, asked, updated, closed and freed.
+        {"receiver_create, and the receiver's calls",
+         [&](jumptask_error* e) {
+             jumptask_receiver_options options = JUMPTASK_RECEIVER_OPTIONS_INIT;
+             options.app_user_model_id = id.c_str();
              options.list = &list;
              options.callback = Ignore;
-             jumptask_receiver* receiver = nullptr;
-             const jumptask_result made = jumptask_receiver_create(&options, &receiver, e);
-             if (made != JUMPTASK_OK) {
-                 return made;
-             }
-             jumptask_status status = JUMPTASK_STATUS_INIT;
-             jumptask_error other = Unwritten();
-             jumptask_receiver_status(receiver, &status, &other);
-             jumptask_receiver_last_publication(receiver, &publication, &other);
-             jumptask_receiver_close(receiver, nullptr, &other);
-             jumptask_receiver_destroy(receiver);
-             return made;
+             return receiverCalls(options, e, false);
+         },
+         ok},
+        // The same for a queue receiver, whose inbox and thread are made and freed too, and its takes.
+        {"receiver_create without a callback, and the receiver's calls",
+         [&](jumptask_error* e) {
+             jumptask_receiver_options options = JUMPTASK_RECEIVER_OPTIONS_INIT;
+             options.app_user_model_id = id.c_str();
+             options.list = &list;
+             return receiverCalls(options, e, true);
          },
          ok},
         // The start of an application with a list and a task: the start, the mark, the receiver and
@@ -455,88 +572,44 @@ TEST_F(ErrorRecord, OutOfMemoryAtAnyAllocationIsAResult) {
         {"add_to_recent",
          [&](jumptask_error* e) { return jumptask_add_to_recent(relay.c_str(), L"JumpTask.Test", e); },
          ok},
+        {"clear_recent",
+         [&](jumptask_error* e) { return jumptask_clear_recent(id.c_str(), e); },
+         {JUMPTASK_FAILED, JUMPTASK_STEP_SET_APP_ID, anyFailure}},
         {"register_file_type",
          [&](jumptask_error* e) { return jumptask_register_file_type(&fileType, nullptr, e); },
          ok},
         {"unregister_file_type",
          [&](jumptask_error* e) { return jumptask_unregister_file_type(&fileType, nullptr, e); },
          ok},
-        // The same for a queue receiver, whose inbox and thread are made and freed too, and a take.
-        {"receiver_create without a callback, take, close, destroy",
-         [&](jumptask_error* e) {
-             jumptask_receiver_options options = JUMPTASK_RECEIVER_OPTIONS_INIT;
-             options.app_user_model_id = L"JumpTaskRelay.Test.Memory";
-             options.list = &list;
-             jumptask_receiver* receiver = nullptr;
-             const jumptask_result made = jumptask_receiver_create(&options, &receiver, e);
-             if (made != JUMPTASK_OK) {
-                 return made;
-             }
-             jumptask_status status = JUMPTASK_STATUS_INIT;
-             jumptask_received received = JUMPTASK_RECEIVED_INIT;
-             jumptask_error other = Unwritten();
-             jumptask_receiver_status(receiver, &status, &other);
-             const jumptask_result taken = jumptask_receiver_take(receiver, &received, &other);
-             jumptask_receiver_close(receiver, nullptr, &other);
-             jumptask_receiver_destroy(receiver);
-             return taken == JUMPTASK_NONE_WAITING ? made : taken;
-         },
-         ok},
     };
-    for (const Case& row : cases) {
-        bool completed = false;
-        for (long allowed = 0; allowed < 200 && !completed; ++allowed) {
-            jumptask_error error = Unwritten();
-            allocationsLeft = allowed;
-            const jumptask_result result = row.call(&error);
-            allocationsLeft = -1;
-            EXPECT_EQ(error.result, result) << row.what << " with " << allowed << " allocations";
-            if (result == JUMPTASK_OUT_OF_MEMORY) {
-                EXPECT_EQ(error.hresult, E_OUTOFMEMORY) << row.what << " with " << allowed << " allocations";
-                continue;
+    for (const bool once : {true, false}) {
+        for (const Case& row : cases) {
+            bool completed = false;
+            for (long allowed = 0; allowed < 300 && !completed; ++allowed) {
+                const std::string what = std::string{row.what} + (once ? ", allocation " : ", allocations from ") +
+                                         std::to_string(allowed) + " failing";
+                failingOnce = once;
+                jumptask_error error = Unwritten();
+                innerCount = 0;
+                allocationsLeft = allowed;
+                const jumptask_result result = row.call(&error);
+                allocationsLeft = -1;
+                ExpectTheRule(what, result, error);
+                for (std::size_t index = 0; index < innerCount; ++index) {
+                    ExpectTheRule(what + ", " + inner[index].what, inner[index].result, inner[index].error);
+                }
+                if (result == JUMPTASK_OUT_OF_MEMORY || IsOutOfMemory(error.hresult)) {
+                    continue;
+                }
+                EXPECT_EQ(result, row.expected.result) << what;
+                if (result != JUMPTASK_OK) {
+                    EXPECT_EQ(error.step, row.expected.step) << what << ": " << jumptask_step_name(error.step);
+                }
+                completed = true;
             }
-            EXPECT_EQ(result, row.expected.result) << row.what << " with " << allowed << " allocations";
-            if (result != JUMPTASK_OK) {
-                // (A call that succeeds may still tell of a hint it could not take, such as the mark.)
-                EXPECT_EQ(error.step, row.expected.step) << row.what << " with " << allowed << " allocations";
-            }
-            completed = true;
+            EXPECT_TRUE(completed) << row.what << " never had all it needed";
         }
-        EXPECT_TRUE(completed) << row.what << " never had all it needed";
     }
-}
-
-// A publication record of version 1 has the shorter left-out records: written with their stride, not
-// one byte past each; version 2 gets the file item too.
-TEST(PublicationRecord, LeftOutRecordsAreWrittenAsTheRecordsVersionLaysThemOut) {
-    JumpListResult published;
-    published.leftOutCategories = {{.category = 1, .reason = LeftOutReason::privacySettings},
-                                   {.category = 3, .reason = LeftOutReason::notRegistered, .item = 2}};
-    constexpr std::size_t oldSize = JUMPTASK_LEFT_OUT_V1_SIZE;
-    unsigned char room[3 * sizeof(jumptask_left_out)];
-    std::memset(room, 0xEE, sizeof room);
-    jumptask_publication older = JUMPTASK_PUBLICATION_INIT;
-    older.version = 1;
-    older.left_out = reinterpret_cast<jumptask_left_out*>(room);
-    older.left_out_capacity = 2;
-    EXPECT_EQ(c_layer::ReportPublication(published, &older, nullptr), JUMPTASK_OK);
-    EXPECT_EQ(older.left_out_count, 2u);
-    jumptask_left_out second{};
-    std::memcpy(&second, room + oldSize, oldSize);
-    EXPECT_EQ(second.category, 3u) << "the second record is at the older stride";
-    EXPECT_EQ(second.reason, static_cast<std::uint32_t>(JUMPTASK_LEFT_OUT_NOT_REGISTERED));
-    for (std::size_t byte = 2 * oldSize; byte < sizeof room; ++byte) {
-        EXPECT_EQ(room[byte], 0xEE) << "written past the caller's two records, at byte " << byte;
-    }
-
-    jumptask_left_out current[2];
-    jumptask_publication newer = JUMPTASK_PUBLICATION_INIT;
-    newer.left_out = current;
-    newer.left_out_capacity = 2;
-    EXPECT_EQ(c_layer::ReportPublication(published, &newer, nullptr), JUMPTASK_OK);
-    EXPECT_EQ(current[0].item, JUMPTASK_NO_PLACE);
-    EXPECT_EQ(current[1].category, 3u);
-    EXPECT_EQ(current[1].item, 2u);
 }
 
 } // namespace

@@ -9,9 +9,7 @@
 #include <shlobj.h>
 #include <shobjidl.h>
 
-#include <cstring>
 #include <string>
-#include <vector>
 
 namespace jumptask::testing {
 namespace {
@@ -28,36 +26,7 @@ bool ReachedTheShell(const jumptask_error& error) {
     return error.step == JUMPTASK_STEP_SET_APP_ID || error.step == JUMPTASK_STEP_BEGIN_LIST;
 }
 
-// A caller built with the older header hands items without file_path, packed at their old size: the
-// DLL reads them so. The same bytes read at the newer stride would take the second item's title for
-// the first item's file (and every later field one place on: the second item is made so that this
-// still reads valid pointers, rather than crash the test).
-TEST(CFiles, AVersionOneListsItemsAreReadAtTheirOwnStride) {
-    std::vector<unsigned char> packed(2 * JUMPTASK_ITEM_V1_SIZE + sizeof(jumptask_item), 0);
-    jumptask_item items[2] = {};
-    items[0].title = L"Project A";
-    items[0].task_number = 11;
-    items[1].title = L"Project B";
-    items[1].description = L"The second project";
-    items[1].task_number = 0;
-    std::memcpy(packed.data(), &items[0], JUMPTASK_ITEM_V1_SIZE);
-    std::memcpy(packed.data() + JUMPTASK_ITEM_V1_SIZE, &items[1], JUMPTASK_ITEM_V1_SIZE);
-    const jumptask_category category[1] = {
-        {L"Projects", reinterpret_cast<const jumptask_item*>(packed.data()), 2, JUMPTASK_KNOWN_NONE}};
-    jumptask_list list = JUMPTASK_LIST_INIT;
-    list.version = 1;
-    list.categories = category;
-    list.category_count = 1;
-    list.app_user_model_id = L"JumpTaskRelay.Test.Files";
-    const jumptask_error older = Publish(list);
-    EXPECT_TRUE(ReachedTheShell(older)) << jumptask_step_name(older.step) << " at item " << older.item;
-
-    list.version = 2; // the same bytes as version 2: misread, and refused
-    const jumptask_error misread = Publish(list);
-    EXPECT_EQ(misread.step, static_cast<uint32_t>(JUMPTASK_STEP_CHECK_FILE)) << jumptask_step_name(misread.step);
-    EXPECT_EQ(misread.item, 0u);
-}
-
+// A list's items are read whole, file_path with the rest: the one version of the record.
 TEST(CFiles, FileItemsAreCheckedAsInCxx) {
     const std::wstring program = ThisProgram();
     const std::wstring missing = BesideThisProgram(L"no such file.txt");

@@ -23,19 +23,26 @@ namespace {
 constexpr wchar_t applicationId[] = L"JumpTaskRelay.Test.CSecondStart";
 constexpr char senderVariable[] = "JUMPTASK_TEST_C_SECOND_START";
 
-// A record of version 1 is shorter: neither the _init function nor a call writes past it.
-TEST(CSecondStart, RecordsOfVersionOneAreWrittenNoFurther) {
+// The start-up record has one version, written whole: by its _init function, and by the call, whose
+// outcome it holds; any other version is refused.
+TEST(CSecondStart, TheStartupRecordIsWrittenWhole) {
     jumptask_startup startup;
     std::memset(&startup, 0xA5, sizeof startup);
     ASSERT_EQ(jumptask_startup_init(&startup, 1), JUMPTASK_OK);
     EXPECT_EQ(startup.version, 1u);
     EXPECT_EQ(startup.mark, nullptr);
-    EXPECT_EQ(startup.second_start, 0xA5A5A5A5u) << "past a version 1 record";
+    EXPECT_EQ(startup.second_start_outcome, static_cast<uint32_t>(JUMPTASK_SECOND_START_NOT_TRIED));
+    EXPECT_EQ(jumptask_startup_init(&startup, 2), JUMPTASK_BAD_VERSION);
     EXPECT_EQ(jumptask_hand_over_startup(applicationId, nullptr, &startup, nullptr), JUMPTASK_OK);
     EXPECT_EQ(startup.action, JUMPTASK_STARTUP_RUN);
-    EXPECT_EQ(startup.second_start, 0xA5A5A5A5u) << "past a version 1 record";
+    EXPECT_EQ(startup.second_start_outcome, static_cast<uint32_t>(JUMPTASK_SECOND_START_NONE_RUNNING));
     jumptask_instance_release(startup.mark);
+    startup.version = 2;
+    EXPECT_EQ(jumptask_hand_over_startup(applicationId, nullptr, &startup, nullptr), JUMPTASK_BAD_VERSION);
+}
 
+// A receiver's options record of version 1 is shorter: the _init function writes nothing past it.
+TEST(CSecondStart, RecordsOfVersionOneAreWrittenNoFurther) {
     jumptask_receiver_options options;
     std::memset(&options, 0xA5, sizeof options);
     ASSERT_EQ(jumptask_receiver_options_init(&options, 1), JUMPTASK_OK);
@@ -145,7 +152,7 @@ TEST(CSecondStartSender, HandsItsStartOver) {
     GetEnvironmentVariableW(L"JUMPTASK_TEST_C_SECOND_START", id, 128);
     jumptask_startup startup = JUMPTASK_STARTUP_INIT;
     jumptask_hand_over_startup(id, &options, &startup, nullptr);
-    std::exit(static_cast<int>(100 + startup.second_start));
+    std::exit(static_cast<int>(100 + startup.second_start_outcome));
 }
 
 // The callback's answer is the start's: taken over (the start ends) or declined (it runs by itself),

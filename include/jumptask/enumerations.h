@@ -1,11 +1,17 @@
-/* Every enumeration the C++ interface (<jumptask/result.h> and the headers beside it) and the C
- * interface (<jumptask/jumptask.h>) share, each written once here as a table. C99 and C++ alike.
+/* Every public enumeration of the C++ interface (<jumptask/result.h> and the headers beside it), each
+ * written once here as a table, and with it the constants of the C interface (<jumptask/jumptask.h>):
+ * the same numbers in both. C99 and C++ alike.
  *
  * A row is X(cppName, C_NAME, value, "text"): the C++ enumerator, the C constant's suffix (the C
  * header prefixes it, JUMPTASK_STEP_SET_APP_ID), the number both interfaces use, and the text the
- * name functions give for a log. The headers expand the tables into their enumerations, and the
- * name functions into their switches, so that a number cannot differ between the two interfaces;
- * adding a row is all that adding a value takes. This header defines these tables and nothing else. */
+ * name functions (<jumptask/names.h>, jumptask_*_name) give for a log. The headers expand the tables
+ * into their enumerations, and the name functions into their switches, so that a number cannot differ
+ * between the two interfaces and no value is without its name; adding a row is all that adding a value
+ * takes. This header defines these tables and nothing else.
+ *
+ * Not here: the numbers the processes exchange (ReceiverQuery, the second start's questions and
+ * states), which are the protocol's, with its other facts in <jumptask/protocol.h>; no caller of
+ * either interface passes or gets one. */
 #ifndef JUMPTASK_ENUMERATIONS_H
 #define JUMPTASK_ENUMERATIONS_H
 

@@ -37,7 +37,7 @@ struct FileTypeRegistration {
     bool takeOver = false;
 };
 
-struct FileTypeResult {
+struct [[nodiscard]] FileTypeResult {
     Failure failure;
     // The values written (registering) or removed (unregistering): 0 when all was as it should be.
     std::size_t changed = 0;

@@ -134,7 +134,7 @@ struct LeftOutCategory {
 };
 
 // What became of a publication.
-struct JumpListResult {
+struct [[nodiscard]] JumpListResult {
     // What failed, with the category it concerns (tasksCategory for the Tasks) and the item within it
     // for an item's step; noPlace for a step of the whole list (no misleading 0).
     Failure failure;
@@ -167,6 +167,7 @@ struct JumpLink {
 };
 
 #define JUMPTASK_ENUMERATOR(name, NAME, value, text) name = (value),
+// What a planned category is: a custom category, the shell's Recent or Frequent, or the Tasks.
 enum class CategoryKind : std::uint32_t { JUMPTASK_CATEGORY_KINDS(JUMPTASK_ENUMERATOR) };
 #undef JUMPTASK_ENUMERATOR
 
@@ -181,7 +182,7 @@ struct PlannedCategory {
 // What publishing `list` in `form` would hand the shell, category by category in the order it does
 // (the categories as described, then the Tasks, when there are any), before any item is left out for
 // being removed by the user.
-struct JumpListPlan {
+struct [[nodiscard]] JumpListPlan {
     // Success when the list can be published; otherwise the check that refused it.
     Failure failure;
     std::vector<PlannedCategory> categories;

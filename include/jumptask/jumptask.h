@@ -1,5 +1,6 @@
 /* The jump-task relay's owner half as a C interface, for any language that can call a C function in
  * a DLL (C, C#, Rust, Go, JavaScript, Python, Delphi, ...): jumptask-owner.dll. C99 and C++ alike.
+ * This header is the reference: what a function, a record or a field does is what is written here.
  * Windows only. The numbers of every enumeration are in <jumptask/enumerations.h>, shared with the C++
  * interface: JUMPTASK_STEP_SET_APP_ID is the C name of its row setAppId, and so on.
  *
@@ -23,18 +24,33 @@
  * - The DLL reads the caller's texts and records during the call only, and copies whatever it keeps
  *   (the receiver's list). It keeps no caller's pointer past the call, but for the receiver's callback
  *   and its context, which it never dereferences.
- * - Records: every record that can grow begins with a uint32_t `version`. Set it with the record's
- *   _INIT macro, or with its _init function (for languages without macros), which also zeroes the rest.
- *   A record the caller gives is read as its version says; one the DLL fills is filled as far as its
- *   version goes. A version the DLL does not know gives JUMPTASK_BAD_VERSION (the error record, which
- *   later versions only extend, is written as far as this DLL knows it, whatever its version says).
- *   Items and categories are those of their list's version. The _init functions give only a result code:
- *   they have nothing more to say.
+ * - Records, and how they grow. Every record of this first release of the C interface is at version 1.
+ *   A record that can grow begins with a uint32_t `version`: set it with the record's _INIT macro, or
+ *   its _init function (for languages without macros), which sets every other field too and gives only
+ *   a result code. A later version of a record only adds fields at its end, and these rules hold for
+ *   every record in every release, so that a caller built with one header works with a later DLL:
+ *   - no record that has a version is embedded in another by value: a record that refers to one holds
+ *     a pointer to it, so that each grows by itself;
+ *   - a record the caller gives is read as far as its version goes, and no further; a field a later
+ *     version adds means "as before" when it is 0 or null;
+ *   - a record the caller gives for the DLL to fill is written as far as its version goes, and no
+ *     further. A version the DLL does not know gives JUMPTASK_BAD_VERSION, but for the error record,
+ *     which tells every refusal: the DLL writes the fields it knows and its version has, and leaves any
+ *     other as it was (a version of 0, never set, is taken for 1);
+ *   - a record the DLL gives (a callback's, or one it points to) carries the DLL's version: the caller
+ *     reads no field past what that version and its own header both have;
+ *   - the records of an array (items, categories, item places, left-out categories, removed items) have
+ *     no version of their own: they are of the version of the record that holds the array, which grows
+ *     when they do and is then read and written with their size at its version.
  * - 0 means the default in every time-out and wait here (each default is stated), but for
  *   jumptask_receiver_wait, which refuses it (jumptask_receiver_take is the wait that does not wait).
- * - Out of memory: a call that cannot allocate what it needs gives JUMPTASK_OUT_OF_MEMORY, with
- *   E_OUTOFMEMORY and the step in the error record; nothing ends the process (the C++ interface states
- *   the same rule).
+ * - Out of memory, one rule for every function that can fail: a call that cannot have the memory it
+ *   needs gives JUMPTASK_OUT_OF_MEMORY, and its error record E_OUTOFMEMORY (whether the DLL's own
+ *   allocation failed or a system call's) and the step it was taking: JUMPTASK_STEP_CHECK_ARGUMENTS
+ *   while the DLL copies and converts the caller's records, the C++ call's step after. A call that gives
+ *   JUMPTASK_OK whatever went wrong on the way (jumptask_hand_over_startup_task and _startup, whose
+ *   instance mark is a hint) tells E_OUTOFMEMORY and its step in the error record all the same. Nothing
+ *   ends the process (the C++ interface states the same rule, <jumptask/result.h>).
  * - Window handles are pointer-sized (void*, as HWND is); HRESULTs are int32_t; process and thread ids
  *   are uint32_t.
  *
@@ -149,8 +165,23 @@ JUMPTASK_API uint32_t JUMPTASK_CALL jumptask_version(void);
 /* A result code's text, for a log; "" for a number no code has. Static: never freed. */
 JUMPTASK_API const char* JUMPTASK_CALL jumptask_result_name(jumptask_result result);
 
-/* A step's name for a log ("BeginList", "the relay's path", ...); "" for a number no step has. Static. */
+/* The names of every enumeration's values, for a log: the texts of <jumptask/enumerations.h>'s rows,
+ * which the C++ name functions (<jumptask/names.h>) give too ("BeginList", "relay", "Recent", "handed
+ * over: end this process"); "" for a number the enumeration has no value for. Static: never freed.
+ * Each takes the values of one enumeration: JUMPTASK_STEP_*, JUMPTASK_FORM_*, JUMPTASK_KNOWN_*,
+ * JUMPTASK_CATEGORY_KIND_*, JUMPTASK_LEFT_OUT_*, JUMPTASK_HAND_OVER_*, JUMPTASK_RECEIVED_*, JUMPTASK_STARTUP_TASK_*,
+ * JUMPTASK_STARTUP_TASK_FAULT_*, JUMPTASK_STARTUP_* (the actions), JUMPTASK_SECOND_START_*. */
 JUMPTASK_API const char* JUMPTASK_CALL jumptask_step_name(uint32_t step);
+JUMPTASK_API const char* JUMPTASK_CALL jumptask_form_name(uint32_t form);
+JUMPTASK_API const char* JUMPTASK_CALL jumptask_known_category_name(uint32_t known);
+JUMPTASK_API const char* JUMPTASK_CALL jumptask_category_kind_name(uint32_t kind);
+JUMPTASK_API const char* JUMPTASK_CALL jumptask_left_out_reason_name(uint32_t reason);
+JUMPTASK_API const char* JUMPTASK_CALL jumptask_hand_over_name(uint32_t hand_over);
+JUMPTASK_API const char* JUMPTASK_CALL jumptask_received_kind_name(uint32_t kind);
+JUMPTASK_API const char* JUMPTASK_CALL jumptask_startup_task_kind_name(uint32_t kind);
+JUMPTASK_API const char* JUMPTASK_CALL jumptask_startup_task_fault_name(uint32_t fault);
+JUMPTASK_API const char* JUMPTASK_CALL jumptask_startup_action_name(uint32_t action);
+JUMPTASK_API const char* JUMPTASK_CALL jumptask_second_start_outcome_name(uint32_t outcome);
 
 /* The system's message text for an HRESULT, for a log, without the line end. */
 JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_error_message(int32_t hresult,
@@ -204,9 +235,7 @@ JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_allow_messages(void* window,
 #define JUMPTASK_ITEM_SEPARATOR 0x2u                 /* a line between tasks, in the Tasks only */
 
 /* One entry of a category: a shell link, or a file. See <jumptask/jump_list.h> (JumpItem) for each
- * field. A list of version 1 has items without file_path: the DLL reads its arrays with the stride
- * JUMPTASK_ITEM_V1_SIZE, so that a caller built with the older header keeps working; a list of version 2
- * has items of this whole record. */
+ * field. An item has no version of its own: it is of its list's version. */
 typedef struct jumptask_item {
     const wchar_t* title;                 /* required but for a separator; may be "@app.dll,-102" */
     const wchar_t* description;           /* optional: the tooltip */
@@ -216,14 +245,11 @@ typedef struct jumptask_item {
     const wchar_t* icon_path;             /* optional: default the application's executable */
     int32_t icon_index;
     uint32_t flags; /* JUMPTASK_ITEM_* */
-    /* list version 2 on, optional: a file, in a custom category only: the shell shows it with its own
-     * name and icon and opens it with the program registered for its type; the other fields are then
-     * ignored. It must exist (JUMPTASK_STEP_CHECK_FILE); in the Tasks JUMPTASK_STEP_FILE_IN_TASKS. */
+    /* optional: a file, in a custom category only: the shell shows it with its own name and icon and
+     * opens it with the program registered for its type; the other fields are then ignored. It must
+     * exist (JUMPTASK_STEP_CHECK_FILE); in the Tasks JUMPTASK_STEP_FILE_IN_TASKS. */
     const wchar_t* file_path;
 } jumptask_item;
-
-/* The size of a version-1 item: every field before file_path. */
-#define JUMPTASK_ITEM_V1_SIZE offsetof(jumptask_item, file_path)
 
 /* jumptask_category.known: JUMPTASK_KNOWN_NONE (a custom category: a title and items),
  * JUMPTASK_KNOWN_RECENT or JUMPTASK_KNOWN_FREQUENT (the shell's category in this place: no title, no
@@ -236,6 +262,7 @@ enum { JUMPTASK_KNOWN_CATEGORIES(JUMPTASK_KNOWN_CONSTANT) };
 enum { JUMPTASK_FORMS(JUMPTASK_FORM_CONSTANT) };
 #undef JUMPTASK_FORM_CONSTANT
 
+/* A category: no version of its own, it is of its list's version. */
 typedef struct jumptask_category {
     const wchar_t* title;
     const jumptask_item* items;
@@ -248,7 +275,7 @@ typedef struct jumptask_category {
 #define JUMPTASK_MAXIMUM_CATEGORIES 64
 #define JUMPTASK_MAXIMUM_ITEMS 1024
 
-#define JUMPTASK_LIST_VERSION 2u /* 2: items with file_path */
+#define JUMPTASK_LIST_VERSION 1u
 
 /* The whole list; jumptask_item and jumptask_category are those of its version. */
 typedef struct jumptask_list {
@@ -280,19 +307,14 @@ typedef struct jumptask_item_place {
 enum { JUMPTASK_LEFT_OUT_REASONS(JUMPTASK_LEFT_OUT_CONSTANT) };
 #undef JUMPTASK_LEFT_OUT_CONSTANT
 
+/* A category left out, and why: no version of its own, it is of its publication's version. */
 typedef struct jumptask_left_out {
     size_t category;
     uint32_t reason;
-    /* publication version 2 on: for _NOT_REGISTERED the category's first file item, otherwise
-     * JUMPTASK_NO_PLACE */
-    size_t item;
+    size_t item; /* for _NOT_REGISTERED the category's first file item, otherwise JUMPTASK_NO_PLACE */
 } jumptask_left_out;
 
-/* The size of a version-1 left-out record: every field before item. A publication of version 1 gets
- * its left_out array written with this stride. */
-#define JUMPTASK_LEFT_OUT_V1_SIZE offsetof(jumptask_left_out, item)
-
-#define JUMPTASK_PUBLICATION_VERSION 2u /* 2: left_out records with item */
+#define JUMPTASK_PUBLICATION_VERSION 1u
 
 /* What a publication did besides failing or not (which the result and the error record say). The
  * caller gives room for the removed items and left-out categories if it wants them: the DLL writes as
@@ -617,7 +639,7 @@ JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_read_startup_task(const wcha
 
 typedef struct jumptask_instance jumptask_instance; /* this instance's mark */
 
-#define JUMPTASK_STARTUP_VERSION 2u /* 2: second_start */
+#define JUMPTASK_STARTUP_VERSION 1u
 
 typedef struct jumptask_startup {
     uint32_t version; /* JUMPTASK_STARTUP_VERSION */
@@ -626,8 +648,8 @@ typedef struct jumptask_startup {
     uint32_t fault; /* JUMPTASK_STARTUP_TASK_FAULT_*, for _MALFORMED_TASK */
     uint32_t other_instance_running;
     uint32_t other_process;
-    jumptask_instance* mark; /* keep it for the life of the process; free it with jumptask_instance_release */
-    uint32_t second_start;   /* version 2: JUMPTASK_SECOND_START_*, for jumptask_hand_over_startup */
+    jumptask_instance* mark;       /* keep it for the life of the process; free it with jumptask_instance_release */
+    uint32_t second_start_outcome; /* JUMPTASK_SECOND_START_*, for jumptask_hand_over_startup */
 } jumptask_startup;
 
 #define JUMPTASK_STARTUP_INIT                                                                                          \
@@ -668,7 +690,7 @@ JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_startup_options_init(jumptas
  * <jumptask/startup.h>): a start with a task does what jumptask_hand_over_startup_task does; any other
  * hands the running instance its whole command line, working directory and data, and
  * `startup->action` is JUMPTASK_STARTUP_HANDED_OVER (end this process) or JUMPTASK_STARTUP_RUN, with
- * `startup->second_start` (version 2) saying why. JUMPTASK_OK whatever the action; JUMPTASK_FAILED
+ * `startup->second_start_outcome` saying why. JUMPTASK_OK whatever the action; JUMPTASK_FAILED
  * when what went wrong on the way is worth telling (the error record names it; the action still says
  * what to do), JUMPTASK_INVALID_ARGUMENT for data over 65536 bytes or null with a size. */
 JUMPTASK_API jumptask_result JUMPTASK_CALL
@@ -992,7 +1014,7 @@ JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_test_shell_click(jumptask_te
     FIELD(jumptask_startup, other_instance_running, 16, 16)                                                            \
     FIELD(jumptask_startup, other_process, 20, 20)                                                                     \
     FIELD(jumptask_startup, mark, 24, 24)                                                                              \
-    FIELD(jumptask_startup, second_start, 28, 32)                                                                      \
+    FIELD(jumptask_startup, second_start_outcome, 28, 32)                                                              \
     RECORD(jumptask_startup_options, 24, 48)                                                                           \
     FIELD(jumptask_startup_options, version, 0, 0)                                                                     \
     FIELD(jumptask_startup_options, command_line, 4, 8)                                                                \

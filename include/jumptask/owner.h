@@ -9,6 +9,7 @@
 //   <jumptask/file_types.h> a file type registered for the user, for Recent, Frequent and file items
 //   <jumptask/recent.h>     the shell's Recent for this application: a file added, its entries cleared
 //   <jumptask/result.h>     the one failure record every call returns or carries
+//   <jumptask/names.h>      every enumeration's names, for a log
 //   <jumptask/com.h>        the COM apartment the shell's objects need
 //   <jumptask/handles.h>    owned handles: kernel objects, registry keys, windows, COM pointers
 // All but the message helpers are Windows only. Every function is noexcept; failure is a value. No
@@ -24,6 +25,7 @@
 #include "jumptask/file_types.h"
 #include "jumptask/handles.h"
 #include "jumptask/jump_list.h"
+#include "jumptask/names.h"
 #include "jumptask/receiver.h"
 #include "jumptask/recent.h"
 #include "jumptask/result.h"

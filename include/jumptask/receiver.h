@@ -113,7 +113,7 @@ struct ReceiverOptions {
 };
 
 // How a receiver is doing.
-struct ReceiverStatus {
+struct [[nodiscard]] ReceiverStatus {
     // None while it receives and hands each task on in time. Otherwise why not, the first that holds
     // of: a failure to start, a step of its own (checkOptions, alreadyInProcess, createSessionWindow,
     // startThread) or, when the list's description was refused, that refusal whole (its step,
@@ -141,7 +141,7 @@ struct ReceiverStatus {
 enum class ListHandOver : std::uint32_t { JUMPTASK_HAND_OVERS(JUMPTASK_ENUMERATOR) };
 #undef JUMPTASK_ENUMERATOR
 
-struct CloseResult {
+struct [[nodiscard]] CloseResult {
     ListHandOver handOver = ListHandOver::notClosed;
     DWORD otherProcess = 0;   // the instance that took the list (toAnotherInstance)
     JumpListResult published; // the application form's publication (applicationForm)

@@ -40,7 +40,7 @@ enum class StartupAction : std::uint32_t { JUMPTASK_STARTUP_ACTIONS(JUMPTASK_ENU
 enum class SecondStartOutcome : std::uint32_t { JUMPTASK_SECOND_STARTS(JUMPTASK_ENUMERATOR) };
 #undef JUMPTASK_ENUMERATOR
 
-struct StartupTask {
+struct [[nodiscard]] StartupTask {
     StartupTaskKind kind = StartupTaskKind::none;
     std::uint32_t taskNumber = 0;                    // for `task`
     StartupTaskFault fault = StartupTaskFault::none; // for `malformed`
@@ -97,7 +97,7 @@ struct [[nodiscard]] StartupResult {
     InstanceMark mark; // keep it for the life of the process
     // For HandOverStartup's start without a task: how its command line fared (action handedOver when
     // it was handed over, otherwise run).
-    SecondStartOutcome secondStart = SecondStartOutcome::notTried;
+    SecondStartOutcome secondStartOutcome = SecondStartOutcome::notTried;
 };
 
 // The one call at the very start of the application, before its window or receiver exist: reads the
@@ -137,7 +137,7 @@ struct StartupOptions {
 // directory and `data`, after passing it the right to come forward (AllowSetForegroundWindow): the
 // instance's SecondStartCallback (<jumptask/receiver.h>) gets them on its application thread, and this
 // start gets `handedOver` (end this process) or, when it should run as an instance of its own with its
-// arguments, `run` and secondStart saying why not.
+// arguments, `run` and secondStartOutcome saying why not.
 //
 // Bounded: it waits as HandOverStartupTask does for an instance that is still starting (the instance
 // mark), up to `waitMilliseconds`, but not for a process whose receiver has closed; each send to a
@@ -150,7 +150,7 @@ struct StartupOptions {
 // (10 to 100 ms apart) and runs no message loop. So a start ends within about twice the wait for each running
 // instance, and at once when that instance ends (handed over once it was taken).
 //
-// Fails (and hands nothing over: secondStart notTried, action run) at handOver with E_INVALIDARG for
+// Fails (and hands nothing over: secondStartOutcome notTried, action run) at handOver with E_INVALIDARG for
 // an ID as HandOverStartupTask refuses it, data over its bound or texts too long for the record; with
 // HRESULT_FROM_WIN32(ERROR_TIMEOUT) when an instance still starting had no receiver in time
 // (notAnswering); and as HandOverStartupTask does at readCommandLine and markInstance.

@@ -775,7 +775,7 @@ protected:
     }
     void TearDown() override {
         if (registered) {
-            UnregisterFileType(registration);
+            EXPECT_TRUE(Succeeded(UnregisterFileType(registration))) << "the file type was left registered";
         }
         DeleteFileW(notes.c_str());
         DeleteFileW(more.c_str());

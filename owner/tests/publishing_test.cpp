@@ -270,7 +270,7 @@ TEST_F(PublishingTest, AnUpdateIsRefusedAsTheListAtCreationIs) {
     ASSERT_TRUE(receiver.WaitForPublications());
     EXPECT_EQ(CallsSoFar("CommitList"), 1u) << "a refused update was published";
 
-    receiver.Close();
+    static_cast<void>(receiver.Close());
     const Failure closed = receiver.Update(list);
     EXPECT_EQ(closed.step, Step::checkOptions);
     EXPECT_EQ(closed.error, HRESULT_FROM_WIN32(ERROR_INVALID_STATE));

@@ -76,7 +76,7 @@ void Record(std::uint32_t task, void* context) noexcept {
         KillTimer(nullptr, timer);
     }
     if (calls.closeOnTask != nullptr) {
-        std::exchange(calls.closeOnTask, nullptr)->Close();
+        static_cast<void>(std::exchange(calls.closeOnTask, nullptr)->Close());
     }
     if (calls.destroyOnTask != nullptr) {
         calls.destroyOnTask->reset();
@@ -635,7 +635,7 @@ TEST_F(ReceiverTest, ClosingRunsTheTasksTakenBeforeIt) {
         }
         switch (row.ending) {
         case Ending::close:
-            receiver->Close();
+            static_cast<void>(receiver->Close());
             EXPECT_EQ(calls.tasks.size(), 3u) << row.what << ": not run before it returned";
             break;
         case Ending::destroy:
@@ -855,7 +855,7 @@ TEST_F(ReceiverTest, TheListIsCopiedWhole) {
     expectPublishedAsPlanned(JumpListForm::relay, again);
     EXPECT_EQ(Recorded().categories.at(3).links.at(0).path, relayInstead) << "the relay named by the caller";
     ResetStandIns();
-    receiver.Close();
+    static_cast<void>(receiver.Close());
     expectPublishedAsPlanned(JumpListForm::application, again);
     EXPECT_EQ(Recorded().categories.at(3).links.at(0).path, application) << "the application named by the caller";
 }
@@ -887,7 +887,7 @@ TEST_F(ReceiverTest, AClosingReceiverTakesNoTask) {
     };
     platformFindWindowExForClosing = ReplaceImport("user32.dll", "FindWindowExW", &LookingForInstances);
     ASSERT_NE(platformFindWindowExForClosing, nullptr);
-    receiver.Close();
+    static_cast<void>(receiver.Close());
     ReplaceImport("user32.dll", "FindWindowExW", platformFindWindowExForClosing);
     EXPECT_TRUE(windowThere);
     EXPECT_EQ(reply, FALSE) << "a closing receiver took a task";
@@ -944,7 +944,7 @@ TEST_F(ReceiverTest, InstancesAreLookedForAmongMessageOnlyWindowsAsWindowsHasThe
     {
         Calls calls;
         ReceiverWithServices receiver{Options(calls), StandInServices()};
-        receiver.Close(); // looks for another instance to take the list
+        static_cast<void>(receiver.Close()); // looks for another instance to take the list
     }
     const StartupResult startup = HandOverStartupTask(id.c_str(), L"app.exe --jump-task=3", 0);
     ReplaceImport("user32.dll", "FindWindowExW", platformFindWindowEx);

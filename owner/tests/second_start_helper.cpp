@@ -3,7 +3,7 @@
 // over makes a receiver and logs what other starts hand it. Everything goes to FOLDER\TAG.log, a line
 // at a time, in UTF-8, for the test to read.
 //   jumptask_second_start_helper FOLDER TAG APP-ID BEHAVIOUR MS [ARGUMENT]...
-//     logs "startup <outcome> <process>" (HandOverStartup's secondStart and otherProcess) and ends
+//     logs "startup <outcome> <process>" (HandOverStartup's secondStartOutcome and otherProcess) and ends
 //     when handed over; otherwise logs "ready", then for each start handed to it "second
 //     <its ARGUMENTs, each followed by |>@<working directory>#<data>", and ends when
 //     the event Local\jumptask.test.close.APP-ID.TAG is set, logging "closing" first.
@@ -131,7 +131,7 @@ int Run(const std::wstring& tag,
         CloseHandle(go);
     }
     const StartupResult startup = HandOverStartup(id, options);
-    Log(std::string{"startup "} + OutcomeName(startup.secondStart) + " " + std::to_string(startup.otherProcess));
+    Log(std::string{"startup "} + OutcomeName(startup.secondStartOutcome) + " " + std::to_string(startup.otherProcess));
     if (startup.action == StartupAction::handedOver) {
         return 0;
     }
@@ -174,7 +174,7 @@ int Run(const std::wstring& tag,
         }
     }
     Log("closing");
-    receiver.Close();
+    static_cast<void>(receiver.Close());
     Log("closed");
     CloseHandle(closing);
     if (behaviour == L"linger") {

@@ -253,9 +253,9 @@ struct Taker {
     }
     void Close() {
         if (receiver) {
-            receiver->Close();
+            static_cast<void>(receiver->Close());
         } else {
-            inbox->Close();
+            static_cast<void>(inbox->Close());
         }
     }
     static bool Decide(const SecondStart&, void* context) noexcept {

@@ -117,7 +117,8 @@ TEST(ReadStartupTask, SaysWhenTheCommandLineCannotBeSplit) {
 
     EXPECT_EQ(task.kind, StartupTaskKind::none);
     EXPECT_EQ(task.failure.step, Step::readCommandLine);
-    EXPECT_EQ(task.failure.error, HRESULT_FROM_WIN32(ERROR_NOT_ENOUGH_MEMORY));
+    EXPECT_EQ(task.failure.error, E_OUTOFMEMORY)
+        << "the platform's ERROR_NOT_ENOUGH_MEMORY, told as every out of memory is";
     EXPECT_EQ(startup.action, StartupAction::run);
     EXPECT_EQ(startup.failure, task.failure);
 }

@@ -53,7 +53,7 @@ public:
     }
     ~Files() {
         if (written) {
-            UnregisterFileType(registration);
+            EXPECT_TRUE(Succeeded(UnregisterFileType(registration))) << "the file type was left registered";
         }
         DeleteFileW(notes.c_str());
         DeleteFileW((notes + L".opened").c_str());
@@ -256,7 +256,7 @@ TEST_F(TestShellTest, AClickedRelayItemHandsItsTaskToTheReceiver) {
         ASSERT_EQ(tasks.size(), before + 1) << "no task reached the callback";
         EXPECT_EQ(tasks.back(), task);
     }
-    receiver.Close();
+    static_cast<void>(receiver.Close());
 }
 
 // The whole command line a helper started by a click wrote to "<its first argument>.opened".

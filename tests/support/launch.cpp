@@ -72,15 +72,15 @@ Launch LaunchAndWait(const std::wstring& program,
     if (!launch.started) {
         return launch;
     }
+    const UniqueHandle thread{process.hThread};
+    const UniqueHandle owned{process.hProcess};
     launch.processId = process.dwProcessId;
     if (whileRunning != nullptr) {
         whileRunning(process.dwProcessId, context);
     }
-    WaitForSingleObject(process.hProcess, INFINITE);
+    WaitForSingleObject(owned.get(), INFINITE);
     launch.seconds = SecondsSince(start);
-    GetExitCodeProcess(process.hProcess, &launch.exitCode);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    GetExitCodeProcess(owned.get(), &launch.exitCode);
     return launch;
 }
 
@@ -94,23 +94,23 @@ Started::Started(const std::wstring& program,
     startup.cb = sizeof startup;
     SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
     const auto open = [&](const std::wstring& path, bool writing) {
-        return path.empty() ? INVALID_HANDLE_VALUE
-                            : CreateFileW(path.c_str(),
-                                          writing ? GENERIC_WRITE : GENERIC_READ,
-                                          FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                          &inherited,
-                                          writing ? CREATE_ALWAYS : OPEN_EXISTING,
-                                          FILE_ATTRIBUTE_NORMAL,
-                                          nullptr);
+        return path.empty() ? UniqueFileHandle{}
+                            : UniqueFileHandle{CreateFileW(path.c_str(),
+                                                           writing ? GENERIC_WRITE : GENERIC_READ,
+                                                           FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                                           &inherited,
+                                                           writing ? CREATE_ALWAYS : OPEN_EXISTING,
+                                                           FILE_ATTRIBUTE_NORMAL,
+                                                           nullptr)};
     };
-    const HANDLE out = open(output, true);
-    const HANDLE in = open(input, false);
-    const bool redirected = out != INVALID_HANDLE_VALUE || in != INVALID_HANDLE_VALUE;
+    const UniqueFileHandle out = open(output, true);
+    const UniqueFileHandle in = open(input, false);
+    const bool redirected = out || in;
     if (redirected) {
         startup.dwFlags = STARTF_USESTDHANDLES;
-        startup.hStdInput = in != INVALID_HANDLE_VALUE ? in : GetStdHandle(STD_INPUT_HANDLE);
-        startup.hStdOutput = out != INVALID_HANDLE_VALUE ? out : GetStdHandle(STD_OUTPUT_HANDLE);
-        startup.hStdError = out != INVALID_HANDLE_VALUE ? out : GetStdHandle(STD_ERROR_HANDLE);
+        startup.hStdInput = in ? in.get() : GetStdHandle(STD_INPUT_HANDLE);
+        startup.hStdOutput = out ? out.get() : GetStdHandle(STD_OUTPUT_HANDLE);
+        startup.hStdError = out ? out.get() : GetStdHandle(STD_ERROR_HANDLE);
     }
     PROCESS_INFORMATION started{};
     const BOOL inherit = redirected ? TRUE : FALSE;
@@ -118,29 +118,21 @@ Started::Started(const std::wstring& program,
             program.c_str(), line.data(), nullptr, nullptr, inherit, 0, nullptr, nullptr, &startup, &started) !=
         FALSE) {
         CloseHandle(started.hThread);
-        process = started.hProcess;
+        process.reset(started.hProcess);
         id = started.dwProcessId;
-    }
-    for (const HANDLE file : {out, in}) {
-        if (file != INVALID_HANDLE_VALUE) {
-            CloseHandle(file);
-        }
     }
 }
 
 Started::~Started() {
-    if (process != nullptr) {
-        if (WaitForSingleObject(process, 0) == WAIT_TIMEOUT) {
-            TerminateProcess(process, 1);
-        }
-        CloseHandle(process);
+    if (process && WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT) {
+        TerminateProcess(process.get(), 1);
     }
 }
 
 DWORD Started::Exit(DWORD milliseconds) const {
     DWORD code = STILL_ACTIVE;
-    if (process != nullptr && WaitForSingleObject(process, milliseconds) == WAIT_OBJECT_0) {
-        GetExitCodeProcess(process, &code);
+    if (process && WaitForSingleObject(process.get(), milliseconds) == WAIT_OBJECT_0) {
+        GetExitCodeProcess(process.get(), &code);
     }
     return code;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "jumptask/handles.h"
+
 #include <windows.h>
 
 #include <optional>
@@ -49,13 +51,13 @@ public:
     Started(const Started&) = delete;
     Started& operator=(const Started&) = delete;
 
-    bool Running() const { return process != nullptr; }
+    bool Running() const { return static_cast<bool>(process); }
     DWORD Id() const { return id; }
     // The exit code once the process has ended, within `milliseconds`; STILL_ACTIVE otherwise.
     DWORD Exit(DWORD milliseconds = 30000) const;
 
 private:
-    HANDLE process = nullptr;
+    UniqueHandle process;
     DWORD id = 0;
 };
 

@@ -25,7 +25,7 @@ LRESULT CALLBACK ReceiverProcedure(HWND window, UINT message, WPARAM wParam, LPA
             // Busy, not hung: the thread looks at its messages all the while, so that the platform
             // does not take it for hung.
             const ULONGLONG until = GetTickCount64() + lateMilliseconds;
-            while (GetTickCount64() < until && WaitForSingleObject(state->release, 10) == WAIT_TIMEOUT) {
+            while (GetTickCount64() < until && WaitForSingleObject(state->release.get(), 10) == WAIT_TIMEOUT) {
                 MSG waiting;
                 PeekMessageW(&waiting, nullptr, 0, 0, PM_NOREMOVE);
             }
@@ -53,9 +53,9 @@ void ReceiverThread(ReceiverState* state) {
     state->window =
         CreateWindowExW(0, className, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr), nullptr);
     SetWindowLongPtrW(state->window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(state));
-    SetEvent(state->ready);
+    SetEvent(state->ready.get());
     if (state->answering == Answering::no) {
-        WaitForSingleObject(state->release, INFINITE);
+        WaitForSingleObject(state->release.get(), INFINITE);
         DestroyWindow(state->window);
         return;
     }
@@ -74,7 +74,7 @@ Receiver StartReceiver(Answering answering) {
     receiver.state = std::make_unique<ReceiverState>();
     receiver.state->answering = answering;
     receiver.state->thread = std::thread{ReceiverThread, receiver.state.get()};
-    WaitForSingleObject(receiver.state->ready, INFINITE);
+    WaitForSingleObject(receiver.state->ready.get(), INFINITE);
     receiver.window = receiver.state->window;
     return receiver;
 }
@@ -88,7 +88,7 @@ void StopReceiver(Receiver& receiver) {
     if (!receiver.state) {
         return;
     }
-    SetEvent(receiver.state->release);
+    SetEvent(receiver.state->release.get());
     PostMessageW(receiver.window, WM_CLOSE, 0, 0);
     receiver.state->thread.join();
     receiver.state.reset();

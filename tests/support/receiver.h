@@ -1,5 +1,7 @@
 #pragma once
 
+#include "jumptask/handles.h"
+
 #include <windows.h>
 
 #include <cstdint>
@@ -31,17 +33,13 @@ struct ReceiverState {
     Answering answering = Answering::yes;
     std::mutex mutex;
     std::vector<ReceivedCopyData> received;
-    HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    UniqueHandle ready{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    UniqueHandle release{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
     std::thread thread;
     HWND window = nullptr;
     ReceiverState() = default;
     ReceiverState(const ReceiverState&) = delete;
     ReceiverState& operator=(const ReceiverState&) = delete;
-    ~ReceiverState() {
-        CloseHandle(ready);
-        CloseHandle(release);
-    }
 };
 
 // A message-only window on a thread of its own that records every WM_COPYDATA it gets (message-only:

@@ -201,7 +201,7 @@ mod ffi {
         pub other_instance_running: u32,
         pub other_process: u32,
         pub mark: *mut jumptask_instance,
-        pub second_start: u32,
+        pub second_start_outcome: u32,
     }
 
     #[repr(C)]
@@ -1065,7 +1065,7 @@ pub fn hand_over_startup_task(
         other_instance_running: 0,
         other_process: 0,
         mark: ptr::null_mut(),
-        second_start: 0,
+        second_start_outcome: 0,
     };
     let wait = wait.map_or(0, |wait| milliseconds(wait).max(1));
     let mut problem = error_record();
@@ -1098,7 +1098,7 @@ fn decided(
         fault: StartupFault::from_value(record.fault),
         other_instance_running: record.other_instance_running != 0,
         other_process: record.other_process,
-        second_start: SecondStartOutcome::from_value(record.second_start),
+        second_start: SecondStartOutcome::from_value(record.second_start_outcome),
         problem,
         mark: InstanceMark(record.mark),
     })
@@ -1141,7 +1141,7 @@ pub fn hand_over_startup(app_user_model_id: impl AsRef<OsStr>, options: &Startup
         other_instance_running: 0,
         other_process: 0,
         mark: ptr::null_mut(),
-        second_start: 0,
+        second_start_outcome: 0,
     };
     let mut problem = error_record();
     // SAFETY: the texts, the data and the records outlive the call.

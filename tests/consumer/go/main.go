@@ -159,6 +159,7 @@ type item struct {
 	iconPath             *uint16
 	iconIndex            int32
 	flags                uint32
+	filePath             *uint16
 }
 
 type category struct {
@@ -187,6 +188,7 @@ type itemPlace struct {
 type leftOut struct {
 	category uintptr
 	reason   uint32
+	item     uintptr
 }
 
 type publication struct {
@@ -231,6 +233,7 @@ type startup struct {
 	otherInstanceRunning uint32
 	otherProcess         uint32
 	mark                 uintptr
+	secondStartOutcome   uint32
 }
 
 // COPYDATASTRUCT, the relay's message, for reading one as a window procedure would.
@@ -256,7 +259,7 @@ var layouts = []struct {
 	{"jumptask_error", "item", unsafe.Offsetof(errorRecord{}.item), 20, 24},
 	{"jumptask_error", "path_length", unsafe.Offsetof(errorRecord{}.pathLength), 24, 32},
 	{"jumptask_error", "path", unsafe.Offsetof(errorRecord{}.path), 28, 40},
-	{"jumptask_item", "", unsafe.Sizeof(item{}), 32, 56},
+	{"jumptask_item", "", unsafe.Sizeof(item{}), 36, 64},
 	{"jumptask_item", "title", unsafe.Offsetof(item{}.title), 0, 0},
 	{"jumptask_item", "description", unsafe.Offsetof(item{}.description), 4, 8},
 	{"jumptask_item", "task_number", unsafe.Offsetof(item{}.taskNumber), 8, 16},
@@ -265,6 +268,7 @@ var layouts = []struct {
 	{"jumptask_item", "icon_path", unsafe.Offsetof(item{}.iconPath), 20, 40},
 	{"jumptask_item", "icon_index", unsafe.Offsetof(item{}.iconIndex), 24, 48},
 	{"jumptask_item", "flags", unsafe.Offsetof(item{}.flags), 28, 52},
+	{"jumptask_item", "file_path", unsafe.Offsetof(item{}.filePath), 32, 56},
 	{"jumptask_category", "", unsafe.Sizeof(category{}), 16, 32},
 	{"jumptask_category", "title", unsafe.Offsetof(category{}.title), 0, 0},
 	{"jumptask_category", "items", unsafe.Offsetof(category{}.items), 4, 8},
@@ -282,9 +286,10 @@ var layouts = []struct {
 	{"jumptask_item_place", "", unsafe.Sizeof(itemPlace{}), 8, 16},
 	{"jumptask_item_place", "category", unsafe.Offsetof(itemPlace{}.category), 0, 0},
 	{"jumptask_item_place", "item", unsafe.Offsetof(itemPlace{}.item), 4, 8},
-	{"jumptask_left_out", "", unsafe.Sizeof(leftOut{}), 8, 16},
+	{"jumptask_left_out", "", unsafe.Sizeof(leftOut{}), 12, 24},
 	{"jumptask_left_out", "category", unsafe.Offsetof(leftOut{}.category), 0, 0},
 	{"jumptask_left_out", "reason", unsafe.Offsetof(leftOut{}.reason), 4, 8},
+	{"jumptask_left_out", "item", unsafe.Offsetof(leftOut{}.item), 8, 16},
 	{"jumptask_publication", "", unsafe.Sizeof(publication{}), 32, 56},
 	{"jumptask_publication", "version", unsafe.Offsetof(publication{}.version), 0, 0},
 	{"jumptask_publication", "slots", unsafe.Offsetof(publication{}.slots), 4, 4},
@@ -311,7 +316,7 @@ var layouts = []struct {
 	{"jumptask_close_result", "hand_over", unsafe.Offsetof(closeResult{}.handOver), 4, 4},
 	{"jumptask_close_result", "other_process", unsafe.Offsetof(closeResult{}.otherProcess), 8, 8},
 	{"jumptask_close_result", "publication", unsafe.Offsetof(closeResult{}.publication), 12, 16},
-	{"jumptask_startup", "", unsafe.Sizeof(startup{}), 28, 32},
+	{"jumptask_startup", "", unsafe.Sizeof(startup{}), 32, 40},
 	{"jumptask_startup", "version", unsafe.Offsetof(startup{}.version), 0, 0},
 	{"jumptask_startup", "action", unsafe.Offsetof(startup{}.action), 4, 4},
 	{"jumptask_startup", "task_number", unsafe.Offsetof(startup{}.taskNumber), 8, 8},
@@ -319,6 +324,7 @@ var layouts = []struct {
 	{"jumptask_startup", "other_instance_running", unsafe.Offsetof(startup{}.otherInstanceRunning), 16, 16},
 	{"jumptask_startup", "other_process", unsafe.Offsetof(startup{}.otherProcess), 20, 20},
 	{"jumptask_startup", "mark", unsafe.Offsetof(startup{}.mark), 24, 24},
+	{"jumptask_startup", "second_start_outcome", unsafe.Offsetof(startup{}.secondStartOutcome), 28, 32},
 }
 
 var failures = 0
