@@ -29,7 +29,8 @@ export type Step =
   | 'readCommandLine' | 'readStartupTask' | 'handOver' | 'markInstance' | 'setProcessAppId' | 'queueStartupTask'
   | 'checkArguments' | 'addToRecent' | 'createDestinations' | 'removeDestinations' | 'parsePath'
   | 'checkRegistration' | 'openClasses'
-  | 'readRegistry' | 'writeRegistry' | 'deleteRegistry' | 'foreignFileType';
+  | 'readRegistry' | 'writeRegistry' | 'deleteRegistry' | 'foreignFileType' | 'placeTestShell' | 'readCommitted'
+  | 'findCommittedItem' | 'startClicked' | 'waitForClicked';
 
 /** What a call refused, or the step that failed, with its HRESULT. */
 export class JumpTaskError extends Error {

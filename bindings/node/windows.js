@@ -171,6 +171,37 @@ const fileTypeRecord = koffi.struct('jumptask_file_type', {
   application_path: text,
   flags: 'uint32_t',
 });
+// The shell double's records (testing.js): the DLL's, read until they are freed.
+const committedItemRecord = koffi.struct('jumptask_committed_item', {
+  title: text,
+  path: text,
+  arguments: text,
+  working_directory: text,
+  description: text,
+  icon_path: text,
+  icon_index: 'int32_t',
+  flags: 'uint32_t',
+  file_path: text,
+});
+const committedCategoryRecord = koffi.struct('jumptask_committed_category', {
+  kind: 'uint32_t',
+  title: text,
+  items: 'void *',
+  item_count: size,
+});
+const committedListRecord = koffi.struct('jumptask_committed_list', {
+  version: 'uint32_t',
+  app_user_model_id: text,
+  categories: 'void *',
+  category_count: size,
+});
+const shellActivityRecord = koffi.struct('jumptask_shell_activity', {
+  lists_created: 'uint32_t',
+  lists_begun: 'uint32_t',
+  lists_committed: 'uint32_t',
+  lists_aborted: 'uint32_t',
+  lists_deleted: 'uint32_t',
+});
 const records = {
   jumptask_error: errorRecord,
   jumptask_item: itemRecord,
@@ -188,6 +219,10 @@ const records = {
   jumptask_publication_notice: publicationNoticeRecord,
   jumptask_second_start: secondStartRecord,
   jumptask_file_type: fileTypeRecord,
+  jumptask_committed_item: committedItemRecord,
+  jumptask_committed_category: committedCategoryRecord,
+  jumptask_committed_list: committedListRecord,
+  jumptask_shell_activity: shellActivityRecord,
 };
 
 // The queue's record, declared when the DLL's interface has it.
@@ -274,6 +309,17 @@ const signatures = {
   jumptask_file_type_init: ['int32_t', [koffi.out(koffi.pointer(fileTypeRecord)), 'uint32_t']],
   jumptask_register_file_type: ['int32_t', [koffi.pointer(fileTypeRecord), sizeOut, errorOut]],
   jumptask_unregister_file_type: ['int32_t', [koffi.pointer(fileTypeRecord), sizeOut, errorOut]],
+  // The shell double (testing.js).
+  jumptask_test_shell_create: ['int32_t', [koffi.out(koffi.pointer(handle)), errorOut]],
+  jumptask_test_shell_destroy: ['void', [handle]],
+  jumptask_test_shell_set_slots: ['int32_t', [handle, 'uint32_t', errorOut]],
+  jumptask_test_shell_set_recent_tracking: ['int32_t', [handle, 'uint32_t', errorOut]],
+  jumptask_test_shell_fail_at: ['int32_t', [handle, 'uint32_t', 'int32_t', 'uint32_t', errorOut]],
+  jumptask_test_shell_read: ['int32_t', [handle, text, koffi.out(koffi.pointer(handle)), errorOut]],
+  jumptask_committed_list_free: ['void', [handle]],
+  jumptask_test_shell_activity: ['int32_t', [handle, koffi.out(koffi.pointer(shellActivityRecord)), errorOut]],
+  jumptask_test_shell_remove: ['int32_t', [handle, text, size, size, errorOut]],
+  jumptask_test_shell_click: ['int32_t', [handle, text, size, size, 'uint32_t', uint32Out, uint32Out, errorOut]],
 };
 if (receivedRecord) {
   signatures.jumptask_received_init = ['int32_t', [koffi.out(koffi.pointer(receivedRecord)), 'uint32_t']];
@@ -706,9 +752,9 @@ const constants = Object.freeze({
   results: Object.freeze({ ...resultCodes }),
 });
 
-// The receiver lives in receiver.js, on these.
+// The receiver (receiver.js) and the shell double (testing.js) live on these.
 const internals = {
-  koffi, call, native, tables, nameOf, versions, resultCodes, records, receivedRecord, text, size,
+  koffi, call, native, tables, nameOf, valueOf, place, versions, resultCodes, records, receivedRecord, text, size,
   newError, check, JumpTaskError, textOf, millisecondsOf, listOf, relayPath, dllPath,
   setReceiverClass(value) {
     receiverClass = value;

@@ -321,6 +321,65 @@ test('a start without a task is handed over to this queue receiver, whose second
   assert.deepEqual(received.tasks, [7, 0, 4294967294, 5], 'nothing of it came as a task');
 });
 
+test('the shell double gets every publication while it is open: read back, removed items, refused categories, failed steps, a click', async () => {
+  const { TestShell } = require('jumptask/testing');
+  const shell = new TestShell();
+  try {
+    assert.throws(() => new TestShell(), isJumpTaskError({ step: 'placeTestShell', hresult: 0x800700b7 }), 'one at a time');
+    const list = {
+      appUserModelId,
+      categories: [{ title: 'Projects', items: [{ title: 'Project A', taskNumber: 11 }, { title: 'Project B', taskNumber: 12 }] }],
+      tasks: [{ title: 'New window', taskNumber: 1 }],
+    };
+    shell.setSlots(1);
+    assert.equal(jumptask.publishList(list, { window: receiver }).slots, 1);
+    const committed = shell.committed(appUserModelId);
+    assert.equal(committed.appUserModelId, appUserModelId);
+    assert.deepEqual(
+      committed.categories.map((category) => [category.kind, category.title, category.items.map((item) => [item.title, item.shown])]),
+      [['custom', 'Projects', [['Project A', true], ['Project B', false]]], ['tasks', '', [['New window', true]]]],
+    );
+    const [task] = committed.categories[1].items;
+    assert.equal(task.arguments, jumptask.formatArgument(1, receiver));
+    assert.equal(task.path.toLowerCase(), jumptask.relayPath.toLowerCase());
+
+    // The user removes Project A: the next publication leaves it out and says so.
+    shell.setSlots(10);
+    shell.remove(0, 0, appUserModelId);
+    assert.deepEqual(jumptask.publishList(list, { window: receiver }).removed, [{ category: 0, item: 0 }]);
+    assert.deepEqual(shell.committed().categories[0].items.map((item) => item.title), ['Project B']);
+    // Recent items turned off: the custom category is left out, the Tasks published.
+    shell.setRecentTracking(false);
+    assert.deepEqual(jumptask.publishList(list, { window: receiver }).leftOut, [{ category: 0, reason: 'privacySettings', item: null }]);
+    assert.deepEqual(shell.committed().categories.map((category) => category.kind), ['tasks']);
+    shell.setRecentTracking(true);
+    // A step made to fail, once: the list is abandoned, not half committed.
+    shell.failAt('commitList', 0x80004005);
+    assert.throws(() => jumptask.publishList(list, { window: receiver }), isJumpTaskError({ step: 'commitList', hresult: 0x80004005 }));
+    assert.deepEqual(shell.activity(), { listsCreated: 4, listsBegun: 4, listsCommitted: 3, listsAborted: 1, listsDeleted: 0 });
+    assert.throws(() => shell.failAt('noSuchStep', 0x80004005), TypeError);
+
+    // The user clicks the task (the committed list is the one without Projects): the relay hands it to
+    // this receiver for real.
+    const before = received.tasks.length;
+    const clicked = await shell.click(0, 0, { appUserModelId });
+    assert.ok(clicked.process > 0 && clicked.exitCode === 0, JSON.stringify(clicked));
+    await received.until(before + 1);
+    assert.equal(received.tasks.at(-1), 1);
+    await assert.rejects(shell.click(7, 0), isJumpTaskError({ step: 'findCommittedItem', hresult: 0x80070490 }));
+    assert.throws(() => shell.remove(0, 0), isJumpTaskError({ step: 'findCommittedItem', hresult: 0x80070057 }), 'a task cannot be removed');
+  } finally {
+    shell.close();
+  }
+  shell.close();
+  assert.throws(() => shell.committed(), /closed/);
+  // Out of place: publications reach Wine's stub again.
+  assert.throws(
+    () => jumptask.publishList({ appUserModelId, tasks: [{ title: 'A', taskNumber: 1 }] }, { window: receiver }),
+    isJumpTaskError({ step: 'setAppId' }),
+  );
+});
+
 test('publications() waits already on the pool\'s threads keep the receiver until they end', async () => {
   // The receiver's own wait holds one of the pool's four threads; work of about a second holds the other
   // three, so that the waits below are still queued when closing ends the receiver's wait.

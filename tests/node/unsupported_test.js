@@ -50,6 +50,15 @@ test('it loads, says it is unsupported, and every call throws an UnsupportedErro
   assert.deepEqual(functions.filter((name) => !tried.includes(name)), [], 'calls this test does not try');
 });
 
+test('the shell double loads too, and its constructor is unsupported', async () => {
+  const testing = require('jumptask/testing');
+  assert.throws(() => new testing.TestShell(), (error) => error instanceof jumptask.UnsupportedError);
+  const imported = await import('jumptask/testing');
+  assert.equal(imported.TestShell, testing.TestShell);
+  const declarations = fs.readFileSync(path.join(folder, 'testing.d.ts'), 'utf8');
+  assert.match(declarations, /export class TestShell\b/);
+});
+
 test('import gives the same objects', async () => {
   const imported = await import('jumptask');
   assert.equal(imported.default, jumptask);
