@@ -29,8 +29,10 @@ int wmain() {
         std::fprintf(stderr, "callback_receiver: JUMPTASK_BENCH_APP_ID and JUMPTASK_BENCH_EVENT name no event\n");
         return 2;
     }
-    const jumptask::JumpTaskReceiver receiver{jumptask::ReceiverOptions{
-        .appUserModelId = appUserModelId, .callback = Signal, .context = event, .secondStart = SignalStart}};
+    const jumptask::JumpTaskReceiver receiver{jumptask::ReceiverOptions{.appUserModelId = appUserModelId,
+                                                                        .taskCallback = Signal,
+                                                                        .secondStartCallback = SignalStart,
+                                                                        .context = event}};
     if (!jumptask::Succeeded(receiver.Status())) {
         std::fprintf(stderr, "callback_receiver: the receiver did not start\n");
         return 1;

@@ -34,8 +34,8 @@ int wmain() {
         std::fprintf(stderr, "callback_receiver_dll: JUMPTASK_BENCH_APP_ID and JUMPTASK_BENCH_EVENT name no event\n");
         return 2;
     }
-    options.callback = Signal;
-    options.second_start = SignalStart;
+    options.task_callback = Signal;
+    options.second_start_callback = SignalStart;
     options.context = reinterpret_cast<std::uintptr_t>(event);
     if (jumptask_receiver_create(&options, &receiver, &error) != JUMPTASK_OK) {
         std::fprintf(stderr, "callback_receiver_dll: no receiver: %s\n", jumptask_result_name(error.result));

@@ -21,17 +21,10 @@
 //   click_to_task --jump-task=N            the relaunch: forwards task N to the running application
 //   click_to_task open FILE                the second start: hands its command line to the running one
 // Before <windows.h>, which would bring the old <winsock.h> along.
-#include <winsock2.h>
+#include "desktop_libraries.h"
 
 #include "jumptask/owner.h"
 #include "jumptask/sys/second_start_send.h"
-
-#include <commctrl.h>
-#include <commdlg.h>
-#include <dwmapi.h>
-#include <mmsystem.h>
-#include <shlwapi.h>
-#include <uxtheme.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -43,6 +36,8 @@
 #include <vector>
 
 namespace {
+
+using jumptask::bench::TouchTheDesktopLibraries;
 
 constexpr wchar_t applicationId[] = L"JumpTaskRelay.Bench.ClickToTask";
 constexpr wchar_t handledEvent[] = L"Local\\jumptask.bench.handled";
@@ -77,26 +72,6 @@ std::wstring BesideThisProgram(const wchar_t* name) {
     wchar_t path[MAX_PATH];
     std::wstring beside{path, GetModuleFileNameW(nullptr, path, MAX_PATH)};
     return beside.erase(beside.find_last_of(L"\\/") + 1) + name;
-}
-
-// What a desktop application links and touches at start-up besides the relay's two DLLs.
-void TouchTheDesktopLibraries() {
-    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
-    InitCommonControlsEx(&controls);
-    CommDlgExtendedError();
-    BOOL composition = FALSE;
-    DwmIsCompositionEnabled(&composition);
-    IsThemeActive();
-    timeGetTime();
-    PathIsRelativeW(L"x");
-    WSADATA sockets;
-    if (WSAStartup(MAKEWORD(2, 2), &sockets) == 0) {
-        WSACleanup();
-    }
-    GetStockObject(DEFAULT_GUI_FONT);
-    std::wostringstream words;
-    words << L"started " << GetCurrentProcessId();
-    static const std::wstring kept = words.str();
 }
 
 // ---- The running application ----
@@ -146,8 +121,11 @@ int Serve(DWORD workMilliseconds, bool inlineWork) {
             CreateWindowExW(0, windowClass.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
         SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&serving));
     } else {
-        receiver.emplace(jumptask::ReceiverOptions{
-            .appUserModelId = applicationId, .callback = Handle, .context = &serving, .secondStart = HandleStart});
+        receiver.emplace(jumptask::ReceiverOptions{.appUserModelId = applicationId,
+                                                   .delivery = jumptask::Delivery::callback,
+                                                   .taskCallback = Handle,
+                                                   .secondStartCallback = HandleStart,
+                                                   .context = &serving});
         window = receiver->Window();
     }
     std::printf("window %08X\n", static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(window)));

@@ -92,7 +92,8 @@ int wmain(int count, wchar_t** arguments) {
         LARGE_INTEGER began;
         LARGE_INTEGER made;
         QueryPerformanceCounter(&began);
-        const ReceiverWithServices receiver{{.appUserModelId = applicationId, .callback = Ignore}, services};
+        const ReceiverWithServices receiver{
+            {.appUserModelId = applicationId, .delivery = Delivery::callback, .taskCallback = Ignore}, services};
         QueryPerformanceCounter(&made);
         bare.push_back(Milliseconds(began, made));
     }
@@ -100,7 +101,9 @@ int wmain(int count, wchar_t** arguments) {
         LARGE_INTEGER began;
         LARGE_INTEGER made;
         QueryPerformanceCounter(&began);
-        ReceiverWithServices receiver{{.appUserModelId = applicationId, .list = &list, .callback = Ignore}, services};
+        ReceiverWithServices receiver{
+            {.appUserModelId = applicationId, .list = &list, .delivery = Delivery::callback, .taskCallback = Ignore},
+            services};
         QueryPerformanceCounter(&made);
         making.push_back(Milliseconds(began, made));
         if (!Succeeded(receiver.Status())) {

@@ -43,12 +43,7 @@ jumptask_result JUMPTASK_CALL jumptask_start_application(const jumptask_receiver
         auto made = std::make_unique<jumptask_receiver>();
         options.receiver =
             ReceiverOptionsOf(*receiver_options, *made, receiver_options->list != nullptr ? &view : nullptr);
-        if (receiver_options->callback == nullptr) {
-            options.delivery = Delivery::queue;
-            // As jumptask_receiver_create: a caller of an older record reads no second starts.
-            options.queueSecondStarts = receiver_options->version >= 3;
-        }
-        const Application& application = made->application.emplace(options);
+        Application& application = made->application.emplace(options);
         if (startup != nullptr) {
             GiveStartup(application.Startup(), *startup);
             startup->mark = nullptr;
@@ -56,9 +51,8 @@ jumptask_result JUMPTASK_CALL jumptask_start_application(const jumptask_receiver
         if (application.HandedOver()) {
             return Report(error, JUMPTASK_HANDED_OVER, application.SetupFailure());
         }
-        made->receiver = made->application->Receiver();
-        made->inbox = made->application->Queue();
-        if (made->receiver == nullptr && made->inbox == nullptr) {
+        made->receiver = application.Receiver();
+        if (made->receiver == nullptr) {
             return FromFailure(error, application.SetupFailure()); // no memory for it
         }
         *receiver = made.release();

@@ -3,7 +3,6 @@
 // What every function of the C layer shares: the error record written the same way everywhere, the
 // C layer's own checks, texts handed out, allocation failures kept inside. Private to the DLL.
 
-#include "jumptask/inbox.h"
 #include "jumptask/jumptask.h"
 #include "jumptask/owner.h"
 
@@ -82,19 +81,5 @@ template <typename Record> jumptask_result InitRecordPrefix(
     record->version = version;
     return JUMPTASK_OK;
 }
-
-// The inbox of a queue receiver; null for a callback receiver or a null one.
-Inbox* InboxOf(jumptask_receiver* receiver) noexcept;
-
-// The second start a queue receiver's wait or take gave last, as its record points to it: kept until
-// the next wait or take, or the destroy.
-struct HeldSecondStart {
-    ReceivedSecondStart start;
-    std::vector<const wchar_t*> arguments;
-    jumptask_second_start record{};
-};
-
-// The receiver's (not null for a receiver that is not null).
-HeldSecondStart* HeldOf(jumptask_receiver* receiver) noexcept;
 
 } // namespace jumptask::c_layer

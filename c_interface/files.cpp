@@ -15,11 +15,15 @@ RegistrationOf(const jumptask_file_type* given, FileTypeRegistration& registrati
     if (!KnownVersion(given->version, JUMPTASK_FILE_TYPE_VERSION)) {
         return Refuse(error, JUMPTASK_BAD_VERSION);
     }
-    if ((given->flags & ~JUMPTASK_FILE_TYPE_TAKE_OVER) != 0) {
+    if ((given->flags & ~(JUMPTASK_FILE_TYPE_TAKE_OVER | JUMPTASK_FILE_TYPE_THROUGH_OPENER)) != 0) {
         return Refuse(error, JUMPTASK_INVALID_ARGUMENT);
     }
-    for (const wchar_t* text :
-         {given->extension, given->prog_id, given->type_name, given->app_user_model_id, given->application_path}) {
+    for (const wchar_t* text : {given->extension,
+                                given->prog_id,
+                                given->type_name,
+                                given->app_user_model_id,
+                                given->application_path,
+                                given->opener_path}) {
         if (!Readable(text)) {
             return Refuse(error, JUMPTASK_TEXT_TOO_LONG);
         }
@@ -30,6 +34,8 @@ RegistrationOf(const jumptask_file_type* given, FileTypeRegistration& registrati
     registration.appUserModelId = given->app_user_model_id;
     registration.applicationPath = given->application_path;
     registration.takeOver = (given->flags & JUMPTASK_FILE_TYPE_TAKE_OVER) != 0;
+    registration.throughOpener = (given->flags & JUMPTASK_FILE_TYPE_THROUGH_OPENER) != 0;
+    registration.openerPath = given->opener_path;
     return JUMPTASK_OK;
 }
 

@@ -33,6 +33,10 @@ const char* JUMPTASK_CALL jumptask_received_kind_name(uint32_t kind) {
     return ReceivedKindName(static_cast<ReceivedKind>(kind));
 }
 
+const char* JUMPTASK_CALL jumptask_delivery_name(uint32_t delivery) {
+    return DeliveryName(static_cast<Delivery>(delivery));
+}
+
 const char* JUMPTASK_CALL jumptask_startup_task_kind_name(uint32_t kind) {
     return StartupTaskKindName(static_cast<StartupTaskKind>(kind));
 }

@@ -1,8 +1,6 @@
-// The receiver in C: its options checked and seen as the C++ ones, its status, its close; and a
-// message loop for programs that have none.
+// The receiver in C: its options checked and seen as the C++ ones, its callbacks, its status, its
+// close; and a message loop for programs that have none.
 #include "receiver.h"
-
-#include "jumptask/inbox.h"
 
 #include <cstddef>
 #include <cstring>
@@ -17,58 +15,41 @@ namespace {
 void TaskToCallback(std::uint32_t task, void* context) noexcept {
     auto* receiver = static_cast<jumptask_receiver*>(context);
     ++receiver->runningCallbacks;
-    receiver->callback(task, receiver->context);
+    receiver->taskCallback(task, receiver->context);
     --receiver->runningCallbacks;
 }
 
 // The publication as the C record sees it, valid for the callback.
 void PublicationToCallback(const Publication& publication, void* context) noexcept {
     auto* receiver = static_cast<jumptask_receiver*>(context);
-    jumptask_publication_notice notice{};
-    notice.version = JUMPTASK_PUBLICATION_NOTICE_VERSION;
-    notice.form = static_cast<std::uint32_t>(publication.form);
-    jumptask_error_init(&notice.error, JUMPTASK_ERROR_VERSION);
-    FromFailure(&notice.error, publication.result.failure);
-    notice.slots = publication.result.slots;
-    std::vector<jumptask_item_place> removed;
-    std::vector<jumptask_left_out> leftOut;
-    std::vector<jumptask_removed_item> since;
+    NoticeView view;
     try {
-        for (const JumpItemPlace& place : publication.result.removedItems) {
-            removed.push_back({place.category, place.item});
-        }
-        for (const LeftOutCategory& category : publication.result.leftOutCategories) {
-            leftOut.push_back({category.category, static_cast<std::uint32_t>(category.reason), category.item});
-        }
-        for (const RemovedItem& item : publication.removedSinceLast) {
-            since.push_back({{item.place.category, item.place.item},
-                             item.taskNumber,
-                             item.filePath.empty() ? nullptr : item.filePath.c_str()});
-        }
+        ViewNotice(publication, view);
     } catch (const std::bad_alloc&) {
         // Too little memory for the lists: the notice says so, without them.
-        removed.clear();
-        leftOut.clear();
-        since.clear();
+        view.removed.clear();
+        view.leftOut.clear();
+        view.removedSinceLast.clear();
+        view.record = {};
+        view.record.version = JUMPTASK_PUBLICATION_NOTICE_VERSION;
+        view.record.form = static_cast<std::uint32_t>(publication.form);
+        view.record.slots = publication.result.slots;
+        view.error = JUMPTASK_ERROR_INIT;
         Failure failure;
         failure.step = Step::checkList;
         failure.error = E_OUTOFMEMORY;
-        FromFailure(&notice.error, failure);
+        static_cast<void>(FromFailure(&view.error, failure));
+        view.record.error = &view.error;
     }
-    notice.removed = removed.data();
-    notice.removed_count = removed.size();
-    notice.left_out = leftOut.data();
-    notice.left_out_count = leftOut.size();
-    notice.removed_since_last = since.data();
-    notice.removed_since_last_count = since.size();
     ++receiver->runningCallbacks;
-    receiver->publicationCallback(reinterpret_cast<uintptr_t>(&notice), receiver->context);
+    receiver->publicationCallback(reinterpret_cast<uintptr_t>(&view.record), receiver->context);
     --receiver->runningCallbacks;
 }
 
 bool SecondStartToCallback(const SecondStart& start, void* context) noexcept {
     auto* receiver = static_cast<jumptask_receiver*>(context);
     jumptask_second_start record{};
+    record.version = JUMPTASK_SECOND_START_VERSION;
     record.arguments = start.arguments.data();
     record.argument_count = start.arguments.size();
     record.working_directory = start.workingDirectory;
@@ -76,51 +57,99 @@ bool SecondStartToCallback(const SecondStart& start, void* context) noexcept {
     record.data_size = start.data.size();
     record.process = start.process;
     ++receiver->runningCallbacks;
-    const uintptr_t taken = receiver->secondStart(reinterpret_cast<uintptr_t>(&record), receiver->context);
+    const uintptr_t taken = receiver->secondStartCallback(reinterpret_cast<uintptr_t>(&record), receiver->context);
     --receiver->runningCallbacks;
     return taken != 0;
 }
 
-// The failure into a record of the C layer's: the error record laid out the same way.
-void Copy(const Failure& failure, jumptask_error& record) noexcept {
-    FromFailure(&record, failure);
-}
+constexpr std::uint32_t knownQueued = JUMPTASK_QUEUE_SECOND_STARTS | JUMPTASK_QUEUE_PUBLICATIONS;
 
 } // namespace
 
-extern "C" {
+namespace jumptask::c_layer {
 
-jumptask_result JUMPTASK_CALL jumptask_receiver_options_init(jumptask_receiver_options* record, uint32_t version) {
-    if (record == nullptr) {
-        return JUMPTASK_NULL_POINTER;
+void ViewNotice(const Publication& publication, NoticeView& view) {
+    view.record = {};
+    view.record.version = JUMPTASK_PUBLICATION_NOTICE_VERSION;
+    view.record.form = static_cast<std::uint32_t>(publication.form);
+    view.error = JUMPTASK_ERROR_INIT;
+    static_cast<void>(FromFailure(&view.error, publication.result.failure));
+    view.record.error = &view.error;
+    view.record.slots = publication.result.slots;
+    view.removed.clear();
+    view.leftOut.clear();
+    view.removedSinceLast.clear();
+    for (const JumpItemPlace& place : publication.result.removedItems) {
+        view.removed.push_back({place.category, place.item});
     }
-    if (!KnownVersion(version, JUMPTASK_RECEIVER_OPTIONS_VERSION)) {
-        return JUMPTASK_BAD_VERSION;
+    for (const LeftOutCategory& category : publication.result.leftOutCategories) {
+        view.leftOut.push_back({category.category, static_cast<std::uint32_t>(category.reason), category.item});
     }
-    // An older record is shorter: written as far as it goes.
-    jumptask_receiver_options initial = JUMPTASK_RECEIVER_OPTIONS_INIT;
-    initial.version = version;
-    std::memcpy(record,
-                &initial,
-                version == 1   ? JUMPTASK_RECEIVER_OPTIONS_V1_SIZE
-                : version == 2 ? JUMPTASK_RECEIVER_OPTIONS_V2_SIZE
-                               : sizeof initial);
+    for (const RemovedItem& item : publication.removedSinceLast) {
+        view.removedSinceLast.push_back({{item.place.category, item.place.item},
+                                         item.taskNumber,
+                                         item.filePath.empty() ? nullptr : item.filePath.c_str()});
+    }
+    view.record.removed = view.removed.data();
+    view.record.removed_count = view.removed.size();
+    view.record.left_out = view.leftOut.data();
+    view.record.left_out_count = view.leftOut.size();
+    view.record.removed_since_last = view.removedSinceLast.data();
+    view.record.removed_since_last_count = view.removedSinceLast.size();
+}
+
+JumpTaskReceiver* ReceiverOf(const jumptask_receiver* receiver) noexcept {
+    return receiver != nullptr ? receiver->receiver : nullptr;
+}
+
+jumptask_result CheckReceiverOptions(const jumptask_receiver_options& options, jumptask_error* error) noexcept {
+    if (!KnownVersion(options.version, JUMPTASK_RECEIVER_OPTIONS_VERSION)) {
+        return Refuse(error, JUMPTASK_BAD_VERSION);
+    }
+    if (options.app_user_model_id == nullptr) {
+        return Refuse(error, JUMPTASK_NULL_POINTER);
+    }
+    if (!Readable(options.app_user_model_id)) {
+        return Refuse(error, JUMPTASK_TEXT_TOO_LONG);
+    }
+    // What each delivery takes: by callback a task callback and no queued kinds; by queue no callback
+    // (it would run on the DLL's own thread). Refused before anything is done.
+    const bool callbacks = options.task_callback != nullptr || options.publication_callback != nullptr ||
+                           options.second_start_callback != nullptr;
+    const bool byCallback =
+        options.delivery == JUMPTASK_DELIVERY_CALLBACK && options.task_callback != nullptr && options.queued == 0;
+    const bool byQueue =
+        options.delivery == JUMPTASK_DELIVERY_QUEUE && !callbacks && (options.queued & ~knownQueued) == 0;
+    if (!byCallback && !byQueue) {
+        return Refuse(error, JUMPTASK_INVALID_ARGUMENT);
+    }
     return JUMPTASK_OK;
 }
 
-jumptask_result JUMPTASK_CALL jumptask_status_init(jumptask_status* record, uint32_t version) {
-    const jumptask_status initial = JUMPTASK_STATUS_INIT;
-    return InitRecord(record, version, JUMPTASK_STATUS_VERSION, initial);
+ReceiverOptions
+ReceiverOptionsOf(const jumptask_receiver_options& options, jumptask_receiver& made, const ListView* view) noexcept {
+    made.taskCallback = options.task_callback;
+    made.publicationCallback = options.publication_callback;
+    made.secondStartCallback = options.second_start_callback;
+    made.context = options.context;
+    ReceiverOptions cpp;
+    cpp.appUserModelId = options.app_user_model_id;
+    cpp.list = view != nullptr ? &view->list : nullptr;
+    cpp.delivery = static_cast<Delivery>(options.delivery);
+    cpp.taskCallback = options.task_callback != nullptr ? TaskToCallback : nullptr;
+    cpp.publicationCallback = options.publication_callback != nullptr ? PublicationToCallback : nullptr;
+    cpp.secondStartCallback = options.second_start_callback != nullptr ? SecondStartToCallback : nullptr;
+    cpp.context = &made;
+    cpp.queueSecondStarts = (options.queued & JUMPTASK_QUEUE_SECOND_STARTS) != 0;
+    cpp.queuePublications = (options.queued & JUMPTASK_QUEUE_PUBLICATIONS) != 0;
+    cpp.handOverMilliseconds = options.hand_over_milliseconds;
+    return cpp;
 }
 
-jumptask_result JUMPTASK_CALL jumptask_close_result_init(jumptask_close_result* record, uint32_t version) {
-    const jumptask_close_result initial = JUMPTASK_CLOSE_RESULT_INIT;
-    return InitRecord(record, version, JUMPTASK_CLOSE_RESULT_VERSION, initial);
-}
-
-jumptask_result JUMPTASK_CALL jumptask_receiver_create(const jumptask_receiver_options* options,
-                                                       jumptask_receiver** receiver,
-                                                       jumptask_error* error) {
+jumptask_result CreateReceiver(const jumptask_receiver_options* options,
+                               const ReceiverSeams& seams,
+                               jumptask_receiver** receiver,
+                               jumptask_error* error) noexcept {
     if (options == nullptr || receiver == nullptr) {
         return Refuse(error, JUMPTASK_NULL_POINTER);
     }
@@ -137,46 +166,60 @@ jumptask_result JUMPTASK_CALL jumptask_receiver_create(const jumptask_receiver_o
             }
         }
         auto made = std::make_unique<jumptask_receiver>();
-        const ReceiverOptions cpp = ReceiverOptionsOf(*options, *made, options->list != nullptr ? &view : nullptr);
-        if (options->callback == nullptr) {
-            InboxOptions queue;
-            queue.receiver = cpp;
-            // A caller of an older record knows no second starts: it would take them and skip them,
-            // and each such start would end as handed over. Declined, each runs as an instance of its own.
-            queue.secondStarts = options->version >= 3;
-            made->inbox = &made->ownInbox.emplace(queue);
-        } else {
-            made->receiver = &made->ownReceiver.emplace(cpp);
-        }
-        const ReceiverStatus status = made->inbox ? made->inbox->Status() : made->receiver->Status();
-        if (jumptask_receiver_window(made.get()) == nullptr) {
-            return FromFailure(error, status.failure); // it did not start
+        made->receiver = &made->ownReceiver.emplace(
+            ReceiverOptionsOf(*options, *made, options->list != nullptr ? &view : nullptr), seams);
+        if (made->receiver->Window() == nullptr) {
+            return FromFailure(error, made->receiver->Status().failure); // it did not start
         }
         *receiver = made.release();
         return Report(error, JUMPTASK_OK, {});
     });
 }
 
+} // namespace jumptask::c_layer
+
+extern "C" {
+
+jumptask_result JUMPTASK_CALL jumptask_receiver_options_init(jumptask_receiver_options* record, uint32_t version) {
+    const jumptask_receiver_options initial = JUMPTASK_RECEIVER_OPTIONS_INIT;
+    return InitRecord(record, version, JUMPTASK_RECEIVER_OPTIONS_VERSION, initial);
+}
+
+jumptask_result JUMPTASK_CALL jumptask_status_init(jumptask_status* record, uint32_t version) {
+    const jumptask_status initial = JUMPTASK_STATUS_INIT;
+    return InitRecord(record, version, JUMPTASK_STATUS_VERSION, initial);
+}
+
+jumptask_result JUMPTASK_CALL jumptask_close_result_init(jumptask_close_result* record, uint32_t version) {
+    const jumptask_close_result initial = JUMPTASK_CLOSE_RESULT_INIT;
+    return InitRecord(record, version, JUMPTASK_CLOSE_RESULT_VERSION, initial);
+}
+
+jumptask_result JUMPTASK_CALL jumptask_receiver_create(const jumptask_receiver_options* options,
+                                                       jumptask_receiver** receiver,
+                                                       jumptask_error* error) {
+    return CreateReceiver(options, ReceiverSeams{}, receiver, error);
+}
+
 void* JUMPTASK_CALL jumptask_receiver_window(const jumptask_receiver* receiver) {
-    if (receiver == nullptr) {
-        return nullptr;
-    }
-    return receiver->inbox ? receiver->inbox->Window() : receiver->receiver->Window();
+    const JumpTaskReceiver* cpp = ReceiverOf(receiver);
+    return cpp != nullptr ? cpp->Window() : nullptr;
 }
 
 jumptask_result JUMPTASK_CALL jumptask_receiver_status(const jumptask_receiver* receiver,
                                                        jumptask_status* status,
                                                        jumptask_error* error) {
-    if (receiver == nullptr) {
+    const JumpTaskReceiver* cpp = ReceiverOf(receiver);
+    if (cpp == nullptr) {
         return Refuse(error, JUMPTASK_NULL_POINTER);
     }
     if (status != nullptr && !KnownVersion(status->version, JUMPTASK_STATUS_VERSION)) {
         return Refuse(error, JUMPTASK_BAD_VERSION);
     }
     return Guarded(error, [&] {
-        const ReceiverStatus now = receiver->inbox ? receiver->inbox->Status() : receiver->receiver->Status();
+        const ReceiverStatus now = cpp->Status();
         if (status != nullptr) {
-            Copy(now.publication, status->publication);
+            static_cast<void>(FromFailure(status->publication, now.publication)); // none: nothing written
             status->waiting_tasks = now.waitingTasks;
             status->oldest_wait_milliseconds = now.oldestWaitMilliseconds;
         }
@@ -187,25 +230,22 @@ jumptask_result JUMPTASK_CALL jumptask_receiver_status(const jumptask_receiver* 
 jumptask_result JUMPTASK_CALL jumptask_receiver_last_publication(const jumptask_receiver* receiver,
                                                                  jumptask_publication* publication,
                                                                  jumptask_error* error) {
-    if (receiver == nullptr) {
+    const JumpTaskReceiver* cpp = ReceiverOf(receiver);
+    if (cpp == nullptr) {
         return Refuse(error, JUMPTASK_NULL_POINTER);
     }
     const jumptask_result record = CheckPublication(publication, error);
     if (record != JUMPTASK_OK) {
         return record;
     }
-    return Guarded(error, [&] {
-        return ReportPublication(receiver->inbox ? receiver->inbox->LastPublication()
-                                                 : receiver->receiver->LastPublication(),
-                                 publication,
-                                 error);
-    });
+    return Guarded(error, [&] { return ReportPublication(cpp->LastPublication(), publication, error); });
 }
 
 jumptask_result JUMPTASK_CALL jumptask_receiver_update(jumptask_receiver* receiver,
                                                        const jumptask_list* list,
                                                        jumptask_error* error) {
-    if (receiver == nullptr || list == nullptr) {
+    JumpTaskReceiver* cpp = ReceiverOf(receiver);
+    if (cpp == nullptr || list == nullptr) {
         return Refuse(error, JUMPTASK_NULL_POINTER);
     }
     return Guarded(error, [&] {
@@ -214,28 +254,18 @@ jumptask_result JUMPTASK_CALL jumptask_receiver_update(jumptask_receiver* receiv
         if (viewed != JUMPTASK_OK) {
             return viewed;
         }
-        if (receiver->inbox) {
-            return FromFailure(error, receiver->inbox->Update(view.list));
-        }
-        if (!receiver->receiver) {
-            Failure failure;
-            failure.step = Step::checkOptions;
-            failure.error = HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
-            return FromFailure(error, failure);
-        }
-        return FromFailure(error, receiver->receiver->Update(view.list));
+        return FromFailure(error, cpp->Update(view.list));
     });
 }
 
 jumptask_result JUMPTASK_CALL jumptask_receiver_wait_for_publications(const jumptask_receiver* receiver,
                                                                       uint32_t milliseconds,
                                                                       jumptask_error* error) {
-    if (receiver == nullptr) {
+    const JumpTaskReceiver* cpp = ReceiverOf(receiver);
+    if (cpp == nullptr) {
         return Refuse(error, JUMPTASK_NULL_POINTER);
     }
-    const bool waited = receiver->inbox ? receiver->inbox->WaitForPublications(milliseconds)
-                                        : !receiver->receiver || receiver->receiver->WaitForPublications(milliseconds);
-    if (waited) {
+    if (cpp->WaitForPublications(milliseconds)) {
         return Report(error, JUMPTASK_OK, {});
     }
     Failure failure;
@@ -247,7 +277,8 @@ jumptask_result JUMPTASK_CALL jumptask_receiver_wait_for_publications(const jump
 jumptask_result JUMPTASK_CALL jumptask_receiver_close(jumptask_receiver* receiver,
                                                       jumptask_close_result* closed,
                                                       jumptask_error* error) {
-    if (receiver == nullptr) {
+    JumpTaskReceiver* cpp = ReceiverOf(receiver);
+    if (cpp == nullptr) {
         return Refuse(error, JUMPTASK_NULL_POINTER);
     }
     if (closed != nullptr && !KnownVersion(closed->version, JUMPTASK_CLOSE_RESULT_VERSION)) {
@@ -259,7 +290,7 @@ jumptask_result JUMPTASK_CALL jumptask_receiver_close(jumptask_receiver* receive
         return record;
     }
     return Guarded(error, [&] {
-        const CloseResult result = receiver->inbox ? receiver->inbox->Close() : receiver->receiver->Close();
+        const CloseResult result = cpp->Close();
         if (closed != nullptr) {
             closed->hand_over = static_cast<std::uint32_t>(result.handOver);
             closed->other_process = result.otherProcess;
@@ -273,7 +304,7 @@ void JUMPTASK_CALL jumptask_receiver_destroy(jumptask_receiver* receiver) {
         return;
     }
     if (receiver->runningCallbacks > 0) {
-        // Destroyed from inside its own callback: the C++ receiver still runs the tasks it took after
+        // Destroyed from inside its own callback: the C++ receiver still runs the items it took after
         // this callback returns, through this record, which therefore stays (a few bytes, until the
         // process ends) rather than be read after it is freed.
         receiver->receiver = nullptr;
@@ -287,6 +318,9 @@ void JUMPTASK_CALL jumptask_receiver_destroy(jumptask_receiver* receiver) {
 int32_t JUMPTASK_CALL jumptask_run_message_loop(void) {
     MSG message{};
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        if (message.hwnd == nullptr || NamesTimerProcedure(message)) {
+            continue; // posted to the thread itself, or naming a procedure: nobody's here
+        }
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
@@ -308,54 +342,3 @@ jumptask_result JUMPTASK_CALL jumptask_stop_message_loop(uint32_t thread_id, int
 }
 
 } // extern "C"
-
-namespace jumptask::c_layer {
-
-jumptask_result CheckReceiverOptions(const jumptask_receiver_options& options, jumptask_error* error) noexcept {
-    if (!KnownVersion(options.version, JUMPTASK_RECEIVER_OPTIONS_VERSION)) {
-        return Refuse(error, JUMPTASK_BAD_VERSION);
-    }
-    if (options.app_user_model_id == nullptr) {
-        return Refuse(error, JUMPTASK_NULL_POINTER);
-    }
-    if (!Readable(options.app_user_model_id)) {
-        return Refuse(error, JUMPTASK_TEXT_TOO_LONG);
-    }
-    // A queue receiver's callbacks would run on the DLL's own thread: it takes none.
-    if (options.callback == nullptr && ((options.version >= 2 && options.publication_callback != nullptr) ||
-                                        (options.version >= 3 && options.second_start != nullptr))) {
-        return Refuse(error, JUMPTASK_INVALID_ARGUMENT);
-    }
-    return JUMPTASK_OK;
-}
-
-ReceiverOptions
-ReceiverOptionsOf(const jumptask_receiver_options& options, jumptask_receiver& made, const ListView* view) {
-    made.callback = options.callback;
-    made.context = options.context;
-    // Read only from version 2 on: a version-1 record ends before it.
-    made.publicationCallback = options.version >= 2 ? options.publication_callback : nullptr;
-    ReceiverOptions cpp;
-    cpp.appUserModelId = options.app_user_model_id;
-    cpp.list = view != nullptr ? &view->list : nullptr;
-    cpp.callback = TaskToCallback;
-    cpp.context = &made;
-    cpp.handOverMilliseconds = options.hand_over_milliseconds;
-    cpp.published = made.publicationCallback != nullptr ? PublicationToCallback : nullptr;
-    // Read only from version 3 on: an older record ends before it.
-    if (options.version >= 3 && options.second_start != nullptr) {
-        made.secondStart = options.second_start;
-        cpp.secondStart = SecondStartToCallback;
-    }
-    return cpp;
-}
-
-Inbox* InboxOf(jumptask_receiver* receiver) noexcept {
-    return receiver != nullptr ? receiver->inbox : nullptr;
-}
-
-HeldSecondStart* HeldOf(jumptask_receiver* receiver) noexcept {
-    return receiver != nullptr ? &receiver->held : nullptr;
-}
-
-} // namespace jumptask::c_layer

@@ -5,6 +5,7 @@
 #   lib/cmake/jumptask-relay/  the package: find_package(jumptask-relay CONFIG REQUIRED)
 #   bin/jumptask-owner.dll     the C interface, for C and other languages
 #   bin/jumptask-relay.exe     the 32-bit relay (a 64-bit build installs the one it made or was given)
+#   bin/jumptask-opener.exe    the 32-bit opener, likewise
 #   bin/jumptask-explain.exe   what the relay makes of an argument, for this build's architecture
 # The files the release zip takes from a build are also in the component release, which
 # scripts/package installs on its own.
@@ -28,9 +29,14 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/jumptask DESTINATION ${CMAKE_INS
 install(EXPORT jumptask-relay-targets NAMESPACE jumptask:: DESTINATION ${package_folder})
 
 if(JUMPTASK_BUILDS_RELAY)
-  install(TARGETS jumptask-relay RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT release)
-elseif(TARGET jumptask::relay)
-  install(PROGRAMS $<TARGET_FILE:jumptask::relay> DESTINATION ${CMAKE_INSTALL_BINDIR} RENAME jumptask-relay.exe)
+  install(TARGETS jumptask-relay jumptask-opener RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT release)
+else()
+  if(TARGET jumptask::relay)
+    install(PROGRAMS $<TARGET_FILE:jumptask::relay> DESTINATION ${CMAKE_INSTALL_BINDIR} RENAME jumptask-relay.exe)
+  endif()
+  if(TARGET jumptask::opener)
+    install(PROGRAMS $<TARGET_FILE:jumptask::opener> DESTINATION ${CMAKE_INSTALL_BINDIR} RENAME jumptask-opener.exe)
+  endif()
 endif()
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 if(WIN32)

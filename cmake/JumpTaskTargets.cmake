@@ -79,6 +79,22 @@ function(jumptask_fixed_link_time target)
   endif()
 endfunction()
 
+# jumptask_program_resources(TARGET PROGRAM NAME IDENTITY ID TITLE TEXT DESCRIPTION TEXT): the object
+# library TARGET, the version resource and the embedded manifest of the shipped program NAME.exe (the
+# relay, the opener): the project's version, CompanyName and ProductName, the FileDescription TEXT, and
+# a manifest for the assembly ID that asks for no elevation and names Windows 7 to 11.
+function(jumptask_program_resources target)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "PROGRAM;IDENTITY;TITLE;DESCRIPTION" "")
+  set(program ${arg_PROGRAM})
+  set(program_identity ${arg_IDENTITY})
+  set(program_title ${arg_TITLE})
+  set(program_description ${arg_DESCRIPTION})
+  set(manifest ${CMAKE_CURRENT_BINARY_DIR}/${program}.manifest)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/jumptask-program.manifest.in ${manifest} @ONLY)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/jumptask-program.rc.in ${CMAKE_CURRENT_BINARY_DIR}/${program}.rc @ONLY)
+  add_library(${target} OBJECT ${CMAKE_CURRENT_BINARY_DIR}/${program}.rc)
+endfunction()
+
 # jumptask_without_c_runtime(TARGET ENTRY NAME): a program that starts at the function NAME (extern
 # "C", no arguments, ends the process itself) and links nothing but the Windows DLLs it names, with no
 # C runtime, no exceptions, no security cookie and no static constructors. Also: NO_SEH (nothing in it

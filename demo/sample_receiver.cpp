@@ -6,11 +6,17 @@
 // for each such start, `second start: ` with the arguments, each in double quotes, then the working
 // directory. Its other arguments are files, printed as `file ` lines when it runs.
 // Usage: jumptask-sample-receiver [--count N] [--work-ms D] [--app-id ID] [FILE]...
+//        jumptask-sample-receiver [--app-id ID] (--register-file-type | --unregister-file-type) .EXT
 //   --count N    wait for N tasks, then exit 0 (default 1)
 //   --work-ms D  each task takes D milliseconds to handle (default 0)
 //   --app-id ID  the AppUserModelID, which its instances share (default JumpTaskRelay.SampleReceiver)
-// Exit status: 0 when the tasks arrived or the start was handed over, 1 when no task came for 60
-// seconds, 2 for a usage error or a receiver that could not start.
+//   --register-file-type .EXT    instead: register the file type .EXT for this user, opened through
+//                jumptask-opener.exe beside it (a file opened while it runs reaches the running one as
+//                a second start, without a second start of this program), print what was written, exit
+//   --unregister-file-type .EXT  remove that registration again
+// Exit status: 0 when the tasks arrived, the start was handed over or the file type was (un)registered,
+// 1 when no task came for 60 seconds or the file type could not be (un)registered, 2 for a usage error
+// or a receiver that could not start.
 #include "jumptask/owner.h"
 
 #include <cstdint>
@@ -106,9 +112,37 @@ std::optional<unsigned long> Number(const wchar_t* text, bool zeroAllowed) {
 int Usage(const wchar_t* what) {
     std::fprintf(stderr,
                  "jumptask-sample-receiver: %ls\nusage: jumptask-sample-receiver [--count N] [--work-ms D] [--app-id "
-                 "ID] [FILE]...\n",
+                 "ID] [FILE]...\n       jumptask-sample-receiver [--app-id ID] (--register-file-type | "
+                 "--unregister-file-type) .EXT\n",
                  what);
     return 2;
+}
+
+// The sample's own file type, registered for this user and opened through the opener beside it.
+int RegisterSampleType(const wchar_t* extension, const wchar_t* applicationId, bool registering) {
+    const jumptask::FileTypeRegistration sampleType{.extension = extension,
+                                                    .progId = L"JumpTaskRelay.SampleReceiver.File",
+                                                    .typeName = L"Sample receiver file",
+                                                    .appUserModelId = applicationId,
+                                                    .throughOpener = true};
+    const jumptask::FileTypeResult result =
+        registering ? jumptask::RegisterFileType(sampleType) : jumptask::UnregisterFileType(sampleType);
+    if (!Succeeded(result)) {
+        std::fprintf(stderr,
+                     "jumptask-sample-receiver: %s %ls failed at %s (0x%08lX) %ls\n",
+                     registering ? "registering" : "unregistering",
+                     extension,
+                     jumptask::StepName(result.failure.step),
+                     static_cast<unsigned long>(result.failure.error),
+                     result.failure.path.c_str());
+        return 1;
+    }
+    std::printf("%s %ls through the opener: %zu values %s\n",
+                registering ? "registered" : "unregistered",
+                extension,
+                result.changed,
+                registering ? "written" : "removed");
+    return 0;
 }
 
 } // namespace
@@ -116,6 +150,8 @@ int Usage(const wchar_t* what) {
 int wmain(int count, wchar_t** arguments) {
     Counting counting;
     const wchar_t* applicationId = defaultApplicationId;
+    const wchar_t* fileType = nullptr;
+    bool registering = false;
     for (int index = 1; index < count; ++index) {
         if (std::wcsncmp(arguments[index], L"--", 2) != 0) {
             continue; // a file
@@ -123,14 +159,24 @@ int wmain(int count, wchar_t** arguments) {
         const bool valued =
             std::wcscmp(arguments[index], L"--count") == 0 || std::wcscmp(arguments[index], L"--work-ms") == 0;
         const bool named = std::wcscmp(arguments[index], L"--app-id") == 0;
-        if (!valued && !named) {
-            return Usage(L"unknown option (--count N, --work-ms D and --app-id ID are known)");
+        const bool typed = std::wcscmp(arguments[index], L"--register-file-type") == 0 ||
+                           std::wcscmp(arguments[index], L"--unregister-file-type") == 0;
+        if (!valued && !named && !typed) {
+            return Usage(L"unknown option (--count N, --work-ms D, --app-id ID, --register-file-type .EXT and "
+                         L"--unregister-file-type .EXT are known)");
         }
         if (index + 1 == count) {
-            return Usage(named ? L"--app-id without its ID" : L"an option without its number");
+            return Usage(named   ? L"--app-id without its ID"
+                         : typed ? L"a file type option without its extension"
+                                 : L"an option without its number");
         }
         if (named) {
             applicationId = arguments[++index];
+            continue;
+        }
+        if (typed) {
+            registering = std::wcscmp(arguments[index], L"--register-file-type") == 0;
+            fileType = arguments[++index];
             continue;
         }
         const bool isCount = std::wcscmp(arguments[index], L"--count") == 0;
@@ -145,12 +191,17 @@ int wmain(int count, wchar_t** arguments) {
         }
     }
 
+    if (fileType != nullptr) {
+        return RegisterSampleType(fileType, applicationId, registering);
+    }
+
     // Single-instance: the command line goes to the instance that runs, if one does; otherwise this
     // one receives.
     const jumptask::Application application{{.receiver = {.appUserModelId = applicationId,
-                                                          .callback = ReceiveTask,
-                                                          .context = &counting,
-                                                          .secondStart = ReceiveSecondStart}}};
+                                                          .delivery = jumptask::Delivery::callback,
+                                                          .taskCallback = ReceiveTask,
+                                                          .secondStartCallback = ReceiveSecondStart,
+                                                          .context = &counting}}};
     if (application.HandedOver()) {
         std::printf("handed over to process %lu\n", static_cast<unsigned long>(application.Startup().otherProcess));
         return 0;

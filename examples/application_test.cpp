@@ -48,6 +48,15 @@ void OnPublished(const jumptask::Publication& publication, void* context) noexce
     }
 }
 
+// The receiver of the application's notes, as the application makes it.
+jumptask::ReceiverOptions ReceiverOptionsOf(Notes& notes) {
+    return {.appUserModelId = L"Example.Notes",
+            .delivery = jumptask::Delivery::callback,
+            .taskCallback = OnTask,
+            .publicationCallback = OnPublished,
+            .context = &notes};
+}
+
 // The test's own: runs the thread's messages (the receiver's callbacks) until `done`, at most 5 s.
 template <typename Done> bool RunMessagesUntil(Done done) {
     for (int wait = 0; wait < 500 && !done(); ++wait) {
@@ -63,8 +72,7 @@ template <typename Done> bool RunMessagesUntil(Done done) {
 TEST(Notes, ARemovedNoteLeavesTheListAndAClickedOneRuns) {
     jumptask::TestShell shell; // from here on the process publishes to the double
     Notes notes{.open = {101, 102}};
-    jumptask::JumpTaskReceiver receiver{
-        {.appUserModelId = L"Example.Notes", .callback = OnTask, .context = &notes, .published = OnPublished}};
+    jumptask::JumpTaskReceiver receiver{ReceiverOptionsOf(notes)};
     notes.receiver = &receiver;
     Publish(notes);
     ASSERT_TRUE(receiver.WaitForPublications());

@@ -93,9 +93,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
     const jumptask::JumpList list{.tasks = tasks, .categories = categories};
     const jumptask::Application application{{.receiver = {.appUserModelId = applicationId,
                                                           .list = &list,
-                                                          .callback = RunTask,
-                                                          .published = OnPublished,
-                                                          .secondStart = OnSecondStart}}};
+                                                          .delivery = jumptask::Delivery::callback,
+                                                          .taskCallback = RunTask,
+                                                          .publicationCallback = OnPublished,
+                                                          .secondStartCallback = OnSecondStart}}};
     if (application.HandedOver()) {
         return 0;
     }

@@ -20,9 +20,10 @@ bool OnSecondStart(const jumptask::SecondStart& start, void*) noexcept { // a fi
 const jumptask::JumpList list{.tasks = tasks};
 const jumptask::ApplicationOptions options{.receiver = {.appUserModelId = appId,
                                                         .list = &list,
-                                                        .callback = OnTask,
-                                                        .published = OnPublished,
-                                                        .secondStart = OnSecondStart}};
+                                                        .delivery = jumptask::Delivery::callback,
+                                                        .taskCallback = OnTask,
+                                                        .publicationCallback = OnPublished,
+                                                        .secondStartCallback = OnSecondStart}};
 int wmain() {
     const jumptask::Application application{options}; // a start while an instance runs goes to it, and ends
     return application.HandedOver() ? 0 : jumptask::RunMessageLoop();

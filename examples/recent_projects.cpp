@@ -115,10 +115,11 @@ int wmain() {
     const jumptask::JumpList list{.tasks = tasks};
     jumptask::Application application{{.receiver = {.appUserModelId = appId,
                                                     .list = &list,
-                                                    .callback = OnTask,
-                                                    .context = &projects,
-                                                    .published = OnPublished,
-                                                    .secondStart = OnSecondStart}}};
+                                                    .delivery = jumptask::Delivery::callback,
+                                                    .taskCallback = OnTask,
+                                                    .publicationCallback = OnPublished,
+                                                    .secondStartCallback = OnSecondStart,
+                                                    .context = &projects}}};
     if (application.HandedOver()) {
         return 0;
     }

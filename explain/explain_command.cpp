@@ -49,7 +49,9 @@ std::string Help() {
                 "                  items of the application with that AppUserModelID, and if not which piece of\n"
                 "                  the registration is missing: the extension's ProgID, the ProgID's\n"
                 "                  AppUserModelID, its open command, which must start PATH (when given) with the\n"
-                "                  file's path (\"%1\"). Exit status 0 when it can, 1 when not.\n"
+                "                  file's path (\"%1\"). An open command through jumptask-opener.exe must be the\n"
+                "                  one the opener reads, for the same AppUserModelID, and the opener and the\n"
+                "                  application it names must be there. Exit status 0 when it can, 1 when not.\n"
                 "\n"
                 "For a text that sends to one window, the Windows build also looks at that window now: whether it\n"
                 "exists, its process and class, whether its thread answers within ",

@@ -1,5 +1,7 @@
 #include "file_type_check.h"
 
+#include "decode/opener_command.h"
+#include "jumptask/protocol.h"
 #include "text_encoding.h"
 
 #include <string_view>
@@ -47,6 +49,14 @@ std::string_view FindingName(FileTypeFinding finding) {
         return "another AppUserModelID";
     case FileTypeFinding::noOpenCommand:
         return "no open command";
+    case FileTypeFinding::openerCommand:
+        return "not the opener's command";
+    case FileTypeFinding::openerOtherId:
+        return "the opener asks another AppUserModelID";
+    case FileTypeFinding::noOpener:
+        return "no opener";
+    case FileTypeFinding::noApplication:
+        return "no application";
     case FileTypeFinding::otherProgram:
         return "another program";
     case FileTypeFinding::dropsPath:
@@ -89,9 +99,26 @@ std::string FindingText(FileTypeFinding finding,
                     ": its files go to that application's list");
     case FileTypeFinding::noOpenCommand:
         return Join("the ProgID ", progId, " has no shell\\open\\command: its files cannot be opened from the list");
-    case FileTypeFinding::otherProgram:
-        return Join("the open command starts ",
+    case FileTypeFinding::openerCommand:
+        return "the open command starts the opener, but not with the command line it reads (\"<opener>\" --app-id "
+               "\"<ID>\" --application \"<application>\" -- \"%1\"): it opens nothing and says so; registering the "
+               "type again repairs it";
+    case FileTypeFinding::openerOtherId:
+        return Join("the opener hands the file to the instance of ",
+                    Quoted(std::u16string{ReadOpenerCommand(*check.openCommand).appUserModelId}),
+                    ", not of ",
+                    Quoted(appUserModelId));
+    case FileTypeFinding::noOpener:
+        return Join("the open command starts the opener ",
                     Quoted(CommandProgram(*check.openCommand)),
+                    ", which is not there: its files cannot be opened");
+    case FileTypeFinding::noApplication:
+        return Join("the opener starts ",
+                    Quoted(OpenedApplication(*check.openCommand)),
+                    ", which is not there: its files cannot be opened while the application is closed");
+    case FileTypeFinding::otherProgram:
+        return Join(StartsOpener(*check.openCommand) ? "the opener starts " : "the open command starts ",
+                    Quoted(OpenedApplication(*check.openCommand)),
                     ", another program than the application");
     case FileTypeFinding::dropsPath:
         return "the open command does not pass the file's path (\"%1\"): an item opens the program without its file";
@@ -99,13 +126,40 @@ std::string FindingText(FileTypeFinding finding,
         return Join("files of type ",
                     Quoted(extension),
                     " can show in the Recent, Frequent and file items of ",
-                    Quoted(appUserModelId));
+                    Quoted(appUserModelId),
+                    StartsOpener(*check.openCommand) ? ", and reach its running instance through the opener" : "");
     }
     return "";
 }
 
 std::string JsonOrNull(const std::optional<std::u16string>& text) {
     return text ? JsonString(*text) : std::string{"null"};
+}
+
+std::string JsonOrNull(const std::optional<bool>& value) {
+    return value ? std::string{*value ? "true" : "false"} : std::string{"null"};
+}
+
+// What the opener's command names, or null for a command that does not start the opener.
+std::string OpenerJson(const FileTypeCheck& check) {
+    if (!check.openCommand || !StartsOpener(*check.openCommand)) {
+        return "null";
+    }
+    const OpenerCommand opener = ReadOpenerCommand(*check.openCommand);
+    const bool read = opener.fault == OpenerCommandFault::none;
+    return Join("{\"path\":",
+                JsonString(CommandProgram(*check.openCommand)),
+                ",\"exists\":",
+                JsonOrNull(check.openerExists),
+                ",\"command_read\":",
+                read ? "true" : "false",
+                ",\"app_id\":",
+                read ? JsonString(std::u16string{opener.appUserModelId}) : std::string{"null"},
+                ",\"application\":",
+                read ? JsonString(std::u16string{opener.application}) : std::string{"null"},
+                ",\"application_exists\":",
+                JsonOrNull(check.openedApplicationExists),
+                "}");
 }
 
 } // namespace
@@ -121,6 +175,18 @@ std::u16string CommandProgram(const std::u16string& command) {
     }
     const std::size_t end = command.find(u' ', start);
     return command.substr(start, end == std::u16string::npos ? std::u16string::npos : end - start);
+}
+
+bool StartsOpener(const std::u16string& command) {
+    const std::u16string program = CommandProgram(command);
+    const std::size_t separator = program.find_last_of(u"\\/");
+    const std::u16string_view name =
+        std::u16string_view{program}.substr(separator == std::u16string::npos ? 0 : separator + 1);
+    return SameIgnoringCase(name, openerProgramName);
+}
+
+std::u16string OpenedApplication(const std::u16string& command) {
+    return StartsOpener(command) ? std::u16string{ReadOpenerCommand(command).application} : CommandProgram(command);
 }
 
 FileTypeFinding
@@ -140,10 +206,30 @@ FindingOf(const FileTypeCheck& check, const std::u16string& appUserModelId, cons
     if (!check.openCommand || check.openCommand->empty()) {
         return FileTypeFinding::noOpenCommand;
     }
-    if (!application.empty() && !SameIgnoringCase(CommandProgram(*check.openCommand), application)) {
+    const std::u16string& command = *check.openCommand;
+    // The file's path: anywhere in a plain command; after the marker, among the application's own
+    // arguments, in the opener's (the opener reads nothing before it as the application's).
+    std::u16string passed = command;
+    if (StartsOpener(command)) {
+        const OpenerCommand opener = ReadOpenerCommand(command);
+        if (opener.fault != OpenerCommandFault::none) {
+            return FileTypeFinding::openerCommand;
+        }
+        if (!SameIgnoringCase(opener.appUserModelId, appUserModelId)) {
+            return FileTypeFinding::openerOtherId;
+        }
+        if (check.openerExists == false) {
+            return FileTypeFinding::noOpener;
+        }
+        if (check.openedApplicationExists == false) {
+            return FileTypeFinding::noApplication;
+        }
+        passed = command.substr(opener.arguments);
+    }
+    if (!application.empty() && !SameIgnoringCase(OpenedApplication(command), application)) {
         return FileTypeFinding::otherProgram;
     }
-    if (!PassesPath(*check.openCommand)) {
+    if (!PassesPath(passed)) {
         return FileTypeFinding::dropsPath;
     }
     return FileTypeFinding::complete;
@@ -170,9 +256,12 @@ std::string FileTypeJson(const FileTypeCheck& check,
                         ",\"prog_id_app_id\":",
                         JsonOrNull(check.appUserModelId),
                         ",\"open_command\":",
-                        JsonOrNull(check.openCommand)));
+                        JsonOrNull(check.openCommand),
+                        ",\"opener\":",
+                        OpenerJson(check)));
     } else {
-        out.append(",\"prog_id\":null,\"prog_id_registered\":null,\"prog_id_app_id\":null,\"open_command\":null");
+        out.append(",\"prog_id\":null,\"prog_id_registered\":null,\"prog_id_app_id\":null,\"open_command\":null,"
+                   "\"opener\":null");
     }
     out.append(Join(",\"finding\":\"",
                     FindingName(finding),
@@ -195,6 +284,20 @@ std::string FileTypeReadable(const FileTypeCheck& check,
         out.append(Join("ProgID:         ", progId, "\n"));
         out.append(Join("AppUserModelID: ", check.appUserModelId ? Quoted(*check.appUserModelId) : none, "\n"));
         out.append(Join("open command:   ", check.openCommand ? Quoted(*check.openCommand) : none, "\n"));
+        if (check.openCommand && StartsOpener(*check.openCommand)) {
+            const OpenerCommand opener = ReadOpenerCommand(*check.openCommand);
+            out.append(Join("opener:         ",
+                            Quoted(CommandProgram(*check.openCommand)),
+                            check.openerExists == false ? " (not there)" : "",
+                            opener.fault == OpenerCommandFault::none
+                                ? Join(", for ",
+                                       Quoted(std::u16string{opener.appUserModelId}),
+                                       ", starting ",
+                                       Quoted(std::u16string{opener.application}),
+                                       check.openedApplicationExists == false ? " (not there)" : "")
+                                : std::string{", with a command line it does not read"},
+                            "\n"));
+        }
     }
     out.append(Join("verdict:        ", FindingText(finding, check, extension, appUserModelId), "\n"));
     return out;

@@ -17,7 +17,14 @@ struct FileTypeCheck {
     bool progIdExists = false;                    // the ProgID's own key is there
     std::optional<std::u16string> appUserModelId; // the ProgID's AppUserModelID value
     std::optional<std::u16string> openCommand;    // the ProgID's shell\open\command default value
+    // When the open command starts the opener (StartsOpener): whether the opener exists, and the
+    // application its command names; none when not looked at.
+    std::optional<bool> openerExists = {};
+    std::optional<bool> openedApplicationExists = {};
 };
+
+// Whether `command` starts the opener: its program's file name is jumptask-opener.exe, letter case aside.
+bool StartsOpener(const std::u16string& command);
 
 // Reads the registration of `extension` (with its dot) now.
 using FileTypeReader = FileTypeCheck (*)(const std::u16string& extension);
@@ -34,8 +41,13 @@ enum class FileTypeFinding {
     noAppUserModelId,    // the ProgID has no AppUserModelID value
     otherAppUserModelId, // its AppUserModelID is another application's
     noOpenCommand,       // the ProgID has no open command
-    otherProgram,        // the open command starts another program than the application given
-    dropsPath,           // the open command does not pass the file's path (%1 or %L)
+    // Through the opener:
+    openerCommand, // the opener's command is not one it reads (ReadOpenerCommand's fault)
+    openerOtherId, // the opener asks the instance of another AppUserModelID than the application's
+    noOpener,      // the opener is not there
+    noApplication, // the application the opener's command names is not there
+    otherProgram,  // the open command (or the opener's) starts another program than the application given
+    dropsPath,     // the open command does not pass the file's path (%1 or %L; after the opener's --)
     complete,
 };
 
@@ -44,8 +56,10 @@ enum class FileTypeFinding {
 FileTypeFinding
 FindingOf(const FileTypeCheck& check, const std::u16string& appUserModelId, const std::u16string& application);
 
-// The program an open command starts: its first argument, quoted or not.
+// The program an open command starts: its first argument, quoted or not. Through the opener, the
+// application it names (OpenedApplication) starts in the end.
 std::u16string CommandProgram(const std::u16string& command);
+std::u16string OpenedApplication(const std::u16string& command);
 
 // One JSON object on one line, without the line end; a few lines for a person, each with its line end.
 std::string FileTypeJson(const FileTypeCheck& check,

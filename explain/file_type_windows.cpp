@@ -27,6 +27,13 @@ std::optional<std::u16string> ReadText(const std::wstring& subKey, const wchar_t
     return std::u16string{text.begin(), text.end()};
 }
 
+// Whether `path` names a file (not a folder) that is there now.
+bool FileExists(const std::u16string& path) {
+    const std::wstring wide{path.begin(), path.end()};
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    return !path.empty() && attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
 bool KeyExists(const std::wstring& subKey) {
     UniqueRegistryKey key;
     return RegOpenKeyExW(HKEY_CLASSES_ROOT, subKey.c_str(), 0, KEY_READ, key.put()) == ERROR_SUCCESS;
@@ -49,6 +56,10 @@ FileTypeCheck ReadFileType(const std::u16string& extension) {
     }
     check.appUserModelId = ReadText(progId, L"AppUserModelID");
     check.openCommand = ReadText(progId + L"\\shell\\open\\command", nullptr);
+    if (check.openCommand && StartsOpener(*check.openCommand)) {
+        check.openerExists = FileExists(CommandProgram(*check.openCommand));
+        check.openedApplicationExists = FileExists(OpenedApplication(*check.openCommand));
+    }
     return check;
 }
 

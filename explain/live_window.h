@@ -10,7 +10,7 @@ namespace jumptask {
 // its thread answers (WM_NULL, waiting at most windowAnswerMilliseconds), what it says as a receiver
 // of the owner's library (the receiver query, the same wait for each question) and the integrity
 // levels of its process and of the explainer. A part that cannot be read is left unknown. It takes
-// at most four times windowAnswerMilliseconds, however the window's thread behaves.
+// at most five times windowAnswerMilliseconds, however the window's thread behaves.
 WindowCheck InspectWindow(std::uint32_t window);
 
 } // namespace jumptask

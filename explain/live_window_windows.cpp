@@ -98,6 +98,12 @@ void AskAsReceiver(HWND window, WindowCheck& check) {
         check.waitingTasks = CountOf(*waiting);
         check.oldestWaitMilliseconds = CountOf(*oldest);
     }
+    // Kept only when it names one of the deliveries: 0 is a receiver that does not say.
+    const std::optional<DWORD_PTR> delivery = ask(ReceiverQuery::delivery);
+    if (delivery && (*delivery == static_cast<DWORD_PTR>(Delivery::callback) ||
+                     *delivery == static_cast<DWORD_PTR>(Delivery::queue))) {
+        check.delivery = static_cast<Delivery>(*delivery);
+    }
 }
 
 WindowKind KindOf(HWND window) {

@@ -260,6 +260,14 @@ std::string FindingText(const WindowCheck& check) {
                     RelaySeconds(),
                     " for it, then gives up");
     case WindowFinding::stalledApplication:
+        if (check.delivery == Delivery::queue) {
+            return Join("nothing has taken from the receiver's queue for ",
+                        Number(*check.oldestWaitMilliseconds / 1000),
+                        " s: ",
+                        Tasks(*check.waitingTasks),
+                        *check.waitingTasks == 1 ? " waits" : " wait",
+                        " in it, and this one would wait with them");
+        }
         return Join("the application's thread has not run its message loop for ",
                     Number(*check.oldestWaitMilliseconds / 1000),
                     " s: ",
@@ -297,6 +305,33 @@ std::string IntegrityLine(const WindowCheck& check) {
                 ReadableIntegrity(*check.explainerIntegrity));
 }
 
+// How the receiver says it hands its tasks on, when it says.
+std::string DeliveryName(const std::optional<Delivery>& delivery) {
+    if (!delivery) {
+        return {};
+    }
+    switch (*delivery) {
+#define JUMPTASK_DELIVERY_TEXT(name, NAME, value, text)                                                                \
+    case Delivery::name:                                                                                               \
+        return text;
+        JUMPTASK_DELIVERIES(JUMPTASK_DELIVERY_TEXT)
+#undef JUMPTASK_DELIVERY_TEXT
+    }
+    return {};
+}
+
+// The delivery's name in the JSON report: its row's name.
+std::string DeliveryJsonName(Delivery delivery) {
+    switch (delivery) {
+#define JUMPTASK_DELIVERY_NAME(name, NAME, value, text)                                                                \
+    case Delivery::name:                                                                                               \
+        return #name;
+        JUMPTASK_DELIVERIES(JUMPTASK_DELIVERY_NAME)
+#undef JUMPTASK_DELIVERY_NAME
+    }
+    return {};
+}
+
 // What the window says, as a receiver of the owner's library, of the tasks it holds.
 std::string ReceiverLine(const WindowCheck& check) {
     if (check.answers != true) {
@@ -305,14 +340,17 @@ std::string ReceiverLine(const WindowCheck& check) {
     if (!check.waitingTasks || !check.oldestWaitMilliseconds) {
         return "none: the window does not answer as a receiver of the owner's library";
     }
+    const std::string delivery =
+        check.delivery ? Join("; it hands them on by ", DeliveryName(check.delivery)) : std::string{};
     if (*check.waitingTasks == 0) {
-        return "no task waits for the application";
+        return Join("no task waits for the application", delivery);
     }
     return Join(Tasks(*check.waitingTasks),
                 *check.waitingTasks == 1 ? " waits" : " wait",
                 " for the application, the oldest for ",
                 Number(*check.oldestWaitMilliseconds),
-                " ms");
+                " ms",
+                delivery);
 }
 
 std::string WindowLines(const WindowCheck& check, std::uint32_t window) {
@@ -356,33 +394,37 @@ std::string JsonWindow(const std::optional<WindowCheck>& window) {
     const auto integrity = [](const std::optional<std::uint32_t>& level) {
         return level ? Join("\"", IntegrityName(*level), "\"") : std::string{"null"};
     };
-    return Join(",\"window_checked\":",
-                looked ? "true" : "false",
-                ",\"window_exists\":",
-                JsonOrNull(looked, std::string{exists ? "true" : "false"}),
-                ",\"window_process_id\":",
-                JsonOrNull(exists, exists ? Number(window->processId) : std::string{}),
-                ",\"window_executable\":",
-                JsonOrNull(exists, exists ? JsonString(window->executable) : std::string{}),
-                ",\"window_class\":",
-                JsonOrNull(exists, exists ? JsonString(window->className) : std::string{}),
-                ",\"window_kind\":",
-                JsonOrNull(exists, exists ? Join("\"", KindName(window->kind), "\"") : std::string{}),
-                ",\"window_answers\":",
-                JsonOrNull(exists && window->answers.has_value(),
-                           exists && window->answers.value_or(false) ? std::string{"true"} : std::string{"false"}),
-                ",\"window_waiting_tasks\":",
-                JsonOrNull(exists && window->waitingTasks.has_value(),
-                           exists ? Number(window->waitingTasks.value_or(0)) : std::string{}),
-                ",\"window_oldest_wait_milliseconds\":",
-                JsonOrNull(exists && window->oldestWaitMilliseconds.has_value(),
-                           exists ? Number(window->oldestWaitMilliseconds.value_or(0)) : std::string{}),
-                ",\"window_integrity\":",
-                exists ? integrity(window->integrity) : std::string{"null"},
-                ",\"explainer_integrity\":",
-                exists ? integrity(window->explainerIntegrity) : std::string{"null"},
-                ",\"window_finding\":",
-                JsonOrNull(looked, looked ? Join("\"", FindingName(FindingOf(*window)), "\"") : std::string{}));
+    return Join(
+        ",\"window_checked\":",
+        looked ? "true" : "false",
+        ",\"window_exists\":",
+        JsonOrNull(looked, std::string{exists ? "true" : "false"}),
+        ",\"window_process_id\":",
+        JsonOrNull(exists, exists ? Number(window->processId) : std::string{}),
+        ",\"window_executable\":",
+        JsonOrNull(exists, exists ? JsonString(window->executable) : std::string{}),
+        ",\"window_class\":",
+        JsonOrNull(exists, exists ? JsonString(window->className) : std::string{}),
+        ",\"window_kind\":",
+        JsonOrNull(exists, exists ? Join("\"", KindName(window->kind), "\"") : std::string{}),
+        ",\"window_answers\":",
+        JsonOrNull(exists && window->answers.has_value(),
+                   exists && window->answers.value_or(false) ? std::string{"true"} : std::string{"false"}),
+        ",\"window_waiting_tasks\":",
+        JsonOrNull(exists && window->waitingTasks.has_value(),
+                   exists ? Number(window->waitingTasks.value_or(0)) : std::string{}),
+        ",\"window_oldest_wait_milliseconds\":",
+        JsonOrNull(exists && window->oldestWaitMilliseconds.has_value(),
+                   exists ? Number(window->oldestWaitMilliseconds.value_or(0)) : std::string{}),
+        ",\"window_delivery\":",
+        JsonOrNull(exists && window->delivery.has_value(),
+                   exists && window->delivery ? Join("\"", DeliveryJsonName(*window->delivery), "\"") : std::string{}),
+        ",\"window_integrity\":",
+        exists ? integrity(window->integrity) : std::string{"null"},
+        ",\"explainer_integrity\":",
+        exists ? integrity(window->explainerIntegrity) : std::string{"null"},
+        ",\"window_finding\":",
+        JsonOrNull(looked, looked ? Join("\"", FindingName(FindingOf(*window)), "\"") : std::string{}));
 }
 
 } // namespace

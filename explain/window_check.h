@@ -4,6 +4,8 @@
 // its tests do not need the platform. The Windows build looks (InspectWindow, live_window_windows.cpp);
 // the host build cannot, and says so.
 
+#include "jumptask/protocol.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -33,6 +35,10 @@ struct WindowCheck {
     // a window that is no such receiver, and for one that was not asked (it did not answer).
     std::optional<std::uint32_t> waitingTasks;
     std::optional<std::uint32_t> oldestWaitMilliseconds;
+    // How that receiver hands its tasks to the application (ReceiverQuery::delivery): by callbacks from
+    // the application thread's message loop, or through a queue the application takes from. None when
+    // it does not say (a receiver of an earlier version answers 0) or was not asked.
+    std::optional<Delivery> delivery;
     // Mandatory integrity levels (the last sub-authority of the token's integrity SID: see
     // IntegrityLevelOf) of the window's process and of the explainer; none where they cannot be read.
     std::optional<std::uint32_t> integrity;
@@ -53,6 +59,7 @@ enum class WindowFinding {
     noSuchWindow,       // the application that published the task is not running
     hung,               // the window's thread does not answer
     stalledApplication, // the receiver answers, but its tasks have waited stalledApplicationMilliseconds or more
+                        // for the application (its message loop, or a take from its queue: `delivery`)
     elevated,           // above the explainer's integrity level: the platform drops the relay's message
     reachable,
 };

@@ -15,21 +15,16 @@ namespace {
 
 // How long the start's task may take to reach the receiver's own thread, which answers at once.
 constexpr UINT queueStartupTaskMilliseconds = 5000;
-// WM_SYSTIMER, which the SDK's headers do not name: a timer message whose procedure DispatchMessageW runs.
-constexpr UINT systemTimerMessage = 0x0118;
-
-// A receiver of either delivery, made from `options`; made again without the list (`list`, the one in
-// `options`) when it did not start with it, so that a refused list still leaves the process receiving.
-// `refused` gets the first receiver's failure.
-template <typename Receiving, typename Options>
-std::unique_ptr<Receiving> Make(Options& options, const JumpList*& list, Failure& refused) {
-    auto made = std::make_unique<Receiving>(options);
+// The receiver made from `options`; made again without the list when it did not start with it, so
+// that a refused list still leaves the process receiving. `refused` gets the first receiver's failure.
+std::unique_ptr<JumpTaskReceiver> Make(ReceiverOptions options, Failure& refused) {
+    auto made = std::make_unique<JumpTaskReceiver>(options);
     if (made->Window() == nullptr) {
         refused = made->Status().failure;
-        if (list != nullptr) {
+        if (options.list != nullptr) {
             made.reset(); // one receiver per process, even a failed one while it exists
-            list = nullptr;
-            made = std::make_unique<Receiving>(options);
+            options.list = nullptr;
+            made = std::make_unique<JumpTaskReceiver>(options);
         }
     }
     return made;
@@ -68,20 +63,13 @@ Application::Application(const ApplicationOptions& options) noexcept
 Application::~Application() {
     // The receiver first, which hands the list on and runs what it took; the mark goes with `startup`.
     receiver.reset();
-    queue.reset();
 }
 
-// The one place that makes the receiver, of the delivery asked for.
+// The one place that makes the receiver, of the delivery its options ask for.
 void Application::StartReceiving(const ApplicationOptions& options) noexcept {
     Failure refused;
     try {
-        if (options.delivery == Delivery::queue) {
-            InboxOptions inbox{options.receiver, options.queueCapacity, options.queueSecondStarts};
-            queue = Make<Inbox>(inbox, inbox.receiver.list, refused);
-        } else {
-            ReceiverOptions callbacks = options.receiver;
-            receiver = Make<JumpTaskReceiver>(callbacks, callbacks.list, refused);
-        }
+        receiver = Make(options.receiver, refused);
     } catch (const std::bad_alloc&) {
         refused = Fail(Step::checkOptions, E_OUTOFMEMORY);
     }
@@ -89,7 +77,7 @@ void Application::StartReceiving(const ApplicationOptions& options) noexcept {
 }
 
 HWND Application::Window() const noexcept {
-    return receiver ? receiver->Window() : queue ? queue->Window() : nullptr;
+    return receiver ? receiver->Window() : nullptr;
 }
 
 void Application::Note(const Failure& failure) noexcept {
@@ -110,8 +98,7 @@ int RunMessageLoop() noexcept {
                 return static_cast<int>(message.wParam);
             }
             // A procedure named by a posted timer message would run whatever another program names.
-            const bool timer = message.message == WM_TIMER || message.message == systemTimerMessage;
-            if (message.hwnd == nullptr || (timer && message.lParam != 0)) {
+            if (message.hwnd == nullptr || NamesTimerProcedure(message)) {
                 continue;
             }
             TranslateMessage(&message);

@@ -4,6 +4,7 @@
 #include "description.h"
 #include "failure.h"
 #include "jumptask/handles.h"
+#include "jumptask/protocol.h"
 #include "jumptask/sys/registry.h"
 
 #include <shlobj.h>
@@ -18,7 +19,6 @@ namespace {
 
 constexpr std::size_t longestExtension = 64;
 constexpr std::size_t longestProgId = 39;
-constexpr std::size_t longestAppUserModelId = 128;
 
 HRESULT FromRegistry(LSTATUS status) noexcept {
     return HRESULT_FROM_WIN32(static_cast<unsigned long>(status));
@@ -55,7 +55,54 @@ Failure CheckRegistration(const FileTypeRegistration& given) {
     if (given.appUserModelId != nullptr && !Fits(given.appUserModelId, longestAppUserModelId)) {
         return refused();
     }
+    // The opener takes the ID from the command line, quoted: no quote may end it early, and no '%' may
+    // be taken by the shell for one of its substitutions.
+    if (given.throughOpener &&
+        (given.appUserModelId == nullptr ||
+         std::wstring_view{given.appUserModelId}.find_first_of(L"\"%") != std::wstring_view::npos)) {
+        return refused();
+    }
     return {};
+}
+
+TextView ViewOf(const std::wstring& text) noexcept {
+    static_assert(sizeof(wchar_t) == sizeof(CodeUnit));
+    return {reinterpret_cast<const CodeUnit*>(text.data()), text.size()};
+}
+
+std::wstring WideOf(TextView text) {
+    return {reinterpret_cast<const wchar_t*>(text.data()), text.size()};
+}
+
+// A path on the opener's command line: a full one, which the opener takes, without a '%'.
+Failure CheckOpenersPath(const std::wstring& path, Step step) {
+    if (!IsFullPath(ViewOf(path)) || path.find(L'%') != std::wstring::npos) {
+        return FailAt(step, E_INVALIDARG, path);
+    }
+    return {};
+}
+
+// The opener's path: the one given, or jumptask-opener.exe beside the application; registering, it
+// must exist.
+Failure
+FindOpener(const FileTypeRegistration& given, const std::wstring& application, bool registering, std::wstring& path) {
+    std::wstring named;
+    if (given.openerPath != nullptr) {
+        named = given.openerPath;
+    } else {
+        const std::size_t name = application.find_last_of(L'\\');
+        named = application.substr(0, name == std::wstring::npos ? 0 : name + 1) +
+                reinterpret_cast<const wchar_t*>(openerProgramName);
+    }
+    path = named;
+    if (registering) {
+        Failure checked = CheckGivenPath(named.c_str(), Step::checkOpenerPath, path);
+        if (!Succeeded(checked)) {
+            return checked;
+        }
+    }
+    Failure checked = CheckOpenersPath(application, Step::checkApplicationPath);
+    return Succeeded(checked) ? CheckOpenersPath(path, Step::checkOpenerPath) : checked;
 }
 
 Failure FindApplication(const FileTypeRegistration& given, std::wstring& path) {
@@ -72,9 +119,20 @@ Failure FindApplication(const FileTypeRegistration& given, std::wstring& path) {
     return {};
 }
 
+// The open command: the application with the file, or the opener naming the application.
+std::wstring
+OpenCommand(const FileTypeRegistration& given, const std::wstring& application, const std::wstring& opener) {
+    if (!given.throughOpener) {
+        return L"\"" + application + L"\" \"%1\"";
+    }
+    return L"\"" + opener + L"\" " + WideOf(openerAppIdOption) + L" \"" + given.appUserModelId + L"\" " +
+           WideOf(openerApplicationOption) + L" \"" + application + L"\" " + WideOf(openerArgumentsMarker) + L" \"%1\"";
+}
+
 // Every value of the registration, in the order they are written; the keys they live in are made
 // in this order too, and removed in the reverse one.
-std::vector<Value> ValuesOf(const FileTypeRegistration& given, const std::wstring& application) {
+std::vector<Value>
+ValuesOf(const FileTypeRegistration& given, const std::wstring& application, const std::wstring& opener) {
     const std::wstring extension = given.extension;
     const std::wstring progId = given.progId;
     std::vector<Value> values;
@@ -84,7 +142,7 @@ std::vector<Value> ValuesOf(const FileTypeRegistration& given, const std::wstrin
     if (given.appUserModelId != nullptr) {
         values.push_back({progId, L"AppUserModelID", given.appUserModelId});
     }
-    values.push_back({progId + L"\\shell\\open\\command", L"", L"\"" + application + L"\" \"%1\""});
+    values.push_back({progId + L"\\shell\\open\\command", L"", OpenCommand(given, application, opener)});
     return values;
 }
 
@@ -167,13 +225,23 @@ FileTypeResult Failed(Failure failure) {
     return result;
 }
 
-FileTypeResult Register(const FileTypeRegistration& given, HKEY classes) {
+// The registration's checks, and the paths it writes: the application, and the opener when it goes
+// through one.
+Failure Prepare(const FileTypeRegistration& given, bool registering, std::wstring& application, std::wstring& opener) {
     Failure checked = CheckRegistration(given);
-    if (!Succeeded(checked)) {
-        return Failed(std::move(checked));
+    if (Succeeded(checked)) {
+        checked = FindApplication(given, application);
     }
+    if (Succeeded(checked) && given.throughOpener) {
+        checked = FindOpener(given, application, registering, opener);
+    }
+    return checked;
+}
+
+FileTypeResult Register(const FileTypeRegistration& given, HKEY classes) {
     std::wstring application;
-    checked = FindApplication(given, application);
+    std::wstring opener;
+    Failure checked = Prepare(given, true, application, opener);
     if (!Succeeded(checked)) {
         return Failed(std::move(checked));
     }
@@ -190,7 +258,7 @@ FileTypeResult Register(const FileTypeRegistration& given, HKEY classes) {
         return refused;
     }
     FileTypeResult result;
-    for (const Value& value : ValuesOf(given, application)) {
+    for (const Value& value : ValuesOf(given, application, opener)) {
         UniqueRegistryKey key;
         status = RegCreateKeyExW(
             classes, value.key.c_str(), 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, key.put(), nullptr);
@@ -246,17 +314,14 @@ LSTATUS RemoveIfEmpty(HKEY classes, const std::wstring& key, bool& removed) {
 }
 
 FileTypeResult Unregister(const FileTypeRegistration& given, HKEY classes) {
-    Failure checked = CheckRegistration(given);
-    if (!Succeeded(checked)) {
-        return Failed(std::move(checked));
-    }
     std::wstring application;
-    checked = FindApplication(given, application);
+    std::wstring opener;
+    Failure checked = Prepare(given, false, application, opener);
     if (!Succeeded(checked)) {
         return Failed(std::move(checked));
     }
     FileTypeResult result;
-    for (const Value& value : ValuesOf(given, application)) {
+    for (const Value& value : ValuesOf(given, application, opener)) {
         UniqueRegistryKey key;
         LSTATUS status = RegOpenKeyExW(classes, value.key.c_str(), 0, KEY_QUERY_VALUE | KEY_SET_VALUE, key.put());
         if (status == ERROR_FILE_NOT_FOUND) {

@@ -1,5 +1,5 @@
 // The message helpers that need the platform: the registered message, the relay's WM_COPYDATA, the
-// message filter.
+// message filter, the timer procedures a loop must not dispatch.
 #include "jumptask/message.h"
 
 #include "failure.h"
@@ -47,6 +47,11 @@ Failure AllowJumpTaskMessages(HWND window) noexcept {
         return Fail(Step::allowMessages, HRESULT_FROM_WIN32(GetLastError()));
     }
     return {};
+}
+
+bool NamesTimerProcedure(const MSG& message) noexcept {
+    constexpr UINT systemTimer = 0x0118; // WM_SYSTIMER, which the SDK headers do not name
+    return (message.message == WM_TIMER || message.message == systemTimer) && message.lParam != 0;
 }
 
 } // namespace jumptask

@@ -5,6 +5,7 @@
 #include "publisher.h"
 #include "failure.h"
 #include "jumptask/com.h"
+#include "jumptask/message.h"
 
 #include <memory>
 #include <mutex>
@@ -62,7 +63,9 @@ void Identify(const JumpList& list,
 }
 
 // Waits for the wake event, answering the thread's messages meanwhile (a single-threaded apartment
-// owes them: COM's own window is on this thread).
+// owes them: COM's own window is on this thread). What another program posts to the thread itself, or
+// a WM_TIMER naming a procedure (COM's window, found by its class, gets one as easily as any), is
+// passed over: nothing on this thread sets a timer procedure.
 void WaitForWake(HANDLE wake) noexcept {
     for (;;) {
         const DWORD woken = MsgWaitForMultipleObjectsEx(1, &wake, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
@@ -71,7 +74,9 @@ void WaitForWake(HANDLE wake) noexcept {
         }
         MSG message;
         while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) != FALSE) {
-            DispatchMessageW(&message);
+            if (message.hwnd != nullptr && !NamesTimerProcedure(message)) {
+                DispatchMessageW(&message);
+            }
         }
     }
 }
@@ -168,6 +173,9 @@ Failure Publisher::Start(HWND window, const ShellServices& services, Done done, 
         const DWORD error = GetLastError();
         delete handed;
         shared.reset();
+        if (error == ERROR_NOT_ENOUGH_MEMORY || error == ERROR_OUTOFMEMORY) {
+            return Fail(Step::startThread, E_OUTOFMEMORY); // the library's one rule for running out of memory
+        }
         return Fail(Step::startThread, HRESULT_FROM_WIN32(error == ERROR_SUCCESS ? ERROR_INVALID_FUNCTION : error));
     }
     thread = std::move(started);
@@ -213,9 +221,9 @@ bool Publisher::WaitUntilIdle(DWORD milliseconds) const noexcept {
     return !shared || WaitForSingleObject(shared->idle.get(), milliseconds) == WAIT_OBJECT_0;
 }
 
-bool Publisher::Stop(DWORD milliseconds) noexcept {
-    if (!shared || !thread) {
-        return true;
+void Publisher::StopOrders() noexcept {
+    if (!shared) {
+        return;
     }
     {
         const std::lock_guard lock{shared->mutex};
@@ -223,6 +231,13 @@ bool Publisher::Stop(DWORD milliseconds) noexcept {
         shared->owed = false;
     }
     SetEvent(shared->wake.get());
+}
+
+bool Publisher::Stop(DWORD milliseconds) noexcept {
+    if (!shared || !thread) {
+        return true;
+    }
+    StopOrders();
     const bool ended = WaitForSingleObject(thread.get(), milliseconds) == WAIT_OBJECT_0;
     thread.reset();
     return ended;

@@ -6,7 +6,7 @@
 // owner's library.
 
 #include "jumptask/handles.h"
-#include "jumptask/receiver.h"
+#include "jumptask/publication.h"
 #include "jumptask/sys/shell.h"
 #include "list_copy.h"
 
@@ -39,9 +39,12 @@ public:
     bool Republish(JumpListForm form) noexcept;
     // Until nothing waits or runs, at most `milliseconds`; true when so.
     bool WaitUntilIdle(DWORD milliseconds) const noexcept;
-    // Drops what waits, and waits at most `milliseconds` for the publication in progress and the thread's
-    // end; true when the thread ended. Past the bound the thread is left to end by itself: it keeps
-    // what it shares alive, and calls nothing more. Stopping again gives true.
+    // Takes no order from now on (Publish and Republish give false) and drops what waits; the
+    // publication in progress goes on, and calls nothing when it ends. At once.
+    void StopOrders() noexcept;
+    // StopOrders, and then waits at most `milliseconds` for the publication in progress and the
+    // thread's end; true when the thread ended. Past the bound the thread is left to end by itself: it
+    // keeps what it shares alive, and calls nothing more. Stopping again gives true.
     bool Stop(DWORD milliseconds) noexcept;
 
     bool HasList() const noexcept;

@@ -44,6 +44,10 @@ type FileType struct {
 	AppUserModelID  string // optional: the ID the application runs and publishes its list with
 	ApplicationPath string // optional: default the process's executable
 	TakeOver        bool   // take the extension over when another ProgID holds it
+	// ThroughOpener: its files open through jumptask-opener.exe, which hands a file opened while the
+	// application runs to its second-start callback without a second start (needs AppUserModelID).
+	ThroughOpener bool
+	OpenerPath    string // optional: default jumptask-opener.exe beside the application
 }
 
 type fileTypeRecord struct {
@@ -54,6 +58,7 @@ type fileTypeRecord struct {
 	appUserModelID  *uint16
 	applicationPath *uint16
 	flags           uint32
+	openerPath      *uint16
 }
 
 // The registration's values written (registering) or removed (unregistering) by the DLL's `name`.
@@ -62,6 +67,9 @@ func (fileType *FileType) apply(operation, name string) (int, error) {
 	if fileType.TakeOver {
 		record.flags |= fileTypeTakeOver
 	}
+	if fileType.ThroughOpener {
+		record.flags |= fileTypeThroughOpener
+	}
 	var err error
 	for _, field := range []struct {
 		to   **uint16
@@ -69,6 +77,7 @@ func (fileType *FileType) apply(operation, name string) (int, error) {
 	}{
 		{&record.extension, fileType.Extension}, {&record.progID, fileType.ProgID}, {&record.typeName, fileType.TypeName},
 		{&record.appUserModelID, fileType.AppUserModelID}, {&record.applicationPath, fileType.ApplicationPath},
+		{&record.openerPath, fileType.OpenerPath},
 	} {
 		if *field.to, err = wide(field.from); err != nil {
 			return 0, err

@@ -281,6 +281,30 @@ func TestFileTypesAreRegisteredFieldByFieldAndRemovedExactly(t *testing.T) {
 	}
 	_, err = RegisterFileType(FileType{Extension: ".two words", ProgID: "JumpTask.Test.Go", TypeName: "x", ApplicationPath: program})
 	wantFailure(t, err, "an extension with a space", StepCheckRegistration, 0x80070057)
+
+	// Through the opener, the one beside the relay (by its full path, which the opener takes only):
+	// its command names the application and the ID.
+	folder, err := filepath.Abs(filepath.Dir(relayPath))
+	if err != nil {
+		t.Fatal(err)
+	}
+	opened := fileType
+	opened.ThroughOpener = true
+	opened.OpenerPath = filepath.Join(folder, "jumptask-opener.exe")
+	if changed, err := RegisterFileType(opened); err != nil || changed != 5 {
+		t.Fatalf("registering through the opener: %d values, %v", changed, err)
+	}
+	want := `"` + opened.OpenerPath + `" --app-id "` + testID + `" --application "` + program + `" -- "%1"`
+	if got := usersClass(fileType.ProgID+`\shell\open\command`, ""); !strings.EqualFold(got, want) {
+		t.Errorf("the command through the opener is %q, not %q", got, want)
+	}
+	missing := opened
+	missing.OpenerPath += ".gone"
+	_, err = RegisterFileType(missing)
+	wantFailure(t, err, "an opener that is not there", StepCheckOpenerPath, 0x80070002)
+	if changed, err := UnregisterFileType(opened); err != nil || changed != 5 {
+		t.Errorf("unregistering through the opener: %d values (%v)", changed, err)
+	}
 }
 
 func TestRecentTakesAnExistingFileOnly(t *testing.T) {

@@ -134,6 +134,8 @@ const (
 	StepWrongThread          Step = 44  // the thread that made the receiver
 	StepWindowLost           Step = 45  // the receiver's windows
 	StepApplicationStalled   Step = 46  // the application's message loop
+	StepQueueStalled         Step = 47  // the application's takes from the receiver's queue
+	StepCreateDeliveryWindow Step = 48  // CreateWindowExW (the delivery window)
 	StepWaitForPublication   Step = 49  // the publication in progress
 	StepReadCommandLine      Step = 60  // CommandLineToArgvW
 	StepReadStartupTask      Step = 61  // the start's --jump-task
@@ -152,6 +154,7 @@ const (
 	StepWriteRegistry        Step = 103 // RegCreateKeyExW / RegSetValueExW
 	StepDeleteRegistry       Step = 104 // RegDeleteValueW / RegDeleteKeyW
 	StepForeignFileType      Step = 105 // another application's file type
+	StepCheckOpenerPath      Step = 106 // the opener's path
 	StepPlaceTestShell       Step = 110 // the test shell
 	StepReadCommitted        Step = 111 // the committed list
 	StepFindCommittedItem    Step = 112 // the committed list's item
@@ -242,6 +245,10 @@ func (value Step) String() string {
 		return "StepWindowLost"
 	case StepApplicationStalled:
 		return "StepApplicationStalled"
+	case StepQueueStalled:
+		return "StepQueueStalled"
+	case StepCreateDeliveryWindow:
+		return "StepCreateDeliveryWindow"
 	case StepWaitForPublication:
 		return "StepWaitForPublication"
 	case StepReadCommandLine:
@@ -278,6 +285,8 @@ func (value Step) String() string {
 		return "StepDeleteRegistry"
 	case StepForeignFileType:
 		return "StepForeignFileType"
+	case StepCheckOpenerPath:
+		return "StepCheckOpenerPath"
 	case StepPlaceTestShell:
 		return "StepPlaceTestShell"
 	case StepReadCommitted:
@@ -375,6 +384,10 @@ func (value Step) Text() string {
 		return "the receiver's windows"
 	case StepApplicationStalled:
 		return "the application's message loop"
+	case StepQueueStalled:
+		return "the application's takes from the receiver's queue"
+	case StepCreateDeliveryWindow:
+		return "CreateWindowExW (the delivery window)"
 	case StepWaitForPublication:
 		return "the publication in progress"
 	case StepReadCommandLine:
@@ -411,6 +424,8 @@ func (value Step) Text() string {
 		return "RegDeleteValueW / RegDeleteKeyW"
 	case StepForeignFileType:
 		return "another application's file type"
+	case StepCheckOpenerPath:
+		return "the opener's path"
 	case StepPlaceTestShell:
 		return "the test shell"
 	case StepReadCommitted:
@@ -426,7 +441,7 @@ func (value Step) Text() string {
 }
 
 // Every Step the header has, in its order.
-var allSteps = []Step{StepNone, StepLocateApplication, StepCheckApplicationPath, StepCheckRelayPath, StepCheckWindow, StepCheckCategory, StepFormatArgument, StepCreateList, StepSetAppID, StepBeginList, StepReadRemoved, StepCreateCollection, StepCreateLink, StepSetPath, StepSetArguments, StepSetWorkingDirectory, StepSetDescription, StepSetIcon, StepOpenProperties, StepSetTitle, StepSetSeparator, StepCommitProperties, StepAddToCollection, StepAppendCategory, StepAppendKnownCategory, StepAddUserTasks, StepCommitList, StepDeleteList, StepCheckList, StepAllowMessages, StepCheckFile, StepFileInTasks, StepCreateShellItem, StepCheckOptions, StepAlreadyInProcess, StepCreateSessionWindow, StepStartThread, StepWrongThread, StepWindowLost, StepApplicationStalled, StepWaitForPublication, StepReadCommandLine, StepReadStartupTask, StepHandOver, StepMarkInstance, StepSetProcessAppID, StepQueueStartupTask, StepCheckArguments, StepAddToRecent, StepCreateDestinations, StepRemoveDestinations, StepParsePath, StepCheckRegistration, StepOpenClasses, StepReadRegistry, StepWriteRegistry, StepDeleteRegistry, StepForeignFileType, StepPlaceTestShell, StepReadCommitted, StepFindCommittedItem, StepStartClicked, StepWaitForClicked}
+var allSteps = []Step{StepNone, StepLocateApplication, StepCheckApplicationPath, StepCheckRelayPath, StepCheckWindow, StepCheckCategory, StepFormatArgument, StepCreateList, StepSetAppID, StepBeginList, StepReadRemoved, StepCreateCollection, StepCreateLink, StepSetPath, StepSetArguments, StepSetWorkingDirectory, StepSetDescription, StepSetIcon, StepOpenProperties, StepSetTitle, StepSetSeparator, StepCommitProperties, StepAddToCollection, StepAppendCategory, StepAppendKnownCategory, StepAddUserTasks, StepCommitList, StepDeleteList, StepCheckList, StepAllowMessages, StepCheckFile, StepFileInTasks, StepCreateShellItem, StepCheckOptions, StepAlreadyInProcess, StepCreateSessionWindow, StepStartThread, StepWrongThread, StepWindowLost, StepApplicationStalled, StepQueueStalled, StepCreateDeliveryWindow, StepWaitForPublication, StepReadCommandLine, StepReadStartupTask, StepHandOver, StepMarkInstance, StepSetProcessAppID, StepQueueStartupTask, StepCheckArguments, StepAddToRecent, StepCreateDestinations, StepRemoveDestinations, StepParsePath, StepCheckRegistration, StepOpenClasses, StepReadRegistry, StepWriteRegistry, StepDeleteRegistry, StepForeignFileType, StepCheckOpenerPath, StepPlaceTestShell, StepReadCommitted, StepFindCommittedItem, StepStartClicked, StepWaitForClicked}
 
 // Form is what a Jump List's items start.
 type Form uint32
@@ -541,10 +556,11 @@ var allLeftOutReasons = []LeftOutReason{LeftOutPrivacySettings, LeftOutAllItemsR
 type HandOver uint32
 
 const (
-	HandOverNotClosed         HandOver = 0 // not closed
-	HandOverToAnotherInstance HandOver = 1 // another instance republishes its own list
-	HandOverApplicationForm   HandOver = 2 // the application form was published
-	HandOverNothingToPublish  HandOver = 3 // nothing to publish
+	HandOverNotClosed             HandOver = 0 // not closed
+	HandOverToAnotherInstance     HandOver = 1 // another instance republishes its own list
+	HandOverApplicationForm       HandOver = 2 // the application form was published
+	HandOverNothingToPublish      HandOver = 3 // nothing to publish
+	HandOverApplicationFormFailed HandOver = 4 // the application form could not be published
 )
 
 // String is the constant's name ("HandOverNotClosed"); for a number no constant has, HandOver(N).
@@ -558,6 +574,8 @@ func (value HandOver) String() string {
 		return "HandOverApplicationForm"
 	case HandOverNothingToPublish:
 		return "HandOverNothingToPublish"
+	case HandOverApplicationFormFailed:
+		return "HandOverApplicationFormFailed"
 	}
 	return "HandOver(" + strconv.FormatInt(int64(value), 10) + ")"
 }
@@ -573,12 +591,14 @@ func (value HandOver) Text() string {
 		return "the application form was published"
 	case HandOverNothingToPublish:
 		return "nothing to publish"
+	case HandOverApplicationFormFailed:
+		return "the application form could not be published"
 	}
 	return ""
 }
 
 // Every HandOver the header has, in its order.
-var allHandOvers = []HandOver{HandOverNotClosed, HandOverToAnotherInstance, HandOverApplicationForm, HandOverNothingToPublish}
+var allHandOvers = []HandOver{HandOverNotClosed, HandOverToAnotherInstance, HandOverApplicationForm, HandOverNothingToPublish, HandOverApplicationFormFailed}
 
 // StartupKind is the task a start carries on its command line.
 type StartupKind uint32
@@ -762,12 +782,13 @@ func (value SecondStartOutcome) Text() string {
 // Every SecondStartOutcome the header has, in its order.
 var allSecondStartOutcomes = []SecondStartOutcome{SecondStartNotTried, SecondStartHandedOver, SecondStartNoneRunning, SecondStartClosing, SecondStartDeclined, SecondStartNotAnswering}
 
-// ReceivedKind is what a receiver's queue gives: a task, or another start.
+// ReceivedKind is what a receiver's queue gives: a task, another start, a publication's notice.
 type ReceivedKind uint32
 
 const (
 	ReceivedTask        ReceivedKind = 0 // a task
 	ReceivedSecondStart ReceivedKind = 1 // a second start
+	ReceivedPublication ReceivedKind = 2 // a publication's notice
 )
 
 // String is the constant's name ("ReceivedTask"); for a number no constant has, ReceivedKind(N).
@@ -777,6 +798,8 @@ func (value ReceivedKind) String() string {
 		return "ReceivedTask"
 	case ReceivedSecondStart:
 		return "ReceivedSecondStart"
+	case ReceivedPublication:
+		return "ReceivedPublication"
 	}
 	return "ReceivedKind(" + strconv.FormatInt(int64(value), 10) + ")"
 }
@@ -788,12 +811,47 @@ func (value ReceivedKind) Text() string {
 		return "a task"
 	case ReceivedSecondStart:
 		return "a second start"
+	case ReceivedPublication:
+		return "a publication's notice"
 	}
 	return ""
 }
 
 // Every ReceivedKind the header has, in its order.
-var allReceivedKinds = []ReceivedKind{ReceivedTask, ReceivedSecondStart}
+var allReceivedKinds = []ReceivedKind{ReceivedTask, ReceivedSecondStart, ReceivedPublication}
+
+// Delivery is how a receiver hands what arrives to the program.
+type Delivery uint32
+
+const (
+	DeliveryCallback Delivery = 1 // callbacks on the application's thread, from its message loop
+	DeliveryQueue    Delivery = 2 // a queue that the application takes from
+)
+
+// String is the constant's name ("DeliveryCallback"); for a number no constant has, Delivery(N).
+func (value Delivery) String() string {
+	switch value {
+	case DeliveryCallback:
+		return "DeliveryCallback"
+	case DeliveryQueue:
+		return "DeliveryQueue"
+	}
+	return "Delivery(" + strconv.FormatInt(int64(value), 10) + ")"
+}
+
+// Text is the header's text for the value, for a log ("callbacks on the application's thread, from its message loop"); "" for a number no constant has.
+func (value Delivery) Text() string {
+	switch value {
+	case DeliveryCallback:
+		return "callbacks on the application's thread, from its message loop"
+	case DeliveryQueue:
+		return "a queue that the application takes from"
+	}
+	return ""
+}
+
+// Every Delivery the header has, in its order.
+var allDeliverys = []Delivery{DeliveryCallback, DeliveryQueue}
 
 // CategoryKind is what a category of a list is, as the shell got it.
 type CategoryKind uint32
@@ -853,14 +911,18 @@ const (
 	listVersion                 = 1
 	publicationVersion          = 1
 	publicationNoticeVersion    = 1
-	receiverOptionsVersion      = 3
+	secondStartVersion          = 1
+	queueSecondStarts           = 0x1
+	queuePublications           = 0x2
+	receiverOptionsVersion      = 1
 	statusVersion               = 1
 	closeResultVersion          = 1
 	infinite                    = 0xFFFFFFFF
-	receivedVersion             = 2
+	receivedVersion             = 1
 	startupVersion              = 1
 	startupOptionsVersion       = 1
 	fileTypeTakeOver            = 0x1
+	fileTypeThroughOpener       = 0x2
 	fileTypeVersion             = 1
 	committedSeparator          = 0x1
 	committedShown              = 0x2
@@ -875,149 +937,154 @@ const pointerWidth = unsafe.Sizeof(uintptr(0)) / 8 // 0 with 4-byte pointers, 1 
 var layoutIs [1]struct{}
 
 var (
-	_ = layoutIs[(unsafe.Sizeof([2]errorRecord{})-unsafe.Sizeof([1]errorRecord{}))-(548+12*pointerWidth)]                         // jumptask_error 548 560
-	_ = layoutIs[unsafe.Offsetof(errorRecord{}.version)-(0+0*pointerWidth)]                                                       // jumptask_error version 0 0
-	_ = layoutIs[unsafe.Offsetof(errorRecord{}.result)-(4+0*pointerWidth)]                                                        // jumptask_error result 4 4
-	_ = layoutIs[unsafe.Offsetof(errorRecord{}.step)-(8+0*pointerWidth)]                                                          // jumptask_error step 8 8
-	_ = layoutIs[unsafe.Offsetof(errorRecord{}.hresult)-(12+0*pointerWidth)]                                                      // jumptask_error hresult 12 12
-	_ = layoutIs[unsafe.Offsetof(errorRecord{}.category)-(16+0*pointerWidth)]                                                     // jumptask_error category 16 16
-	_ = layoutIs[unsafe.Offsetof(errorRecord{}.item)-(20+4*pointerWidth)]                                                         // jumptask_error item 20 24
-	_ = layoutIs[unsafe.Offsetof(errorRecord{}.pathLength)-(24+8*pointerWidth)]                                                   // jumptask_error path_length 24 32
-	_ = layoutIs[unsafe.Offsetof(errorRecord{}.path)-(28+12*pointerWidth)]                                                        // jumptask_error path 28 40
-	_ = layoutIs[(unsafe.Sizeof([2]itemRecord{})-unsafe.Sizeof([1]itemRecord{}))-(36+28*pointerWidth)]                            // jumptask_item 36 64
-	_ = layoutIs[unsafe.Offsetof(itemRecord{}.title)-(0+0*pointerWidth)]                                                          // jumptask_item title 0 0
-	_ = layoutIs[unsafe.Offsetof(itemRecord{}.description)-(4+4*pointerWidth)]                                                    // jumptask_item description 4 8
-	_ = layoutIs[unsafe.Offsetof(itemRecord{}.taskNumber)-(8+8*pointerWidth)]                                                     // jumptask_item task_number 8 16
-	_ = layoutIs[unsafe.Offsetof(itemRecord{}.applicationArguments)-(12+12*pointerWidth)]                                         // jumptask_item application_arguments 12 24
-	_ = layoutIs[unsafe.Offsetof(itemRecord{}.workingDirectory)-(16+16*pointerWidth)]                                             // jumptask_item working_directory 16 32
-	_ = layoutIs[unsafe.Offsetof(itemRecord{}.iconPath)-(20+20*pointerWidth)]                                                     // jumptask_item icon_path 20 40
-	_ = layoutIs[unsafe.Offsetof(itemRecord{}.iconIndex)-(24+24*pointerWidth)]                                                    // jumptask_item icon_index 24 48
-	_ = layoutIs[unsafe.Offsetof(itemRecord{}.flags)-(28+24*pointerWidth)]                                                        // jumptask_item flags 28 52
-	_ = layoutIs[unsafe.Offsetof(itemRecord{}.filePath)-(32+24*pointerWidth)]                                                     // jumptask_item file_path 32 56
-	_ = layoutIs[(unsafe.Sizeof([2]categoryRecord{})-unsafe.Sizeof([1]categoryRecord{}))-(16+16*pointerWidth)]                    // jumptask_category 16 32
-	_ = layoutIs[unsafe.Offsetof(categoryRecord{}.title)-(0+0*pointerWidth)]                                                      // jumptask_category title 0 0
-	_ = layoutIs[unsafe.Offsetof(categoryRecord{}.items)-(4+4*pointerWidth)]                                                      // jumptask_category items 4 8
-	_ = layoutIs[unsafe.Offsetof(categoryRecord{}.itemCount)-(8+8*pointerWidth)]                                                  // jumptask_category item_count 8 16
-	_ = layoutIs[unsafe.Offsetof(categoryRecord{}.known)-(12+12*pointerWidth)]                                                    // jumptask_category known 12 24
-	_ = layoutIs[(unsafe.Sizeof([2]listRecord{})-unsafe.Sizeof([1]listRecord{}))-(32+32*pointerWidth)]                            // jumptask_list 32 64
-	_ = layoutIs[unsafe.Offsetof(listRecord{}.version)-(0+0*pointerWidth)]                                                        // jumptask_list version 0 0
-	_ = layoutIs[unsafe.Offsetof(listRecord{}.tasks)-(4+4*pointerWidth)]                                                          // jumptask_list tasks 4 8
-	_ = layoutIs[unsafe.Offsetof(listRecord{}.taskCount)-(8+8*pointerWidth)]                                                      // jumptask_list task_count 8 16
-	_ = layoutIs[unsafe.Offsetof(listRecord{}.categories)-(12+12*pointerWidth)]                                                   // jumptask_list categories 12 24
-	_ = layoutIs[unsafe.Offsetof(listRecord{}.categoryCount)-(16+16*pointerWidth)]                                                // jumptask_list category_count 16 32
-	_ = layoutIs[unsafe.Offsetof(listRecord{}.appUserModelID)-(20+20*pointerWidth)]                                               // jumptask_list app_user_model_id 20 40
-	_ = layoutIs[unsafe.Offsetof(listRecord{}.relayPath)-(24+24*pointerWidth)]                                                    // jumptask_list relay_path 24 48
-	_ = layoutIs[unsafe.Offsetof(listRecord{}.applicationPath)-(28+28*pointerWidth)]                                              // jumptask_list application_path 28 56
-	_ = layoutIs[(unsafe.Sizeof([2]itemPlaceRecord{})-unsafe.Sizeof([1]itemPlaceRecord{}))-(8+8*pointerWidth)]                    // jumptask_item_place 8 16
-	_ = layoutIs[unsafe.Offsetof(itemPlaceRecord{}.category)-(0+0*pointerWidth)]                                                  // jumptask_item_place category 0 0
-	_ = layoutIs[unsafe.Offsetof(itemPlaceRecord{}.item)-(4+4*pointerWidth)]                                                      // jumptask_item_place item 4 8
-	_ = layoutIs[(unsafe.Sizeof([2]leftOutRecord{})-unsafe.Sizeof([1]leftOutRecord{}))-(12+12*pointerWidth)]                      // jumptask_left_out 12 24
-	_ = layoutIs[unsafe.Offsetof(leftOutRecord{}.category)-(0+0*pointerWidth)]                                                    // jumptask_left_out category 0 0
-	_ = layoutIs[unsafe.Offsetof(leftOutRecord{}.reason)-(4+4*pointerWidth)]                                                      // jumptask_left_out reason 4 8
-	_ = layoutIs[unsafe.Offsetof(leftOutRecord{}.item)-(8+8*pointerWidth)]                                                        // jumptask_left_out item 8 16
-	_ = layoutIs[(unsafe.Sizeof([2]publicationRecord{})-unsafe.Sizeof([1]publicationRecord{}))-(32+24*pointerWidth)]              // jumptask_publication 32 56
-	_ = layoutIs[unsafe.Offsetof(publicationRecord{}.version)-(0+0*pointerWidth)]                                                 // jumptask_publication version 0 0
-	_ = layoutIs[unsafe.Offsetof(publicationRecord{}.slots)-(4+0*pointerWidth)]                                                   // jumptask_publication slots 4 4
-	_ = layoutIs[unsafe.Offsetof(publicationRecord{}.removed)-(8+0*pointerWidth)]                                                 // jumptask_publication removed 8 8
-	_ = layoutIs[unsafe.Offsetof(publicationRecord{}.removedCapacity)-(12+4*pointerWidth)]                                        // jumptask_publication removed_capacity 12 16
-	_ = layoutIs[unsafe.Offsetof(publicationRecord{}.removedCount)-(16+8*pointerWidth)]                                           // jumptask_publication removed_count 16 24
-	_ = layoutIs[unsafe.Offsetof(publicationRecord{}.leftOut)-(20+12*pointerWidth)]                                               // jumptask_publication left_out 20 32
-	_ = layoutIs[unsafe.Offsetof(publicationRecord{}.leftOutCapacity)-(24+16*pointerWidth)]                                       // jumptask_publication left_out_capacity 24 40
-	_ = layoutIs[unsafe.Offsetof(publicationRecord{}.leftOutCount)-(28+20*pointerWidth)]                                          // jumptask_publication left_out_count 28 48
-	_ = layoutIs[(unsafe.Sizeof([2]removedItemRecord{})-unsafe.Sizeof([1]removedItemRecord{}))-(16+16*pointerWidth)]              // jumptask_removed_item 16 32
-	_ = layoutIs[unsafe.Offsetof(removedItemRecord{}.place)-(0+0*pointerWidth)]                                                   // jumptask_removed_item place 0 0
-	_ = layoutIs[unsafe.Offsetof(removedItemRecord{}.taskNumber)-(8+8*pointerWidth)]                                              // jumptask_removed_item task_number 8 16
-	_ = layoutIs[unsafe.Offsetof(removedItemRecord{}.filePath)-(12+12*pointerWidth)]                                              // jumptask_removed_item file_path 12 24
-	_ = layoutIs[(unsafe.Sizeof([2]publicationNoticeRecord{})-unsafe.Sizeof([1]publicationNoticeRecord{}))-(584+40*pointerWidth)] // jumptask_publication_notice 584 624
-	_ = layoutIs[unsafe.Offsetof(publicationNoticeRecord{}.version)-(0+0*pointerWidth)]                                           // jumptask_publication_notice version 0 0
-	_ = layoutIs[unsafe.Offsetof(publicationNoticeRecord{}.form)-(4+0*pointerWidth)]                                              // jumptask_publication_notice form 4 4
-	_ = layoutIs[unsafe.Offsetof(publicationNoticeRecord{}.error)-(8+0*pointerWidth)]                                             // jumptask_publication_notice error 8 8
-	_ = layoutIs[unsafe.Offsetof(publicationNoticeRecord{}.slots)-(556+12*pointerWidth)]                                          // jumptask_publication_notice slots 556 568
-	_ = layoutIs[unsafe.Offsetof(publicationNoticeRecord{}.removed)-(560+16*pointerWidth)]                                        // jumptask_publication_notice removed 560 576
-	_ = layoutIs[unsafe.Offsetof(publicationNoticeRecord{}.removedCount)-(564+20*pointerWidth)]                                   // jumptask_publication_notice removed_count 564 584
-	_ = layoutIs[unsafe.Offsetof(publicationNoticeRecord{}.leftOut)-(568+24*pointerWidth)]                                        // jumptask_publication_notice left_out 568 592
-	_ = layoutIs[unsafe.Offsetof(publicationNoticeRecord{}.leftOutCount)-(572+28*pointerWidth)]                                   // jumptask_publication_notice left_out_count 572 600
-	_ = layoutIs[unsafe.Offsetof(publicationNoticeRecord{}.removedSinceLast)-(576+32*pointerWidth)]                               // jumptask_publication_notice removed_since_last 576 608
-	_ = layoutIs[unsafe.Offsetof(publicationNoticeRecord{}.removedSinceLastCount)-(580+36*pointerWidth)]                          // jumptask_publication_notice removed_since_last_count 580 616
-	_ = layoutIs[(unsafe.Sizeof([2]receiverOptionsRecord{})-unsafe.Sizeof([1]receiverOptionsRecord{}))-(32+32*pointerWidth)]      // jumptask_receiver_options 32 64
-	_ = layoutIs[unsafe.Offsetof(receiverOptionsRecord{}.version)-(0+0*pointerWidth)]                                             // jumptask_receiver_options version 0 0
-	_ = layoutIs[unsafe.Offsetof(receiverOptionsRecord{}.appUserModelID)-(4+4*pointerWidth)]                                      // jumptask_receiver_options app_user_model_id 4 8
-	_ = layoutIs[unsafe.Offsetof(receiverOptionsRecord{}.list)-(8+8*pointerWidth)]                                                // jumptask_receiver_options list 8 16
-	_ = layoutIs[unsafe.Offsetof(receiverOptionsRecord{}.callback)-(12+12*pointerWidth)]                                          // jumptask_receiver_options callback 12 24
-	_ = layoutIs[unsafe.Offsetof(receiverOptionsRecord{}.context)-(16+16*pointerWidth)]                                           // jumptask_receiver_options context 16 32
-	_ = layoutIs[unsafe.Offsetof(receiverOptionsRecord{}.handOverMilliseconds)-(20+20*pointerWidth)]                              // jumptask_receiver_options hand_over_milliseconds 20 40
-	_ = layoutIs[unsafe.Offsetof(receiverOptionsRecord{}.publicationCallback)-(24+24*pointerWidth)]                               // jumptask_receiver_options publication_callback 24 48
-	_ = layoutIs[unsafe.Offsetof(receiverOptionsRecord{}.secondStart)-(28+28*pointerWidth)]                                       // jumptask_receiver_options second_start 28 56
-	_ = layoutIs[(unsafe.Sizeof([2]secondStartRecord{})-unsafe.Sizeof([1]secondStartRecord{}))-(24+24*pointerWidth)]              // jumptask_second_start 24 48
-	_ = layoutIs[unsafe.Offsetof(secondStartRecord{}.arguments)-(0+0*pointerWidth)]                                               // jumptask_second_start arguments 0 0
-	_ = layoutIs[unsafe.Offsetof(secondStartRecord{}.argumentCount)-(4+4*pointerWidth)]                                           // jumptask_second_start argument_count 4 8
-	_ = layoutIs[unsafe.Offsetof(secondStartRecord{}.workingDirectory)-(8+8*pointerWidth)]                                        // jumptask_second_start working_directory 8 16
-	_ = layoutIs[unsafe.Offsetof(secondStartRecord{}.data)-(12+12*pointerWidth)]                                                  // jumptask_second_start data 12 24
-	_ = layoutIs[unsafe.Offsetof(secondStartRecord{}.dataSize)-(16+16*pointerWidth)]                                              // jumptask_second_start data_size 16 32
-	_ = layoutIs[unsafe.Offsetof(secondStartRecord{}.process)-(20+20*pointerWidth)]                                               // jumptask_second_start process 20 40
-	_ = layoutIs[(unsafe.Sizeof([2]statusRecord{})-unsafe.Sizeof([1]statusRecord{}))-(560+16*pointerWidth)]                       // jumptask_status 560 576
-	_ = layoutIs[unsafe.Offsetof(statusRecord{}.version)-(0+0*pointerWidth)]                                                      // jumptask_status version 0 0
-	_ = layoutIs[unsafe.Offsetof(statusRecord{}.publication)-(4+4*pointerWidth)]                                                  // jumptask_status publication 4 8
-	_ = layoutIs[unsafe.Offsetof(statusRecord{}.waitingTasks)-(552+16*pointerWidth)]                                              // jumptask_status waiting_tasks 552 568
-	_ = layoutIs[unsafe.Offsetof(statusRecord{}.oldestWaitMilliseconds)-(556+16*pointerWidth)]                                    // jumptask_status oldest_wait_milliseconds 556 572
-	_ = layoutIs[(unsafe.Sizeof([2]closeResultRecord{})-unsafe.Sizeof([1]closeResultRecord{}))-(16+8*pointerWidth)]               // jumptask_close_result 16 24
-	_ = layoutIs[unsafe.Offsetof(closeResultRecord{}.version)-(0+0*pointerWidth)]                                                 // jumptask_close_result version 0 0
-	_ = layoutIs[unsafe.Offsetof(closeResultRecord{}.handOver)-(4+0*pointerWidth)]                                                // jumptask_close_result hand_over 4 4
-	_ = layoutIs[unsafe.Offsetof(closeResultRecord{}.otherProcess)-(8+0*pointerWidth)]                                            // jumptask_close_result other_process 8 8
-	_ = layoutIs[unsafe.Offsetof(closeResultRecord{}.publication)-(12+4*pointerWidth)]                                            // jumptask_close_result publication 12 16
-	_ = layoutIs[(unsafe.Sizeof([2]receivedRecord{})-unsafe.Sizeof([1]receivedRecord{}))-(16+8*pointerWidth)]                     // jumptask_received 16 24
-	_ = layoutIs[unsafe.Offsetof(receivedRecord{}.version)-(0+0*pointerWidth)]                                                    // jumptask_received version 0 0
-	_ = layoutIs[unsafe.Offsetof(receivedRecord{}.kind)-(4+0*pointerWidth)]                                                       // jumptask_received kind 4 4
-	_ = layoutIs[unsafe.Offsetof(receivedRecord{}.taskNumber)-(8+0*pointerWidth)]                                                 // jumptask_received task_number 8 8
-	_ = layoutIs[unsafe.Offsetof(receivedRecord{}.secondStart)-(12+4*pointerWidth)]                                               // jumptask_received second_start 12 16
-	_ = layoutIs[(unsafe.Sizeof([2]startupRecord{})-unsafe.Sizeof([1]startupRecord{}))-(32+8*pointerWidth)]                       // jumptask_startup 32 40
-	_ = layoutIs[unsafe.Offsetof(startupRecord{}.version)-(0+0*pointerWidth)]                                                     // jumptask_startup version 0 0
-	_ = layoutIs[unsafe.Offsetof(startupRecord{}.action)-(4+0*pointerWidth)]                                                      // jumptask_startup action 4 4
-	_ = layoutIs[unsafe.Offsetof(startupRecord{}.taskNumber)-(8+0*pointerWidth)]                                                  // jumptask_startup task_number 8 8
-	_ = layoutIs[unsafe.Offsetof(startupRecord{}.fault)-(12+0*pointerWidth)]                                                      // jumptask_startup fault 12 12
-	_ = layoutIs[unsafe.Offsetof(startupRecord{}.otherInstanceRunning)-(16+0*pointerWidth)]                                       // jumptask_startup other_instance_running 16 16
-	_ = layoutIs[unsafe.Offsetof(startupRecord{}.otherProcess)-(20+0*pointerWidth)]                                               // jumptask_startup other_process 20 20
-	_ = layoutIs[unsafe.Offsetof(startupRecord{}.mark)-(24+0*pointerWidth)]                                                       // jumptask_startup mark 24 24
-	_ = layoutIs[unsafe.Offsetof(startupRecord{}.secondStartOutcome)-(28+4*pointerWidth)]                                         // jumptask_startup second_start_outcome 28 32
-	_ = layoutIs[(unsafe.Sizeof([2]startupOptionsRecord{})-unsafe.Sizeof([1]startupOptionsRecord{}))-(24+24*pointerWidth)]        // jumptask_startup_options 24 48
-	_ = layoutIs[unsafe.Offsetof(startupOptionsRecord{}.version)-(0+0*pointerWidth)]                                              // jumptask_startup_options version 0 0
-	_ = layoutIs[unsafe.Offsetof(startupOptionsRecord{}.commandLine)-(4+4*pointerWidth)]                                          // jumptask_startup_options command_line 4 8
-	_ = layoutIs[unsafe.Offsetof(startupOptionsRecord{}.workingDirectory)-(8+8*pointerWidth)]                                     // jumptask_startup_options working_directory 8 16
-	_ = layoutIs[unsafe.Offsetof(startupOptionsRecord{}.data)-(12+12*pointerWidth)]                                               // jumptask_startup_options data 12 24
-	_ = layoutIs[unsafe.Offsetof(startupOptionsRecord{}.dataSize)-(16+16*pointerWidth)]                                           // jumptask_startup_options data_size 16 32
-	_ = layoutIs[unsafe.Offsetof(startupOptionsRecord{}.waitMilliseconds)-(20+20*pointerWidth)]                                   // jumptask_startup_options wait_milliseconds 20 40
-	_ = layoutIs[(unsafe.Sizeof([2]fileTypeRecord{})-unsafe.Sizeof([1]fileTypeRecord{}))-(28+28*pointerWidth)]                    // jumptask_file_type 28 56
-	_ = layoutIs[unsafe.Offsetof(fileTypeRecord{}.version)-(0+0*pointerWidth)]                                                    // jumptask_file_type version 0 0
-	_ = layoutIs[unsafe.Offsetof(fileTypeRecord{}.extension)-(4+4*pointerWidth)]                                                  // jumptask_file_type extension 4 8
-	_ = layoutIs[unsafe.Offsetof(fileTypeRecord{}.progID)-(8+8*pointerWidth)]                                                     // jumptask_file_type prog_id 8 16
-	_ = layoutIs[unsafe.Offsetof(fileTypeRecord{}.typeName)-(12+12*pointerWidth)]                                                 // jumptask_file_type type_name 12 24
-	_ = layoutIs[unsafe.Offsetof(fileTypeRecord{}.appUserModelID)-(16+16*pointerWidth)]                                           // jumptask_file_type app_user_model_id 16 32
-	_ = layoutIs[unsafe.Offsetof(fileTypeRecord{}.applicationPath)-(20+20*pointerWidth)]                                          // jumptask_file_type application_path 20 40
-	_ = layoutIs[unsafe.Offsetof(fileTypeRecord{}.flags)-(24+24*pointerWidth)]                                                    // jumptask_file_type flags 24 48
-	_ = layoutIs[(unsafe.Sizeof([2]committedItemRecord{})-unsafe.Sizeof([1]committedItemRecord{}))-(36+28*pointerWidth)]          // jumptask_committed_item 36 64
-	_ = layoutIs[unsafe.Offsetof(committedItemRecord{}.title)-(0+0*pointerWidth)]                                                 // jumptask_committed_item title 0 0
-	_ = layoutIs[unsafe.Offsetof(committedItemRecord{}.path)-(4+4*pointerWidth)]                                                  // jumptask_committed_item path 4 8
-	_ = layoutIs[unsafe.Offsetof(committedItemRecord{}.arguments)-(8+8*pointerWidth)]                                             // jumptask_committed_item arguments 8 16
-	_ = layoutIs[unsafe.Offsetof(committedItemRecord{}.workingDirectory)-(12+12*pointerWidth)]                                    // jumptask_committed_item working_directory 12 24
-	_ = layoutIs[unsafe.Offsetof(committedItemRecord{}.description)-(16+16*pointerWidth)]                                         // jumptask_committed_item description 16 32
-	_ = layoutIs[unsafe.Offsetof(committedItemRecord{}.iconPath)-(20+20*pointerWidth)]                                            // jumptask_committed_item icon_path 20 40
-	_ = layoutIs[unsafe.Offsetof(committedItemRecord{}.iconIndex)-(24+24*pointerWidth)]                                           // jumptask_committed_item icon_index 24 48
-	_ = layoutIs[unsafe.Offsetof(committedItemRecord{}.flags)-(28+24*pointerWidth)]                                               // jumptask_committed_item flags 28 52
-	_ = layoutIs[unsafe.Offsetof(committedItemRecord{}.filePath)-(32+24*pointerWidth)]                                            // jumptask_committed_item file_path 32 56
-	_ = layoutIs[(unsafe.Sizeof([2]committedCategoryRecord{})-unsafe.Sizeof([1]committedCategoryRecord{}))-(16+16*pointerWidth)]  // jumptask_committed_category 16 32
-	_ = layoutIs[unsafe.Offsetof(committedCategoryRecord{}.kind)-(0+0*pointerWidth)]                                              // jumptask_committed_category kind 0 0
-	_ = layoutIs[unsafe.Offsetof(committedCategoryRecord{}.title)-(4+4*pointerWidth)]                                             // jumptask_committed_category title 4 8
-	_ = layoutIs[unsafe.Offsetof(committedCategoryRecord{}.items)-(8+8*pointerWidth)]                                             // jumptask_committed_category items 8 16
-	_ = layoutIs[unsafe.Offsetof(committedCategoryRecord{}.itemCount)-(12+12*pointerWidth)]                                       // jumptask_committed_category item_count 12 24
-	_ = layoutIs[(unsafe.Sizeof([2]committedListRecord{})-unsafe.Sizeof([1]committedListRecord{}))-(16+16*pointerWidth)]          // jumptask_committed_list 16 32
-	_ = layoutIs[unsafe.Offsetof(committedListRecord{}.version)-(0+0*pointerWidth)]                                               // jumptask_committed_list version 0 0
-	_ = layoutIs[unsafe.Offsetof(committedListRecord{}.appUserModelID)-(4+4*pointerWidth)]                                        // jumptask_committed_list app_user_model_id 4 8
-	_ = layoutIs[unsafe.Offsetof(committedListRecord{}.categories)-(8+8*pointerWidth)]                                            // jumptask_committed_list categories 8 16
-	_ = layoutIs[unsafe.Offsetof(committedListRecord{}.categoryCount)-(12+12*pointerWidth)]                                       // jumptask_committed_list category_count 12 24
-	_ = layoutIs[(unsafe.Sizeof([2]shellActivityRecord{})-unsafe.Sizeof([1]shellActivityRecord{}))-(20+0*pointerWidth)]           // jumptask_shell_activity 20 20
-	_ = layoutIs[unsafe.Offsetof(shellActivityRecord{}.listsCreated)-(0+0*pointerWidth)]                                          // jumptask_shell_activity lists_created 0 0
-	_ = layoutIs[unsafe.Offsetof(shellActivityRecord{}.listsBegun)-(4+0*pointerWidth)]                                            // jumptask_shell_activity lists_begun 4 4
-	_ = layoutIs[unsafe.Offsetof(shellActivityRecord{}.listsCommitted)-(8+0*pointerWidth)]                                        // jumptask_shell_activity lists_committed 8 8
-	_ = layoutIs[unsafe.Offsetof(shellActivityRecord{}.listsAborted)-(12+0*pointerWidth)]                                         // jumptask_shell_activity lists_aborted 12 12
-	_ = layoutIs[unsafe.Offsetof(shellActivityRecord{}.listsDeleted)-(16+0*pointerWidth)]                                         // jumptask_shell_activity lists_deleted 16 16
+	_ = layoutIs[(unsafe.Sizeof([2]errorRecord{})-unsafe.Sizeof([1]errorRecord{}))-(548+12*pointerWidth)]                        // jumptask_error 548 560
+	_ = layoutIs[unsafe.Offsetof(errorRecord{}.version)-(0+0*pointerWidth)]                                                      // jumptask_error version 0 0
+	_ = layoutIs[unsafe.Offsetof(errorRecord{}.result)-(4+0*pointerWidth)]                                                       // jumptask_error result 4 4
+	_ = layoutIs[unsafe.Offsetof(errorRecord{}.step)-(8+0*pointerWidth)]                                                         // jumptask_error step 8 8
+	_ = layoutIs[unsafe.Offsetof(errorRecord{}.hresult)-(12+0*pointerWidth)]                                                     // jumptask_error hresult 12 12
+	_ = layoutIs[unsafe.Offsetof(errorRecord{}.category)-(16+0*pointerWidth)]                                                    // jumptask_error category 16 16
+	_ = layoutIs[unsafe.Offsetof(errorRecord{}.item)-(20+4*pointerWidth)]                                                        // jumptask_error item 20 24
+	_ = layoutIs[unsafe.Offsetof(errorRecord{}.pathLength)-(24+8*pointerWidth)]                                                  // jumptask_error path_length 24 32
+	_ = layoutIs[unsafe.Offsetof(errorRecord{}.path)-(28+12*pointerWidth)]                                                       // jumptask_error path 28 40
+	_ = layoutIs[(unsafe.Sizeof([2]itemRecord{})-unsafe.Sizeof([1]itemRecord{}))-(36+28*pointerWidth)]                           // jumptask_item 36 64
+	_ = layoutIs[unsafe.Offsetof(itemRecord{}.title)-(0+0*pointerWidth)]                                                         // jumptask_item title 0 0
+	_ = layoutIs[unsafe.Offsetof(itemRecord{}.description)-(4+4*pointerWidth)]                                                   // jumptask_item description 4 8
+	_ = layoutIs[unsafe.Offsetof(itemRecord{}.taskNumber)-(8+8*pointerWidth)]                                                    // jumptask_item task_number 8 16
+	_ = layoutIs[unsafe.Offsetof(itemRecord{}.applicationArguments)-(12+12*pointerWidth)]                                        // jumptask_item application_arguments 12 24
+	_ = layoutIs[unsafe.Offsetof(itemRecord{}.workingDirectory)-(16+16*pointerWidth)]                                            // jumptask_item working_directory 16 32
+	_ = layoutIs[unsafe.Offsetof(itemRecord{}.iconPath)-(20+20*pointerWidth)]                                                    // jumptask_item icon_path 20 40
+	_ = layoutIs[unsafe.Offsetof(itemRecord{}.iconIndex)-(24+24*pointerWidth)]                                                   // jumptask_item icon_index 24 48
+	_ = layoutIs[unsafe.Offsetof(itemRecord{}.flags)-(28+24*pointerWidth)]                                                       // jumptask_item flags 28 52
+	_ = layoutIs[unsafe.Offsetof(itemRecord{}.filePath)-(32+24*pointerWidth)]                                                    // jumptask_item file_path 32 56
+	_ = layoutIs[(unsafe.Sizeof([2]categoryRecord{})-unsafe.Sizeof([1]categoryRecord{}))-(16+16*pointerWidth)]                   // jumptask_category 16 32
+	_ = layoutIs[unsafe.Offsetof(categoryRecord{}.title)-(0+0*pointerWidth)]                                                     // jumptask_category title 0 0
+	_ = layoutIs[unsafe.Offsetof(categoryRecord{}.items)-(4+4*pointerWidth)]                                                     // jumptask_category items 4 8
+	_ = layoutIs[unsafe.Offsetof(categoryRecord{}.itemCount)-(8+8*pointerWidth)]                                                 // jumptask_category item_count 8 16
+	_ = layoutIs[unsafe.Offsetof(categoryRecord{}.known)-(12+12*pointerWidth)]                                                   // jumptask_category known 12 24
+	_ = layoutIs[(unsafe.Sizeof([2]listRecord{})-unsafe.Sizeof([1]listRecord{}))-(32+32*pointerWidth)]                           // jumptask_list 32 64
+	_ = layoutIs[unsafe.Offsetof(listRecord{}.version)-(0+0*pointerWidth)]                                                       // jumptask_list version 0 0
+	_ = layoutIs[unsafe.Offsetof(listRecord{}.tasks)-(4+4*pointerWidth)]                                                         // jumptask_list tasks 4 8
+	_ = layoutIs[unsafe.Offsetof(listRecord{}.taskCount)-(8+8*pointerWidth)]                                                     // jumptask_list task_count 8 16
+	_ = layoutIs[unsafe.Offsetof(listRecord{}.categories)-(12+12*pointerWidth)]                                                  // jumptask_list categories 12 24
+	_ = layoutIs[unsafe.Offsetof(listRecord{}.categoryCount)-(16+16*pointerWidth)]                                               // jumptask_list category_count 16 32
+	_ = layoutIs[unsafe.Offsetof(listRecord{}.appUserModelID)-(20+20*pointerWidth)]                                              // jumptask_list app_user_model_id 20 40
+	_ = layoutIs[unsafe.Offsetof(listRecord{}.relayPath)-(24+24*pointerWidth)]                                                   // jumptask_list relay_path 24 48
+	_ = layoutIs[unsafe.Offsetof(listRecord{}.applicationPath)-(28+28*pointerWidth)]                                             // jumptask_list application_path 28 56
+	_ = layoutIs[(unsafe.Sizeof([2]itemPlaceRecord{})-unsafe.Sizeof([1]itemPlaceRecord{}))-(8+8*pointerWidth)]                   // jumptask_item_place 8 16
+	_ = layoutIs[unsafe.Offsetof(itemPlaceRecord{}.category)-(0+0*pointerWidth)]                                                 // jumptask_item_place category 0 0
+	_ = layoutIs[unsafe.Offsetof(itemPlaceRecord{}.item)-(4+4*pointerWidth)]                                                     // jumptask_item_place item 4 8
+	_ = layoutIs[(unsafe.Sizeof([2]leftOutRecord{})-unsafe.Sizeof([1]leftOutRecord{}))-(12+12*pointerWidth)]                     // jumptask_left_out 12 24
+	_ = layoutIs[unsafe.Offsetof(leftOutRecord{}.category)-(0+0*pointerWidth)]                                                   // jumptask_left_out category 0 0
+	_ = layoutIs[unsafe.Offsetof(leftOutRecord{}.reason)-(4+4*pointerWidth)]                                                     // jumptask_left_out reason 4 8
+	_ = layoutIs[unsafe.Offsetof(leftOutRecord{}.item)-(8+8*pointerWidth)]                                                       // jumptask_left_out item 8 16
+	_ = layoutIs[(unsafe.Sizeof([2]publicationRecord{})-unsafe.Sizeof([1]publicationRecord{}))-(32+24*pointerWidth)]             // jumptask_publication 32 56
+	_ = layoutIs[unsafe.Offsetof(publicationRecord{}.version)-(0+0*pointerWidth)]                                                // jumptask_publication version 0 0
+	_ = layoutIs[unsafe.Offsetof(publicationRecord{}.slots)-(4+0*pointerWidth)]                                                  // jumptask_publication slots 4 4
+	_ = layoutIs[unsafe.Offsetof(publicationRecord{}.removed)-(8+0*pointerWidth)]                                                // jumptask_publication removed 8 8
+	_ = layoutIs[unsafe.Offsetof(publicationRecord{}.removedCapacity)-(12+4*pointerWidth)]                                       // jumptask_publication removed_capacity 12 16
+	_ = layoutIs[unsafe.Offsetof(publicationRecord{}.removedCount)-(16+8*pointerWidth)]                                          // jumptask_publication removed_count 16 24
+	_ = layoutIs[unsafe.Offsetof(publicationRecord{}.leftOut)-(20+12*pointerWidth)]                                              // jumptask_publication left_out 20 32
+	_ = layoutIs[unsafe.Offsetof(publicationRecord{}.leftOutCapacity)-(24+16*pointerWidth)]                                      // jumptask_publication left_out_capacity 24 40
+	_ = layoutIs[unsafe.Offsetof(publicationRecord{}.leftOutCount)-(28+20*pointerWidth)]                                         // jumptask_publication left_out_count 28 48
+	_ = layoutIs[(unsafe.Sizeof([2]removedItemRecord{})-unsafe.Sizeof([1]removedItemRecord{}))-(16+16*pointerWidth)]             // jumptask_removed_item 16 32
+	_ = layoutIs[unsafe.Offsetof(removedItemRecord{}.place)-(0+0*pointerWidth)]                                                  // jumptask_removed_item place 0 0
+	_ = layoutIs[unsafe.Offsetof(removedItemRecord{}.taskNumber)-(8+8*pointerWidth)]                                             // jumptask_removed_item task_number 8 16
+	_ = layoutIs[unsafe.Offsetof(removedItemRecord{}.filePath)-(12+12*pointerWidth)]                                             // jumptask_removed_item file_path 12 24
+	_ = layoutIs[(unsafe.Sizeof([2]publicationNoticeRecord{})-unsafe.Sizeof([1]publicationNoticeRecord{}))-(40+32*pointerWidth)] // jumptask_publication_notice 40 72
+	_ = layoutIs[unsafe.Offsetof(publicationNoticeRecord{}.version)-(0+0*pointerWidth)]                                          // jumptask_publication_notice version 0 0
+	_ = layoutIs[unsafe.Offsetof(publicationNoticeRecord{}.form)-(4+0*pointerWidth)]                                             // jumptask_publication_notice form 4 4
+	_ = layoutIs[unsafe.Offsetof(publicationNoticeRecord{}.error)-(8+0*pointerWidth)]                                            // jumptask_publication_notice error 8 8
+	_ = layoutIs[unsafe.Offsetof(publicationNoticeRecord{}.slots)-(12+4*pointerWidth)]                                           // jumptask_publication_notice slots 12 16
+	_ = layoutIs[unsafe.Offsetof(publicationNoticeRecord{}.removed)-(16+8*pointerWidth)]                                         // jumptask_publication_notice removed 16 24
+	_ = layoutIs[unsafe.Offsetof(publicationNoticeRecord{}.removedCount)-(20+12*pointerWidth)]                                   // jumptask_publication_notice removed_count 20 32
+	_ = layoutIs[unsafe.Offsetof(publicationNoticeRecord{}.leftOut)-(24+16*pointerWidth)]                                        // jumptask_publication_notice left_out 24 40
+	_ = layoutIs[unsafe.Offsetof(publicationNoticeRecord{}.leftOutCount)-(28+20*pointerWidth)]                                   // jumptask_publication_notice left_out_count 28 48
+	_ = layoutIs[unsafe.Offsetof(publicationNoticeRecord{}.removedSinceLast)-(32+24*pointerWidth)]                               // jumptask_publication_notice removed_since_last 32 56
+	_ = layoutIs[unsafe.Offsetof(publicationNoticeRecord{}.removedSinceLastCount)-(36+28*pointerWidth)]                          // jumptask_publication_notice removed_since_last_count 36 64
+	_ = layoutIs[(unsafe.Sizeof([2]receiverOptionsRecord{})-unsafe.Sizeof([1]receiverOptionsRecord{}))-(40+32*pointerWidth)]     // jumptask_receiver_options 40 72
+	_ = layoutIs[unsafe.Offsetof(receiverOptionsRecord{}.version)-(0+0*pointerWidth)]                                            // jumptask_receiver_options version 0 0
+	_ = layoutIs[unsafe.Offsetof(receiverOptionsRecord{}.appUserModelID)-(4+4*pointerWidth)]                                     // jumptask_receiver_options app_user_model_id 4 8
+	_ = layoutIs[unsafe.Offsetof(receiverOptionsRecord{}.list)-(8+8*pointerWidth)]                                               // jumptask_receiver_options list 8 16
+	_ = layoutIs[unsafe.Offsetof(receiverOptionsRecord{}.delivery)-(12+12*pointerWidth)]                                         // jumptask_receiver_options delivery 12 24
+	_ = layoutIs[unsafe.Offsetof(receiverOptionsRecord{}.taskCallback)-(16+16*pointerWidth)]                                     // jumptask_receiver_options task_callback 16 32
+	_ = layoutIs[unsafe.Offsetof(receiverOptionsRecord{}.publicationCallback)-(20+20*pointerWidth)]                              // jumptask_receiver_options publication_callback 20 40
+	_ = layoutIs[unsafe.Offsetof(receiverOptionsRecord{}.secondStartCallback)-(24+24*pointerWidth)]                              // jumptask_receiver_options second_start_callback 24 48
+	_ = layoutIs[unsafe.Offsetof(receiverOptionsRecord{}.context)-(28+28*pointerWidth)]                                          // jumptask_receiver_options context 28 56
+	_ = layoutIs[unsafe.Offsetof(receiverOptionsRecord{}.queued)-(32+32*pointerWidth)]                                           // jumptask_receiver_options queued 32 64
+	_ = layoutIs[unsafe.Offsetof(receiverOptionsRecord{}.handOverMilliseconds)-(36+32*pointerWidth)]                             // jumptask_receiver_options hand_over_milliseconds 36 68
+	_ = layoutIs[(unsafe.Sizeof([2]secondStartRecord{})-unsafe.Sizeof([1]secondStartRecord{}))-(28+28*pointerWidth)]             // jumptask_second_start 28 56
+	_ = layoutIs[unsafe.Offsetof(secondStartRecord{}.version)-(0+0*pointerWidth)]                                                // jumptask_second_start version 0 0
+	_ = layoutIs[unsafe.Offsetof(secondStartRecord{}.arguments)-(4+4*pointerWidth)]                                              // jumptask_second_start arguments 4 8
+	_ = layoutIs[unsafe.Offsetof(secondStartRecord{}.argumentCount)-(8+8*pointerWidth)]                                          // jumptask_second_start argument_count 8 16
+	_ = layoutIs[unsafe.Offsetof(secondStartRecord{}.workingDirectory)-(12+12*pointerWidth)]                                     // jumptask_second_start working_directory 12 24
+	_ = layoutIs[unsafe.Offsetof(secondStartRecord{}.data)-(16+16*pointerWidth)]                                                 // jumptask_second_start data 16 32
+	_ = layoutIs[unsafe.Offsetof(secondStartRecord{}.dataSize)-(20+20*pointerWidth)]                                             // jumptask_second_start data_size 20 40
+	_ = layoutIs[unsafe.Offsetof(secondStartRecord{}.process)-(24+24*pointerWidth)]                                              // jumptask_second_start process 24 48
+	_ = layoutIs[(unsafe.Sizeof([2]statusRecord{})-unsafe.Sizeof([1]statusRecord{}))-(16+8*pointerWidth)]                        // jumptask_status 16 24
+	_ = layoutIs[unsafe.Offsetof(statusRecord{}.version)-(0+0*pointerWidth)]                                                     // jumptask_status version 0 0
+	_ = layoutIs[unsafe.Offsetof(statusRecord{}.publication)-(4+4*pointerWidth)]                                                 // jumptask_status publication 4 8
+	_ = layoutIs[unsafe.Offsetof(statusRecord{}.waitingTasks)-(8+8*pointerWidth)]                                                // jumptask_status waiting_tasks 8 16
+	_ = layoutIs[unsafe.Offsetof(statusRecord{}.oldestWaitMilliseconds)-(12+8*pointerWidth)]                                     // jumptask_status oldest_wait_milliseconds 12 20
+	_ = layoutIs[(unsafe.Sizeof([2]closeResultRecord{})-unsafe.Sizeof([1]closeResultRecord{}))-(16+8*pointerWidth)]              // jumptask_close_result 16 24
+	_ = layoutIs[unsafe.Offsetof(closeResultRecord{}.version)-(0+0*pointerWidth)]                                                // jumptask_close_result version 0 0
+	_ = layoutIs[unsafe.Offsetof(closeResultRecord{}.handOver)-(4+0*pointerWidth)]                                               // jumptask_close_result hand_over 4 4
+	_ = layoutIs[unsafe.Offsetof(closeResultRecord{}.otherProcess)-(8+0*pointerWidth)]                                           // jumptask_close_result other_process 8 8
+	_ = layoutIs[unsafe.Offsetof(closeResultRecord{}.publication)-(12+4*pointerWidth)]                                           // jumptask_close_result publication 12 16
+	_ = layoutIs[(unsafe.Sizeof([2]receivedRecord{})-unsafe.Sizeof([1]receivedRecord{}))-(20+12*pointerWidth)]                   // jumptask_received 20 32
+	_ = layoutIs[unsafe.Offsetof(receivedRecord{}.version)-(0+0*pointerWidth)]                                                   // jumptask_received version 0 0
+	_ = layoutIs[unsafe.Offsetof(receivedRecord{}.kind)-(4+0*pointerWidth)]                                                      // jumptask_received kind 4 4
+	_ = layoutIs[unsafe.Offsetof(receivedRecord{}.taskNumber)-(8+0*pointerWidth)]                                                // jumptask_received task_number 8 8
+	_ = layoutIs[unsafe.Offsetof(receivedRecord{}.secondStart)-(12+4*pointerWidth)]                                              // jumptask_received second_start 12 16
+	_ = layoutIs[unsafe.Offsetof(receivedRecord{}.publication)-(16+8*pointerWidth)]                                              // jumptask_received publication 16 24
+	_ = layoutIs[(unsafe.Sizeof([2]startupRecord{})-unsafe.Sizeof([1]startupRecord{}))-(32+8*pointerWidth)]                      // jumptask_startup 32 40
+	_ = layoutIs[unsafe.Offsetof(startupRecord{}.version)-(0+0*pointerWidth)]                                                    // jumptask_startup version 0 0
+	_ = layoutIs[unsafe.Offsetof(startupRecord{}.action)-(4+0*pointerWidth)]                                                     // jumptask_startup action 4 4
+	_ = layoutIs[unsafe.Offsetof(startupRecord{}.taskNumber)-(8+0*pointerWidth)]                                                 // jumptask_startup task_number 8 8
+	_ = layoutIs[unsafe.Offsetof(startupRecord{}.fault)-(12+0*pointerWidth)]                                                     // jumptask_startup fault 12 12
+	_ = layoutIs[unsafe.Offsetof(startupRecord{}.otherInstanceRunning)-(16+0*pointerWidth)]                                      // jumptask_startup other_instance_running 16 16
+	_ = layoutIs[unsafe.Offsetof(startupRecord{}.otherProcess)-(20+0*pointerWidth)]                                              // jumptask_startup other_process 20 20
+	_ = layoutIs[unsafe.Offsetof(startupRecord{}.mark)-(24+0*pointerWidth)]                                                      // jumptask_startup mark 24 24
+	_ = layoutIs[unsafe.Offsetof(startupRecord{}.secondStartOutcome)-(28+4*pointerWidth)]                                        // jumptask_startup second_start_outcome 28 32
+	_ = layoutIs[(unsafe.Sizeof([2]startupOptionsRecord{})-unsafe.Sizeof([1]startupOptionsRecord{}))-(24+24*pointerWidth)]       // jumptask_startup_options 24 48
+	_ = layoutIs[unsafe.Offsetof(startupOptionsRecord{}.version)-(0+0*pointerWidth)]                                             // jumptask_startup_options version 0 0
+	_ = layoutIs[unsafe.Offsetof(startupOptionsRecord{}.commandLine)-(4+4*pointerWidth)]                                         // jumptask_startup_options command_line 4 8
+	_ = layoutIs[unsafe.Offsetof(startupOptionsRecord{}.workingDirectory)-(8+8*pointerWidth)]                                    // jumptask_startup_options working_directory 8 16
+	_ = layoutIs[unsafe.Offsetof(startupOptionsRecord{}.data)-(12+12*pointerWidth)]                                              // jumptask_startup_options data 12 24
+	_ = layoutIs[unsafe.Offsetof(startupOptionsRecord{}.dataSize)-(16+16*pointerWidth)]                                          // jumptask_startup_options data_size 16 32
+	_ = layoutIs[unsafe.Offsetof(startupOptionsRecord{}.waitMilliseconds)-(20+20*pointerWidth)]                                  // jumptask_startup_options wait_milliseconds 20 40
+	_ = layoutIs[(unsafe.Sizeof([2]fileTypeRecord{})-unsafe.Sizeof([1]fileTypeRecord{}))-(32+32*pointerWidth)]                   // jumptask_file_type 32 64
+	_ = layoutIs[unsafe.Offsetof(fileTypeRecord{}.version)-(0+0*pointerWidth)]                                                   // jumptask_file_type version 0 0
+	_ = layoutIs[unsafe.Offsetof(fileTypeRecord{}.extension)-(4+4*pointerWidth)]                                                 // jumptask_file_type extension 4 8
+	_ = layoutIs[unsafe.Offsetof(fileTypeRecord{}.progID)-(8+8*pointerWidth)]                                                    // jumptask_file_type prog_id 8 16
+	_ = layoutIs[unsafe.Offsetof(fileTypeRecord{}.typeName)-(12+12*pointerWidth)]                                                // jumptask_file_type type_name 12 24
+	_ = layoutIs[unsafe.Offsetof(fileTypeRecord{}.appUserModelID)-(16+16*pointerWidth)]                                          // jumptask_file_type app_user_model_id 16 32
+	_ = layoutIs[unsafe.Offsetof(fileTypeRecord{}.applicationPath)-(20+20*pointerWidth)]                                         // jumptask_file_type application_path 20 40
+	_ = layoutIs[unsafe.Offsetof(fileTypeRecord{}.flags)-(24+24*pointerWidth)]                                                   // jumptask_file_type flags 24 48
+	_ = layoutIs[unsafe.Offsetof(fileTypeRecord{}.openerPath)-(28+28*pointerWidth)]                                              // jumptask_file_type opener_path 28 56
+	_ = layoutIs[(unsafe.Sizeof([2]committedItemRecord{})-unsafe.Sizeof([1]committedItemRecord{}))-(36+28*pointerWidth)]         // jumptask_committed_item 36 64
+	_ = layoutIs[unsafe.Offsetof(committedItemRecord{}.title)-(0+0*pointerWidth)]                                                // jumptask_committed_item title 0 0
+	_ = layoutIs[unsafe.Offsetof(committedItemRecord{}.path)-(4+4*pointerWidth)]                                                 // jumptask_committed_item path 4 8
+	_ = layoutIs[unsafe.Offsetof(committedItemRecord{}.arguments)-(8+8*pointerWidth)]                                            // jumptask_committed_item arguments 8 16
+	_ = layoutIs[unsafe.Offsetof(committedItemRecord{}.workingDirectory)-(12+12*pointerWidth)]                                   // jumptask_committed_item working_directory 12 24
+	_ = layoutIs[unsafe.Offsetof(committedItemRecord{}.description)-(16+16*pointerWidth)]                                        // jumptask_committed_item description 16 32
+	_ = layoutIs[unsafe.Offsetof(committedItemRecord{}.iconPath)-(20+20*pointerWidth)]                                           // jumptask_committed_item icon_path 20 40
+	_ = layoutIs[unsafe.Offsetof(committedItemRecord{}.iconIndex)-(24+24*pointerWidth)]                                          // jumptask_committed_item icon_index 24 48
+	_ = layoutIs[unsafe.Offsetof(committedItemRecord{}.flags)-(28+24*pointerWidth)]                                              // jumptask_committed_item flags 28 52
+	_ = layoutIs[unsafe.Offsetof(committedItemRecord{}.filePath)-(32+24*pointerWidth)]                                           // jumptask_committed_item file_path 32 56
+	_ = layoutIs[(unsafe.Sizeof([2]committedCategoryRecord{})-unsafe.Sizeof([1]committedCategoryRecord{}))-(16+16*pointerWidth)] // jumptask_committed_category 16 32
+	_ = layoutIs[unsafe.Offsetof(committedCategoryRecord{}.kind)-(0+0*pointerWidth)]                                             // jumptask_committed_category kind 0 0
+	_ = layoutIs[unsafe.Offsetof(committedCategoryRecord{}.title)-(4+4*pointerWidth)]                                            // jumptask_committed_category title 4 8
+	_ = layoutIs[unsafe.Offsetof(committedCategoryRecord{}.items)-(8+8*pointerWidth)]                                            // jumptask_committed_category items 8 16
+	_ = layoutIs[unsafe.Offsetof(committedCategoryRecord{}.itemCount)-(12+12*pointerWidth)]                                      // jumptask_committed_category item_count 12 24
+	_ = layoutIs[(unsafe.Sizeof([2]committedListRecord{})-unsafe.Sizeof([1]committedListRecord{}))-(16+16*pointerWidth)]         // jumptask_committed_list 16 32
+	_ = layoutIs[unsafe.Offsetof(committedListRecord{}.version)-(0+0*pointerWidth)]                                              // jumptask_committed_list version 0 0
+	_ = layoutIs[unsafe.Offsetof(committedListRecord{}.appUserModelID)-(4+4*pointerWidth)]                                       // jumptask_committed_list app_user_model_id 4 8
+	_ = layoutIs[unsafe.Offsetof(committedListRecord{}.categories)-(8+8*pointerWidth)]                                           // jumptask_committed_list categories 8 16
+	_ = layoutIs[unsafe.Offsetof(committedListRecord{}.categoryCount)-(12+12*pointerWidth)]                                      // jumptask_committed_list category_count 12 24
+	_ = layoutIs[(unsafe.Sizeof([2]shellActivityRecord{})-unsafe.Sizeof([1]shellActivityRecord{}))-(20+0*pointerWidth)]          // jumptask_shell_activity 20 20
+	_ = layoutIs[unsafe.Offsetof(shellActivityRecord{}.listsCreated)-(0+0*pointerWidth)]                                         // jumptask_shell_activity lists_created 0 0
+	_ = layoutIs[unsafe.Offsetof(shellActivityRecord{}.listsBegun)-(4+0*pointerWidth)]                                           // jumptask_shell_activity lists_begun 4 4
+	_ = layoutIs[unsafe.Offsetof(shellActivityRecord{}.listsCommitted)-(8+0*pointerWidth)]                                       // jumptask_shell_activity lists_committed 8 8
+	_ = layoutIs[unsafe.Offsetof(shellActivityRecord{}.listsAborted)-(12+0*pointerWidth)]                                        // jumptask_shell_activity lists_aborted 12 12
+	_ = layoutIs[unsafe.Offsetof(shellActivityRecord{}.listsDeleted)-(16+0*pointerWidth)]                                        // jumptask_shell_activity lists_deleted 16 16
 )

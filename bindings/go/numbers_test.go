@@ -16,7 +16,7 @@ func TestEnumerationsPrintTheirNames(t *testing.T) {
 		name  string
 	}{
 		{ResultOK, "ResultOK"}, {ResultInvalidArgument, "ResultInvalidArgument"}, {Result(-3), "Result(-3)"},
-		{StepSetAppID, "StepSetAppID"}, {StepCheckRelayPath, "StepCheckRelayPath"}, {Step(47), "Step(47)"},
+		{StepSetAppID, "StepSetAppID"}, {StepCheckRelayPath, "StepCheckRelayPath"}, {Step(55), "Step(55)"},
 		{FormApplication, "FormApplication"}, {KnownFrequent, "KnownFrequent"},
 		{LeftOutNotRegistered, "LeftOutNotRegistered"}, {HandOverApplicationForm, "HandOverApplicationForm"},
 		{StartupTaskGiven, "StartupTaskGiven"}, {FaultValueForm, "FaultValueForm"},
@@ -42,7 +42,7 @@ func TestEnumerationsCarryTheHeadersNumbersAndTexts(t *testing.T) {
 		{uint32(StartupMalformedTask), 3, "the task is malformed", StartupMalformedTask.Text()},
 		{uint32(SecondStartDeclined), 4, "the running instance refused or declined it", SecondStartDeclined.Text()},
 		{uint32(ResultClosed), 10, "the receiver is closed and every item was taken", ResultClosed.Text()},
-		{uint32(Step(47)), 47, "", Step(47).Text()},
+		{uint32(Step(55)), 55, "", Step(55).Text()},
 	} {
 		if row.value != row.wanted || row.got != row.text {
 			t.Errorf("%d %q, wanted %d %q", row.value, row.got, row.wanted, row.text)

@@ -64,11 +64,13 @@ type receiverOptionsRecord struct {
 	version              uint32
 	appUserModelID       *uint16
 	list                 *listRecord
-	callback             uintptr
-	context              uintptr
-	handOverMilliseconds uint32
+	delivery             uint32
+	taskCallback         uintptr
 	publicationCallback  uintptr
-	secondStart          uintptr
+	secondStartCallback  uintptr
+	context              uintptr
+	queued               uint32
+	handOverMilliseconds uint32
 }
 
 type receivedRecord struct {
@@ -76,9 +78,11 @@ type receivedRecord struct {
 	kind        uint32
 	taskNumber  uint32
 	secondStart *secondStartRecord
+	publication uintptr // a notice, which this package does not ask the queue for
 }
 
 type secondStartRecord struct {
+	version          uint32
 	arguments        **uint16
 	argumentCount    uintptr
 	workingDirectory *uint16
@@ -89,7 +93,7 @@ type secondStartRecord struct {
 
 type statusRecord struct {
 	version                uint32
-	publication            errorRecord
+	publication            *errorRecord // none: LastPublication tells it
 	waitingTasks           uint32
 	oldestWaitMilliseconds uint32
 }
@@ -112,7 +116,7 @@ type removedItemRecord struct {
 type publicationNoticeRecord struct {
 	version               uint32
 	form                  uint32
-	error                 errorRecord
+	error                 *errorRecord
 	slots                 uint32
 	removed               *itemPlaceRecord
 	removedCount          uintptr
@@ -122,10 +126,6 @@ type publicationNoticeRecord struct {
 	removedSinceLastCount uintptr
 }
 
-// The options record's version before second_start: a queue receiver made with it declines every
-// second start.
-const receiverOptionsWithoutSecondStarts = 2
-
 // NewReceiver makes the receiver and publishes its list, if it has one. It fails only when it cannot
 // receive (a bad ID, a second receiver in the process, a refused list's description); a publication
 // that failed is in LastPublication, and the receiver receives all the same.
@@ -134,10 +134,12 @@ func NewReceiver(options ReceiverOptions) (*Receiver, error) {
 	if err != nil {
 		return nil, err
 	}
+	// A queue receiver: the DLL's thread receives, and the package's goroutines take. Without
+	// SecondStarts the queue holds none, so the DLL declines each start (it runs by itself).
 	record := receiverOptionsRecord{version: receiverOptionsVersion, appUserModelID: id,
-		handOverMilliseconds: waitMilliseconds(options.HandOver)}
-	if !options.SecondStarts {
-		record.version = receiverOptionsWithoutSecondStarts
+		delivery: uint32(DeliveryQueue), handOverMilliseconds: waitMilliseconds(options.HandOver)}
+	if options.SecondStarts {
+		record.queued = queueSecondStarts
 	}
 	if options.List != nil {
 		if record.list, err = options.List.record(); err != nil {
@@ -175,7 +177,7 @@ func (receiver *Receiver) Status() (waiting uint32, err error) {
 	if receiver.closed {
 		return 0, ErrClosed
 	}
-	record := statusRecord{version: statusVersion, publication: newErrorRecord()}
+	record := statusRecord{version: statusVersion}
 	failure := newErrorRecord()
 	returned, err := call("jumptask_receiver_status", receiver.handle, uintptr(unsafe.Pointer(&record)),
 		uintptr(unsafe.Pointer(&failure)))

@@ -25,12 +25,13 @@ export type Step =
   | 'setTitle' | 'setSeparator' | 'commitProperties' | 'addToCollection' | 'appendCategory'
   | 'appendKnownCategory' | 'addUserTasks' | 'commitList' | 'deleteList' | 'checkList' | 'allowMessages'
   | 'checkFile' | 'fileInTasks' | 'createShellItem' | 'checkOptions' | 'alreadyInProcess'
-  | 'createSessionWindow' | 'startThread' | 'wrongThread' | 'windowLost' | 'applicationStalled' | 'waitForPublication'
+  | 'createSessionWindow' | 'startThread' | 'wrongThread' | 'windowLost' | 'applicationStalled' | 'queueStalled'
+  | 'createDeliveryWindow' | 'waitForPublication'
   | 'readCommandLine' | 'readStartupTask' | 'handOver' | 'markInstance' | 'setProcessAppId' | 'queueStartupTask'
   | 'checkArguments' | 'addToRecent' | 'createDestinations' | 'removeDestinations' | 'parsePath'
   | 'checkRegistration' | 'openClasses'
-  | 'readRegistry' | 'writeRegistry' | 'deleteRegistry' | 'foreignFileType' | 'placeTestShell' | 'readCommitted'
-  | 'findCommittedItem' | 'startClicked' | 'waitForClicked';
+  | 'readRegistry' | 'writeRegistry' | 'deleteRegistry' | 'foreignFileType' | 'checkOpenerPath' | 'placeTestShell'
+  | 'readCommitted' | 'findCommittedItem' | 'startClicked' | 'waitForClicked';
 
 /** What a call refused, or the step that failed, with its HRESULT. */
 export class JumpTaskError extends Error {
@@ -184,7 +185,7 @@ export interface ReceiverStatus {
 }
 
 export interface Closed {
-  handOver: 'notClosed' | 'toAnotherInstance' | 'applicationForm' | 'nothingToPublish';
+  handOver: 'notClosed' | 'toAnotherInstance' | 'applicationForm' | 'nothingToPublish' | 'applicationFormFailed';
   otherProcess: number;
   /** The application form's publication's failure (under Wine's stub, at 'setAppId'), or null. */
   problem: JumpTaskError | null;
@@ -257,6 +258,13 @@ export interface FileType {
   applicationPath?: string;
   /** Take the extension over when another ProgID holds it (otherwise a JumpTaskError at 'foreignFileType'). */
   takeOver?: boolean;
+  /**
+   * Open its files through the opener: one opened while the application runs reaches its receiver's
+   * 'secondStart' without a second start of the application. Needs appUserModelId.
+   */
+  throughOpener?: boolean;
+  /** Default openerPath, the package's own. */
+  openerPath?: string;
 }
 /** Registers the file type: the number of values written, 0 when all was as it should be. */
 export function registerFileType(fileType: FileType): number;
@@ -265,6 +273,8 @@ export function unregisterFileType(fileType: FileType): number;
 
 /** The relay shipped in this package. */
 export const relayPath: string;
+/** The opener shipped in this package, for file types registered through it. */
+export const openerPath: string;
 /** The DLL this process loaded; null where the package does not work. */
 export const dllPath: string | null;
 export const constants: {

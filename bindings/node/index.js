@@ -63,6 +63,7 @@ function unsupportedPackage() {
     Receiver,
     JumpTaskError,
     relayPath: path.join(__dirname, 'jumptask-relay.exe'),
+    openerPath: path.join(__dirname, 'jumptask-opener.exe'),
     dllPath: null,
     constants,
   };

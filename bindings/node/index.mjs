@@ -19,6 +19,7 @@ export const {
   UnsupportedError,
   supported,
   relayPath,
+  openerPath,
   dllPath,
   constants,
 } = jumptask;

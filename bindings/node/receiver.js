@@ -4,12 +4,13 @@
 const { EventEmitter } = require('node:events');
 const { internals } = require('./windows.js');
 
-const { koffi, call, native, tables, nameOf, versions, resultCodes, receivedRecord, text, size } = internals;
+const { koffi, call, native, tables, nameOf, versions, resultCodes, receivedRecord, errorRecord, text, size } = internals;
 const { newError, check, JumpTaskError, textOf, millisecondsOf, listOf } = internals;
 
 // A second start the queue gave, copied out of the DLL's record: its arguments (argument 0 the program),
 // working directory and bytes. Read through a record of the same layout whose texts are strings.
 const secondStartTexts = koffi.struct('jumptask_second_start_texts', {
+  version: 'uint32_t',
   arguments: 'void *',
   argument_count: size,
   working_directory: text,
@@ -66,8 +67,14 @@ class Receiver extends EventEmitter {
       version: versions.RECEIVER_OPTIONS,
       app_user_model_id: appUserModelId,
       list: optionalListOf(options.list, appUserModelId),
-      callback: null,
+      // A queue receiver: the DLL's thread receives, the pool's threads wait; second starts come with
+      // the tasks.
+      delivery: tables.DELIVERIES.byName.queue,
+      task_callback: null,
+      publication_callback: null,
+      second_start_callback: null,
       context: 0,
+      queued: native.numbers.QUEUE_SECOND_STARTS,
       hand_over_milliseconds: millisecondsOf(options.handOverMilliseconds, 'options.handOverMilliseconds'),
     };
     const receiver = [null];
@@ -125,14 +132,31 @@ class Receiver extends EventEmitter {
     this.emit('close');
   }
 
-  /** How the receiver is doing: throws a JumpTaskError for a lost window or a stalled application. */
+  /**
+   * How the receiver is doing: throws a JumpTaskError for a lost window or a stalled application; a
+   * list that could not be published is lastPublication (the DLL's status fails with it too, when
+   * nothing else is wrong).
+   */
   status() {
     if (!this.#handle) throw new Error('jumptask: the receiver is closed and freed');
-    const status = { version: versions.STATUS };
+    const room = koffi.alloc(errorRecord, 1); // the last publication's error record, which the DLL writes
+    let publication;
+    let status;
+    let result;
     const error = newError();
-    const result = call.jumptask_receiver_status(this.#handle, status, error);
+    try {
+      koffi.encode(room, errorRecord, newError());
+      status = { version: versions.STATUS, publication: room };
+      result = call.jumptask_receiver_status(this.#handle, status, error);
+      publication = koffi.decode(room, errorRecord);
+    } finally {
+      koffi.free(room);
+    }
+    status.publication = publication;
     const lastPublication = status.publication.result === resultCodes.OK ? null : new JumpTaskError(status.publication);
-    check(result, error);
+    const onlyThePublication =
+      lastPublication !== null && error.step === status.publication.step && error.hresult === status.publication.hresult;
+    if (!onlyThePublication) check(result, error);
     return { lastPublication, waitingTasks: status.waiting_tasks, oldestWaitMilliseconds: status.oldest_wait_milliseconds };
   }
 

@@ -15,6 +15,8 @@ const koffi = process.arch === 'x64' ? require('@koromix/koffi-win32-x64') : req
 const packageFolder = __dirname;
 /** The 32-bit relay shipped in the package: the path a list's relay items start. */
 const relayPath = path.join(packageFolder, 'jumptask-relay.exe');
+/** The 32-bit opener shipped in the package: the program a file type registered through it starts. */
+const openerPath = path.join(packageFolder, 'jumptask-opener.exe');
 const dllPath = path.join(packageFolder, architectures[process.arch], 'jumptask-owner.dll');
 
 // ---- Numbers, from the header's tables ------------------------------------------------------------
@@ -99,15 +101,17 @@ const optionsRecord = koffi.struct('jumptask_receiver_options', {
   version: 'uint32_t',
   app_user_model_id: text,
   list: koffi.pointer(listRecord),
-  callback: 'void *',
-  context: 'uintptr_t',
-  hand_over_milliseconds: 'uint32_t',
+  delivery: 'uint32_t',
+  task_callback: 'void *',
   publication_callback: 'void *',
-  second_start: 'void *',
+  second_start_callback: 'void *',
+  context: 'uintptr_t',
+  queued: 'uint32_t',
+  hand_over_milliseconds: 'uint32_t',
 });
 const statusRecord = koffi.struct('jumptask_status', {
   version: 'uint32_t',
-  publication: errorRecord,
+  publication: 'void *', // jumptask_error*: room the caller gives
   waiting_tasks: 'uint32_t',
   oldest_wait_milliseconds: 'uint32_t',
 });
@@ -145,7 +149,7 @@ const removedItemRecord = koffi.struct('jumptask_removed_item', {
 const publicationNoticeRecord = koffi.struct('jumptask_publication_notice', {
   version: 'uint32_t',
   form: 'uint32_t',
-  error: errorRecord,
+  error: 'void *', // const jumptask_error*
   slots: 'uint32_t',
   removed: 'void *',
   removed_count: size,
@@ -155,6 +159,7 @@ const publicationNoticeRecord = koffi.struct('jumptask_publication_notice', {
   removed_since_last_count: size,
 });
 const secondStartRecord = koffi.struct('jumptask_second_start', {
+  version: 'uint32_t',
   arguments: 'void *',
   argument_count: size,
   working_directory: 'void *',
@@ -170,6 +175,7 @@ const fileTypeRecord = koffi.struct('jumptask_file_type', {
   app_user_model_id: text,
   application_path: text,
   flags: 'uint32_t',
+  opener_path: text,
 });
 // The shell double's records (testing.js): the DLL's, read until they are freed.
 const committedItemRecord = koffi.struct('jumptask_committed_item', {
@@ -233,7 +239,8 @@ if (native.layouts.jumptask_received) {
     version: 'uint32_t',
     kind: 'uint32_t',
     task_number: 'uint32_t',
-    second_start: 'void *', // version 2: const jumptask_second_start*
+    second_start: 'void *', // const jumptask_second_start*
+    publication: 'void *', // const jumptask_publication_notice*
   });
   records.jumptask_received = receivedRecord;
 }
@@ -252,6 +259,7 @@ const signatures = {
   jumptask_left_out_reason_name: ['const char *', ['uint32_t']],
   jumptask_hand_over_name: ['const char *', ['uint32_t']],
   jumptask_received_kind_name: ['const char *', ['uint32_t']],
+  jumptask_delivery_name: ['const char *', ['uint32_t']],
   jumptask_startup_task_kind_name: ['const char *', ['uint32_t']],
   jumptask_startup_task_fault_name: ['const char *', ['uint32_t']],
   jumptask_startup_action_name: ['const char *', ['uint32_t']],
@@ -721,14 +729,19 @@ function fileTypeOf(fileType) {
     type_name: textOf(fileType.typeName, 'typeName', false),
     app_user_model_id: textOf(fileType.appUserModelId, 'appUserModelId'),
     application_path: textOf(fileType.applicationPath, 'applicationPath'),
-    flags: fileType.takeOver ? native.numbers.FILE_TYPE_TAKE_OVER : 0,
+    flags: (fileType.takeOver ? native.numbers.FILE_TYPE_TAKE_OVER : 0) |
+      (fileType.throughOpener ? native.numbers.FILE_TYPE_THROUGH_OPENER : 0),
+    // The package's own opener unless another is named: it is not beside a Node application's executable.
+    opener_path: fileType.throughOpener ? textOf(fileType.openerPath ?? openerPath, 'openerPath') : null,
   };
 }
 
 /**
  * Registers a file type for the current user ({ extension, progId, typeName, appUserModelId,
- * applicationPath, takeOver }): gives the number of values written, 0 when all was as it should be.
- * Throws at 'foreignFileType' for an extension another ProgID holds (unless takeOver).
+ * applicationPath, takeOver, throughOpener, openerPath }): gives the number of values written, 0 when
+ * all was as it should be. Throws at 'foreignFileType' for an extension another ProgID holds (unless
+ * takeOver). throughOpener: its files open through the opener (openerPath, default the package's own),
+ * which hands a file opened while the application runs to its 'secondStart'.
  */
 function registerFileType(fileType) {
   const changed = [0];
@@ -754,7 +767,8 @@ const constants = Object.freeze({
 
 // The receiver (receiver.js) and the shell double (testing.js) live on these.
 const internals = {
-  koffi, call, native, tables, nameOf, valueOf, place, versions, resultCodes, records, receivedRecord, text, size,
+  koffi, call, native, tables, nameOf, valueOf, place, versions, resultCodes, records, receivedRecord, errorRecord,
+  text, size,
   newError, check, JumpTaskError, textOf, millisecondsOf, listOf, relayPath, dllPath,
   setReceiverClass(value) {
     receiverClass = value;
@@ -776,6 +790,7 @@ module.exports = {
   unregisterFileType,
   JumpTaskError,
   relayPath,
+  openerPath,
   dllPath,
   constants,
 };

@@ -69,6 +69,7 @@ fn run() -> Result<(), String> {
         ("JUMPTASK_KNOWN_CATEGORIES", "KnownCategory", "u32", "The shell's own categories a list may place (`Recent`), or `None` for a custom one."),
         ("JUMPTASK_FORMS", "Form", "u32", "What a list's items start: the relay for a window (`Relay`), or the application itself."),
         ("JUMPTASK_RECEIVED_KINDS", "ReceivedKind", "u32", "What a queue receiver's item is (`Task`)."),
+        ("JUMPTASK_DELIVERIES", "DeliveryKind", "u32", "How a receiver hands what arrives to the program (`Queue`)."),
         ("JUMPTASK_CATEGORY_KINDS", "CategoryKind", "u32", "What a category of a list is, as the shell got it (`Tasks`)."),
     ];
     for (table, type_name, value_type, about) in typed {

@@ -106,7 +106,8 @@ TEST(CStartApplication, RefusesWhatItCannotStartAndDoesNothing) {
     const std::wstring id = IdOfThisTest();
     jumptask_receiver_options options = JUMPTASK_RECEIVER_OPTIONS_INIT;
     options.app_user_model_id = id.c_str();
-    options.callback = SeeTask;
+    options.delivery = JUMPTASK_DELIVERY_CALLBACK;
+    options.task_callback = SeeTask;
     jumptask_receiver_options later = options;
     later.version = JUMPTASK_RECEIVER_OPTIONS_VERSION + 1;
     jumptask_receiver_options noId = options;
@@ -115,8 +116,9 @@ TEST(CStartApplication, RefusesWhatItCannotStartAndDoesNothing) {
     jumptask_receiver_options longId = options;
     longId.app_user_model_id = longText.c_str();
     jumptask_receiver_options queueWithCallbacks = options;
-    queueWithCallbacks.callback = nullptr;
-    queueWithCallbacks.second_start = SeeSecondStart;
+    queueWithCallbacks.delivery = JUMPTASK_DELIVERY_QUEUE;
+    queueWithCallbacks.task_callback = nullptr;
+    queueWithCallbacks.second_start_callback = SeeSecondStart;
     jumptask_startup_options laterStart = JUMPTASK_STARTUP_OPTIONS_INIT;
     laterStart.version = JUMPTASK_STARTUP_OPTIONS_VERSION + 1;
     jumptask_startup_options longCommandLine = JUMPTASK_STARTUP_OPTIONS_INIT;
@@ -170,7 +172,8 @@ TEST(CStartApplication, HoldsTheMarkUntilTheReceiverIsDestroyed) {
     const std::wstring id = IdOfThisTest();
     jumptask_receiver_options options = JUMPTASK_RECEIVER_OPTIONS_INIT;
     options.app_user_model_id = id.c_str();
-    options.callback = SeeTask;
+    options.delivery = JUMPTASK_DELIVERY_CALLBACK;
+    options.task_callback = SeeTask;
     jumptask_receiver* receiver = nullptr;
     ASSERT_EQ(jumptask_start_application(&options, nullptr, nullptr, &receiver, nullptr), JUMPTASK_OK);
     EXPECT_TRUE(Marked(id));
@@ -188,7 +191,8 @@ TEST_P(StartsTheApplication, WithItsTaskFirst) {
     seen = {};
     jumptask_receiver_options options = JUMPTASK_RECEIVER_OPTIONS_INIT;
     options.app_user_model_id = id.c_str();
-    options.callback = queue ? nullptr : SeeTask;
+    options.delivery = queue ? JUMPTASK_DELIVERY_QUEUE : JUMPTASK_DELIVERY_CALLBACK;
+    options.task_callback = queue ? nullptr : SeeTask;
     options.context = 0xC0DE;
     jumptask_startup_options start = JUMPTASK_STARTUP_OPTIONS_INIT;
     start.command_line = L"app.exe --jump-task=7";
@@ -233,13 +237,15 @@ TEST(CStartApplication, SaysWhatCouldNotBeSetUp) {
     seen = {};
     jumptask_receiver_options first = JUMPTASK_RECEIVER_OPTIONS_INIT;
     first.app_user_model_id = L"JumpTaskRelay.Test.CApplication.Other";
-    first.callback = SeeTask;
+    first.delivery = JUMPTASK_DELIVERY_CALLBACK;
+    first.task_callback = SeeTask;
     jumptask_receiver* other = nullptr;
     ASSERT_EQ(jumptask_receiver_create(&first, &other, nullptr), JUMPTASK_OK);
 
     jumptask_receiver_options options = JUMPTASK_RECEIVER_OPTIONS_INIT;
     options.app_user_model_id = id.c_str();
-    options.callback = SeeTask;
+    options.delivery = JUMPTASK_DELIVERY_CALLBACK;
+    options.task_callback = SeeTask;
     jumptask_startup_options start = JUMPTASK_STARTUP_OPTIONS_INIT;
     start.command_line = L"app.exe --jump-task=5";
     jumptask_startup startup = JUMPTASK_STARTUP_INIT;
@@ -276,7 +282,8 @@ TEST(CStartApplicationSecond, HandsOver) {
     const std::wstring commandLine = both.substr(both.find(L'|') + 1);
     jumptask_receiver_options options = JUMPTASK_RECEIVER_OPTIONS_INIT;
     options.app_user_model_id = id.c_str();
-    options.callback = SeeTask;
+    options.delivery = JUMPTASK_DELIVERY_CALLBACK;
+    options.task_callback = SeeTask;
     jumptask_startup_options start = JUMPTASK_STARTUP_OPTIONS_INIT;
     start.command_line = commandLine.c_str();
     jumptask_receiver* receiver = nullptr;
@@ -306,8 +313,9 @@ TEST_P(HandsOver, ToTheRunningApplication) {
     seen = {};
     jumptask_receiver_options options = JUMPTASK_RECEIVER_OPTIONS_INIT;
     options.app_user_model_id = id.c_str();
-    options.callback = SeeTask;
-    options.second_start = SeeSecondStart;
+    options.delivery = JUMPTASK_DELIVERY_CALLBACK;
+    options.task_callback = SeeTask;
+    options.second_start_callback = SeeSecondStart;
     jumptask_receiver* receiver = nullptr;
     ASSERT_EQ(jumptask_start_application(&options, nullptr, nullptr, &receiver, nullptr), JUMPTASK_OK);
 

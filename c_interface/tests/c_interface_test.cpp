@@ -273,26 +273,87 @@ uintptr_t JUMPTASK_CALL Callback(uintptr_t task, uintptr_t context) {
 TEST(CInterface, TheReceiverRunsTheCallbackWithItsContextFromTheMessageLoop) {
     jumptask_receiver_options options = JUMPTASK_RECEIVER_OPTIONS_INIT;
     options.app_user_model_id = L"JumpTaskRelay.Test.CReceiver";
-    options.callback = Callback;
+    options.delivery = JUMPTASK_DELIVERY_CALLBACK;
+    options.task_callback = Callback;
     options.context = 0xC0FFEE;
-    jumptask_receiver* receiver = reinterpret_cast<jumptask_receiver*>(1);
+    jumptask_receiver* receiver = nullptr;
     jumptask_error error = JUMPTASK_ERROR_INIT;
 
-    jumptask_receiver_options wrongVersion = options;
-    wrongVersion.version = 0;
-    jumptask_receiver_options noName = options;
-    noName.app_user_model_id = nullptr; // no callback instead makes a queue receiver
     EXPECT_EQ(jumptask_receiver_create(nullptr, &receiver, &error), JUMPTASK_NULL_POINTER);
     EXPECT_EQ(jumptask_receiver_create(&options, nullptr, &error), JUMPTASK_NULL_POINTER);
-    EXPECT_EQ(jumptask_receiver_create(&wrongVersion, &receiver, &error), JUMPTASK_BAD_VERSION);
-    EXPECT_EQ(receiver, nullptr);
-    EXPECT_EQ(jumptask_receiver_create(&noName, &receiver, &error), JUMPTASK_NULL_POINTER);
+    // What the C layer refuses itself, and what the receiver refuses at its own step.
     const std::wstring longId(129, L'x');
-    jumptask_receiver_options longName = options;
-    longName.app_user_model_id = longId.c_str();
-    EXPECT_EQ(jumptask_receiver_create(&longName, &receiver, &error), JUMPTASK_FAILED);
-    EXPECT_EQ(error.step, JUMPTASK_STEP_CHECK_OPTIONS);
-    EXPECT_EQ(error.hresult, E_INVALIDARG);
+    const struct {
+        const char* what;
+        void (*change)(jumptask_receiver_options& options, const wchar_t* longId);
+        jumptask_result result;
+        uint32_t step;
+        int32_t hresult;
+    } refused[] = {
+        {"version 0",
+         [](jumptask_receiver_options& o, const wchar_t*) { o.version = 0; },
+         JUMPTASK_BAD_VERSION,
+         JUMPTASK_STEP_CHECK_ARGUMENTS,
+         HRESULT_FROM_WIN32(ERROR_REVISION_MISMATCH)},
+        {"a later version",
+         [](jumptask_receiver_options& o, const wchar_t*) { o.version = JUMPTASK_RECEIVER_OPTIONS_VERSION + 1; },
+         JUMPTASK_BAD_VERSION,
+         JUMPTASK_STEP_CHECK_ARGUMENTS,
+         HRESULT_FROM_WIN32(ERROR_REVISION_MISMATCH)},
+        {"no AppUserModelID",
+         [](jumptask_receiver_options& o, const wchar_t*) { o.app_user_model_id = nullptr; },
+         JUMPTASK_NULL_POINTER,
+         JUMPTASK_STEP_CHECK_ARGUMENTS,
+         E_POINTER},
+        {"no delivery chosen",
+         [](jumptask_receiver_options& o, const wchar_t*) { o.delivery = 0; },
+         JUMPTASK_INVALID_ARGUMENT,
+         JUMPTASK_STEP_CHECK_ARGUMENTS,
+         E_INVALIDARG},
+        {"a delivery past the table",
+         [](jumptask_receiver_options& o, const wchar_t*) { o.delivery = JUMPTASK_DELIVERY_QUEUE + 1; },
+         JUMPTASK_INVALID_ARGUMENT,
+         JUMPTASK_STEP_CHECK_ARGUMENTS,
+         E_INVALIDARG},
+        {"a queued flag no version has",
+         [](jumptask_receiver_options& o, const wchar_t*) {
+             o.delivery = JUMPTASK_DELIVERY_QUEUE;
+             o.task_callback = nullptr;
+             o.queued = 0x4;
+         },
+         JUMPTASK_INVALID_ARGUMENT,
+         JUMPTASK_STEP_CHECK_ARGUMENTS,
+         E_INVALIDARG},
+        {"an AppUserModelID of 129 characters",
+         [](jumptask_receiver_options& o, const wchar_t* id) { o.app_user_model_id = id; },
+         JUMPTASK_FAILED,
+         JUMPTASK_STEP_CHECK_OPTIONS,
+         E_INVALIDARG},
+        {"by callback, without a task callback",
+         [](jumptask_receiver_options& o, const wchar_t*) { o.task_callback = nullptr; },
+         JUMPTASK_INVALID_ARGUMENT,
+         JUMPTASK_STEP_CHECK_ARGUMENTS,
+         E_INVALIDARG},
+        {"by callback, with second starts queued",
+         [](jumptask_receiver_options& o, const wchar_t*) { o.queued = JUMPTASK_QUEUE_SECOND_STARTS; },
+         JUMPTASK_INVALID_ARGUMENT,
+         JUMPTASK_STEP_CHECK_ARGUMENTS,
+         E_INVALIDARG},
+        {"by queue, with a task callback",
+         [](jumptask_receiver_options& o, const wchar_t*) { o.delivery = JUMPTASK_DELIVERY_QUEUE; },
+         JUMPTASK_INVALID_ARGUMENT,
+         JUMPTASK_STEP_CHECK_ARGUMENTS,
+         E_INVALIDARG},
+    };
+    for (const auto& row : refused) {
+        jumptask_receiver_options changed = options;
+        row.change(changed, longId.c_str());
+        jumptask_receiver* made = reinterpret_cast<jumptask_receiver*>(1);
+        EXPECT_EQ(jumptask_receiver_create(&changed, &made, &error), row.result) << row.what;
+        EXPECT_EQ(made, nullptr) << row.what;
+        EXPECT_EQ(error.step, row.step) << row.what;
+        EXPECT_EQ(error.hresult, row.hresult) << row.what;
+    }
 
     ASSERT_EQ(jumptask_receiver_create(&options, &receiver, &error), JUMPTASK_OK);
     EXPECT_EQ(error.step, JUMPTASK_STEP_NONE);
@@ -315,9 +376,13 @@ TEST(CInterface, TheReceiverRunsTheCallbackWithItsContextFromTheMessageLoop) {
     EXPECT_EQ(got.task, 4294967294u) << "a task beyond 2^31 through the pointer-sized parameter";
 
     jumptask_status status = JUMPTASK_STATUS_INIT;
-    EXPECT_EQ(jumptask_receiver_status(receiver, &status, &error), JUMPTASK_OK);
-    EXPECT_EQ(status.publication.result, JUMPTASK_OK) << "no list, nothing published";
+    EXPECT_EQ(jumptask_receiver_status(receiver, &status, &error), JUMPTASK_OK) << "no record for the publication";
     EXPECT_EQ(status.waiting_tasks, 0u);
+    jumptask_error lastPublication = JUMPTASK_ERROR_INIT;
+    lastPublication.result = JUMPTASK_FAILED;
+    status.publication = &lastPublication;
+    EXPECT_EQ(jumptask_receiver_status(receiver, &status, &error), JUMPTASK_OK);
+    EXPECT_EQ(lastPublication.result, JUMPTASK_OK) << "no list, nothing published";
     jumptask_publication last = JUMPTASK_PUBLICATION_INIT;
     EXPECT_EQ(jumptask_receiver_last_publication(receiver, &last, &error), JUMPTASK_OK);
     EXPECT_EQ(error.step, JUMPTASK_STEP_NONE);
@@ -345,19 +410,35 @@ TEST(CInterface, TheReceiversStatusCarriesItsListsFailureWhole) {
     jumptask_receiver_options options = JUMPTASK_RECEIVER_OPTIONS_INIT;
     options.app_user_model_id = L"JumpTaskRelay.Test.CMissingRelay";
     options.list = &list;
-    options.callback = Callback;
+    options.delivery = JUMPTASK_DELIVERY_CALLBACK;
+    options.task_callback = Callback;
     jumptask_receiver* receiver = nullptr;
     ASSERT_EQ(jumptask_receiver_create(&options, &receiver, nullptr), JUMPTASK_OK);
     ASSERT_EQ(jumptask_receiver_wait_for_publications(receiver, 0, nullptr), JUMPTASK_OK);
     jumptask_status status = JUMPTASK_STATUS_INIT;
+    jumptask_error lastPublication = JUMPTASK_ERROR_INIT;
+    status.publication = &lastPublication;
     jumptask_error error = JUMPTASK_ERROR_INIT;
-    EXPECT_EQ(jumptask_receiver_status(receiver, &status, &error), JUMPTASK_OK) << "it receives";
-    EXPECT_EQ(status.publication.result, JUMPTASK_FAILED);
-    EXPECT_EQ(status.publication.step, JUMPTASK_STEP_CHECK_RELAY_PATH);
-    EXPECT_EQ(std::wstring(status.publication.path), missing);
+    EXPECT_EQ(jumptask_receiver_status(receiver, &status, &error), JUMPTASK_FAILED) << "its list does not work";
+    EXPECT_EQ(error.step, JUMPTASK_STEP_CHECK_RELAY_PATH);
+    EXPECT_EQ(std::wstring(error.path), missing);
+    EXPECT_EQ(lastPublication.result, JUMPTASK_FAILED);
+    EXPECT_EQ(lastPublication.step, JUMPTASK_STEP_CHECK_RELAY_PATH);
+    EXPECT_EQ(std::wstring(lastPublication.path), missing);
     EXPECT_EQ(jumptask_receiver_last_publication(receiver, nullptr, &error), JUMPTASK_FAILED)
         << "a failed publication is no success";
     EXPECT_EQ(error.step, JUMPTASK_STEP_CHECK_RELAY_PATH);
+    // It receives all the same.
+    const HWND window = static_cast<HWND>(jumptask_receiver_window(receiver));
+    std::thread relay{[window] {
+        COPYDATASTRUCT record{};
+        record.dwData = 8;
+        SendMessageW(window, WM_COPYDATA, jumptask_message(), reinterpret_cast<LPARAM>(&record));
+    }};
+    relay.join();
+    got = {};
+    EXPECT_EQ(jumptask_run_message_loop(), 17);
+    EXPECT_EQ(got.task, 8u);
     jumptask_receiver_destroy(receiver);
 }
 
@@ -372,14 +453,14 @@ Notices notices;
 uintptr_t JUMPTASK_CALL Noticed(uintptr_t notice, uintptr_t) {
     const auto* publication = reinterpret_cast<const jumptask_publication_notice*>(notice);
     notices.forms.push_back(publication->form);
-    notices.steps.push_back(publication->error.step);
+    EXPECT_EQ(publication->version, JUMPTASK_PUBLICATION_NOTICE_VERSION);
+    notices.steps.push_back(publication->error->step);
     notices.removedSinceLast.push_back(publication->removed_since_last_count);
     return 0;
 }
 
 // Updated through the DLL, the list goes up on the publishing thread and each publication's notice
-// reaches the creating thread's loop; a version-1 options record, which ends before the notice's
-// callback, makes a receiver all the same and is not read past its end.
+// reaches the creating thread's loop.
 TEST(CInterface, AnUpdatedListIsPublishedAndNoticed) {
     const std::wstring relay = BesideThisProgram(L"jumptask-relay.exe");
     jumptask_item tasks[1] = {};
@@ -392,7 +473,8 @@ TEST(CInterface, AnUpdatedListIsPublishedAndNoticed) {
     jumptask_receiver_options options = JUMPTASK_RECEIVER_OPTIONS_INIT;
     options.app_user_model_id = L"JumpTaskRelay.Test.CUpdate";
     options.list = &list;
-    options.callback = Callback;
+    options.delivery = JUMPTASK_DELIVERY_CALLBACK;
+    options.task_callback = Callback;
     options.publication_callback = Noticed;
     notices = {};
     jumptask_receiver* receiver = nullptr;
@@ -417,31 +499,6 @@ TEST(CInterface, AnUpdatedListIsPublishedAndNoticed) {
     EXPECT_EQ(jumptask_receiver_last_publication(receiver, nullptr, &error) == JUMPTASK_OK,
               notices.steps.back() == JUMPTASK_STEP_NONE)
         << "the notice and the last publication disagree";
-    jumptask_receiver_destroy(receiver);
-
-    // A version-1 record, followed by bytes that a version 2 would read as its callback.
-    std::vector<unsigned char> bytes(sizeof options, 0xA5);
-    jumptask_receiver_options old = options;
-    old.version = 1;
-    tasks[0].title = L"Open";
-    std::memcpy(bytes.data(), &old, JUMPTASK_RECEIVER_OPTIONS_V1_SIZE);
-    ASSERT_EQ(jumptask_receiver_options_init(reinterpret_cast<jumptask_receiver_options*>(bytes.data()), 1),
-              JUMPTASK_OK);
-    EXPECT_EQ(bytes.back(), 0xA5) << "the init of a version-1 record wrote past its end";
-    std::memcpy(bytes.data(), &old, JUMPTASK_RECEIVER_OPTIONS_V1_SIZE);
-    // Past its end, where a version-2 record's callback is: one that would be noticed if it were read.
-    const jumptask_publication_callback past = Noticed;
-    std::memcpy(bytes.data() + JUMPTASK_RECEIVER_OPTIONS_V1_SIZE, &past, sizeof past);
-    notices = {};
-    ASSERT_EQ(
-        jumptask_receiver_create(reinterpret_cast<const jumptask_receiver_options*>(bytes.data()), &receiver, nullptr),
-        JUMPTASK_OK);
-    ASSERT_EQ(jumptask_receiver_wait_for_publications(receiver, 0, nullptr), JUMPTASK_OK);
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) != FALSE) {
-        DispatchMessageW(&message);
-    }
-    EXPECT_TRUE(notices.forms.empty()) << "a version-1 record's callback was read past its end";
     jumptask_receiver_destroy(receiver);
 }
 

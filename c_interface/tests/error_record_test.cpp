@@ -142,8 +142,14 @@ protected:
     const std::wstring missingFile = BesideThisProgram(L"no such file.txt");
     jumptask_item tasks[1] = {};
     jumptask_list list = JUMPTASK_LIST_INIT;
-    const jumptask_file_type fileType{
-        JUMPTASK_FILE_TYPE_VERSION, L".jterrors", L"JumpTask.Test.Errors", L"Errors", nullptr, relay.c_str(), 0};
+    const jumptask_file_type fileType{JUMPTASK_FILE_TYPE_VERSION,
+                                      L".jterrors",
+                                      L"JumpTask.Test.Errors",
+                                      L"Errors",
+                                      nullptr,
+                                      relay.c_str(),
+                                      0,
+                                      nullptr};
     HWND window = nullptr;
     wchar_t buffer[64] = {};
 };
@@ -157,6 +163,7 @@ TEST_F(ErrorRecord, EveryFunctionWritesItWhateverTheResult) {
     jumptask_startup laterStartup = JUMPTASK_STARTUP_INIT;
     laterStartup.version = 9;
     jumptask_receiver_options options = JUMPTASK_RECEIVER_OPTIONS_INIT;
+    options.delivery = JUMPTASK_DELIVERY_QUEUE;
     jumptask_receiver* receiver = nullptr;
     uint32_t task = 0;
     uint32_t kind = 0;
@@ -524,6 +531,7 @@ TEST_F(ErrorRecord, OutOfMemoryAtAnyAllocationIsAResult) {
              jumptask_receiver_options options = JUMPTASK_RECEIVER_OPTIONS_INIT;
              options.app_user_model_id = id.c_str();
              options.list = &list;
+             options.delivery = JUMPTASK_DELIVERY_QUEUE;
              jumptask_startup_options startOptions = JUMPTASK_STARTUP_OPTIONS_INIT;
              startOptions.command_line = L"app.exe --jump-task=4";
              startOptions.wait_milliseconds = 1;
@@ -540,16 +548,18 @@ TEST_F(ErrorRecord, OutOfMemoryAtAnyAllocationIsAResult) {
              jumptask_receiver_options options = JUMPTASK_RECEIVER_OPTIONS_INIT;
              options.app_user_model_id = id.c_str();
              options.list = &list;
-             options.callback = Ignore;
+             options.delivery = JUMPTASK_DELIVERY_CALLBACK;
+             options.task_callback = Ignore;
              return receiverCalls(options, e, false);
          },
          ok},
-        // The same for a queue receiver, whose inbox and thread are made and freed too, and its takes.
-        {"receiver_create without a callback, and the receiver's calls",
+        // The same for a queue receiver, whose event is made and freed too, and its takes.
+        {"receiver_create by queue, and the receiver's calls",
          [&](jumptask_error* e) {
              jumptask_receiver_options options = JUMPTASK_RECEIVER_OPTIONS_INIT;
              options.app_user_model_id = id.c_str();
              options.list = &list;
+             options.delivery = JUMPTASK_DELIVERY_QUEUE;
              return receiverCalls(options, e, true);
          },
          ok},
@@ -560,7 +570,8 @@ TEST_F(ErrorRecord, OutOfMemoryAtAnyAllocationIsAResult) {
              jumptask_receiver_options options = JUMPTASK_RECEIVER_OPTIONS_INIT;
              options.app_user_model_id = L"JumpTaskRelay.Test.Memory";
              options.list = &list;
-             options.callback = Ignore;
+             options.delivery = JUMPTASK_DELIVERY_CALLBACK;
+             options.task_callback = Ignore;
              jumptask_startup_options start = JUMPTASK_STARTUP_OPTIONS_INIT;
              start.command_line = L"app.exe --jump-task=4";
              jumptask_receiver* receiver = nullptr;

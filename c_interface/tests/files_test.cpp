@@ -169,5 +169,36 @@ TEST(CFiles, RegistersAFileTypeForTheUserAndRemovesItExactly) {
     EXPECT_EQ(UsersClass(L".jtcfile"), L"(none)");
 }
 
+// Through the opener: the flag gives the opener's command, with the opener beside the application or
+// the one named, and a missing opener is refused at its own step.
+TEST(CFiles, RegistersAFileTypeThroughTheOpener) {
+    const std::wstring program = ThisProgram();
+    const std::wstring opener = BesideThisProgram(L"jumptask-opener.exe");
+    jumptask_file_type type = JUMPTASK_FILE_TYPE_INIT;
+    EXPECT_EQ(type.opener_path, nullptr);
+    type.extension = L".jtcopened";
+    type.prog_id = L"JumpTask.Test.COpened";
+    type.type_name = L"C test file";
+    type.app_user_model_id = L"JumpTaskRelay.Test.Files";
+    type.application_path = program.c_str();
+    type.flags = JUMPTASK_FILE_TYPE_THROUGH_OPENER;
+    size_t changed = 0;
+    jumptask_error error = JUMPTASK_ERROR_INIT;
+    ASSERT_EQ(jumptask_register_file_type(&type, &changed, &error), JUMPTASK_OK) << jumptask_step_name(error.step);
+    EXPECT_EQ(UsersClass(L"JumpTask.Test.COpened\\shell\\open\\command"),
+              L"\"" + opener + L"\" --app-id \"JumpTaskRelay.Test.Files\" --application \"" + program +
+                  L"\" -- \"%1\"");
+
+    const std::wstring missing = BesideThisProgram(L"no such opener.exe");
+    type.opener_path = missing.c_str();
+    EXPECT_EQ(jumptask_register_file_type(&type, &changed, &error), JUMPTASK_FAILED);
+    EXPECT_EQ(error.step, static_cast<uint32_t>(JUMPTASK_STEP_CHECK_OPENER_PATH));
+    EXPECT_EQ(error.hresult, static_cast<int32_t>(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)));
+    type.opener_path = nullptr;
+    EXPECT_EQ(jumptask_unregister_file_type(&type, &changed, &error), JUMPTASK_OK);
+    EXPECT_EQ(changed, 5u);
+    EXPECT_EQ(UsersClass(L".jtcopened"), L"(none)");
+}
+
 } // namespace
 } // namespace jumptask::testing

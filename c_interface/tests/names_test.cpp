@@ -48,6 +48,7 @@ const Enumeration enumerations[] = {
     JUMPTASK_ENUMERATION(LeftOutReason, JUMPTASK_LEFT_OUT_REASONS, jumptask_left_out_reason_name),
     JUMPTASK_ENUMERATION(ListHandOver, JUMPTASK_HAND_OVERS, jumptask_hand_over_name),
     JUMPTASK_ENUMERATION(ReceivedKind, JUMPTASK_RECEIVED_KINDS, jumptask_received_kind_name),
+    JUMPTASK_ENUMERATION(Delivery, JUMPTASK_DELIVERIES, jumptask_delivery_name),
     JUMPTASK_ENUMERATION(StartupTaskKind, JUMPTASK_STARTUP_TASK_KINDS, jumptask_startup_task_kind_name),
     JUMPTASK_ENUMERATION(StartupTaskFault, JUMPTASK_STARTUP_TASK_FAULTS, jumptask_startup_task_fault_name),
     JUMPTASK_ENUMERATION(StartupAction, JUMPTASK_STARTUP_ACTIONS, jumptask_startup_action_name),

@@ -1,4 +1,4 @@
-// A receiver without a callback through the DLL: tasks taken by a thread that runs no message loop
+// A receiver that delivers by queue through the DLL: tasks taken by a thread that runs no message loop
 // (this test's own), with a wait, a take and an event; its bound, its close from another thread, and
 // its bad arguments.
 #include "jumptask/jumptask.h"
@@ -22,6 +22,7 @@ protected:
     void SetUp() override {
         jumptask_receiver_options options = JUMPTASK_RECEIVER_OPTIONS_INIT;
         options.app_user_model_id = L"JumpTaskRelay.Test.CQueue";
+        options.delivery = JUMPTASK_DELIVERY_QUEUE;
         jumptask_error error = JUMPTASK_ERROR_INIT;
         ASSERT_EQ(jumptask_receiver_create(&options, &receiver, &error), JUMPTASK_OK) << error.step;
         window = static_cast<HWND>(jumptask_receiver_window(receiver));
@@ -144,22 +145,21 @@ TEST_F(QueueReceiver, TheEventIsSignalledWhileItemsWait) {
     EXPECT_EQ(jumptask_receiver_take(receiver, &received, nullptr), JUMPTASK_CLOSED);
 }
 
-// A flood no one takes: the receiver says yes to a bounded number and no to the rest; every task it
-// said yes to comes out, once, in order; once taken, it says yes again.
+// A flood no one takes: the receiver says yes to its bound (4096, the header's) and no to the rest;
+// every task it said yes to comes out, once, in order; once taken, it says yes again.
 TEST_F(QueueReceiver, AFloodPastTheBoundIsDeclinedAndNothingTakenIsLost) {
-    constexpr uint32_t sent = 2 * 4096 + 100;
+    constexpr uint32_t sent = 4096 + 100;
     std::vector<uint32_t> accepted;
     for (uint32_t task = 0; task < sent; ++task) {
         if (Send(task) == TRUE) {
             accepted.push_back(task);
         }
     }
-    EXPECT_LE(accepted.size(), 2u * 4096) << "the inbox's bound and the receiver's own";
-    EXPECT_GE(accepted.size(), 4096u);
-    EXPECT_LT(accepted.size(), sent) << "some declined";
+    ASSERT_EQ(accepted.size(), 4096u) << "one queue, one bound";
+    EXPECT_EQ(accepted.back(), 4095u) << "the first ones are taken, the rest declined";
     jumptask_status status = JUMPTASK_STATUS_INIT;
     jumptask_receiver_status(receiver, &status, nullptr);
-    EXPECT_GT(status.waiting_tasks, 0u) << "the receiver's queue holds what the inbox has no room for";
+    EXPECT_EQ(status.waiting_tasks, 4096u) << "what waits is in the status";
     std::vector<uint32_t> taken;
     jumptask_received received = JUMPTASK_RECEIVED_INIT;
     while (taken.size() < accepted.size() &&
@@ -221,25 +221,41 @@ TEST_F(QueueReceiver, RefusesBadArguments) {
         EXPECT_EQ(error.step, JUMPTASK_STEP_CHECK_ARGUMENTS) << test.what;
         EXPECT_EQ(error.hresult, test.hresult) << test.what;
     }
-    jumptask_error error = JUMPTASK_ERROR_INIT;
-    EXPECT_EQ(jumptask_receiver_wait(receiver, 0, &good, &error), JUMPTASK_INVALID_ARGUMENT)
-        << "a wait of 0 would be a take";
-    EXPECT_EQ(error.hresult, E_INVALIDARG);
     EXPECT_EQ(jumptask_receiver_event(nullptr), nullptr);
 
     // A queue receiver takes no callback of any kind: they would run on the DLL's own thread.
     jumptask_receiver_options noticed = JUMPTASK_RECEIVER_OPTIONS_INIT;
     noticed.app_user_model_id = L"JumpTaskRelay.Test.CQueueNotice";
+    noticed.delivery = JUMPTASK_DELIVERY_QUEUE;
     noticed.publication_callback = Notice;
     jumptask_receiver_options started = noticed;
     started.publication_callback = nullptr;
-    started.second_start = Notice;
-    for (const jumptask_receiver_options* options : {&noticed, &started}) {
+    started.second_start_callback = Notice;
+    jumptask_receiver_options tasked = started;
+    tasked.second_start_callback = nullptr;
+    tasked.task_callback = Notice;
+    for (const jumptask_receiver_options* options : {&noticed, &started, &tasked}) {
         jumptask_receiver* made = nullptr;
+        jumptask_error error = JUMPTASK_ERROR_INIT;
         EXPECT_EQ(jumptask_receiver_create(options, &made, &error), JUMPTASK_INVALID_ARGUMENT);
         EXPECT_EQ(error.step, JUMPTASK_STEP_CHECK_ARGUMENTS);
+        EXPECT_EQ(error.hresult, E_INVALIDARG);
         EXPECT_EQ(made, nullptr);
     }
+}
+
+// 0 is what 0 is in every wait of the library, the default: here, without limit, until an item comes.
+TEST_F(QueueReceiver, AWaitOfZeroWaitsForTheNextItem) {
+    std::thread later{[this] {
+        Sleep(300);
+        Send(31);
+    }};
+    jumptask_received received = JUMPTASK_RECEIVED_INIT;
+    const LARGE_INTEGER start = Now();
+    EXPECT_EQ(jumptask_receiver_wait(receiver, 0, &received, nullptr), JUMPTASK_OK);
+    EXPECT_GE(SecondsSince(start), 0.25) << "it did not wait";
+    later.join();
+    EXPECT_EQ(received.task_number, 31u);
 }
 
 uintptr_t JUMPTASK_CALL Ignore(uintptr_t, uintptr_t) {
@@ -250,7 +266,8 @@ uintptr_t JUMPTASK_CALL Ignore(uintptr_t, uintptr_t) {
 TEST(CallbackReceiver, HasNoQueue) {
     jumptask_receiver_options options = JUMPTASK_RECEIVER_OPTIONS_INIT;
     options.app_user_model_id = L"JumpTaskRelay.Test.CQueueCallback";
-    options.callback = Ignore;
+    options.delivery = JUMPTASK_DELIVERY_CALLBACK;
+    options.task_callback = Ignore;
     jumptask_receiver* receiver = nullptr;
     ASSERT_EQ(jumptask_receiver_create(&options, &receiver, nullptr), JUMPTASK_OK);
     jumptask_received received = JUMPTASK_RECEIVED_INIT;

@@ -41,16 +41,8 @@ TEST(CSecondStart, TheStartupRecordIsWrittenWhole) {
     EXPECT_EQ(jumptask_hand_over_startup(applicationId, nullptr, &startup, nullptr), JUMPTASK_BAD_VERSION);
 }
 
-// A receiver's options record of version 1 is shorter: the _init function writes nothing past it.
-TEST(CSecondStart, RecordsOfVersionOneAreWrittenNoFurther) {
-    jumptask_receiver_options options;
-    std::memset(&options, 0xA5, sizeof options);
-    ASSERT_EQ(jumptask_receiver_options_init(&options, 1), JUMPTASK_OK);
-    EXPECT_EQ(options.hand_over_milliseconds, 0u);
-    jumptask_second_start_callback untouched;
-    std::memset(&untouched, 0xA5, sizeof untouched);
-    EXPECT_EQ(std::memcmp(&options.second_start, &untouched, sizeof untouched), 0) << "past a version 1 record";
-
+// The start's options record likewise: its _init function sets every field, and knows no other version.
+TEST(CSecondStart, TheStartupOptionsRecordIsSetWhole) {
     jumptask_startup_options made;
     std::memset(&made, 0xA5, sizeof made);
     ASSERT_EQ(jumptask_startup_options_init(&made, JUMPTASK_STARTUP_OPTIONS_VERSION), JUMPTASK_OK);
@@ -110,6 +102,7 @@ struct Handed {
     std::vector<std::wstring> arguments;
     std::wstring directory;
     std::string data;
+    uint32_t version = 0;
     uint32_t process = 0;
     uintptr_t context = 0;
     int calls = 0;
@@ -126,6 +119,7 @@ uintptr_t JUMPTASK_CALL TakeSecondStart(uintptr_t start, uintptr_t context) {
     handed.arguments.assign(record.arguments, record.arguments + record.argument_count);
     handed.directory = record.working_directory;
     handed.data.assign(static_cast<const char*>(record.data), record.data_size);
+    handed.version = record.version;
     handed.process = record.process;
     handed.context = context;
     ++handed.calls;
@@ -168,8 +162,9 @@ TEST(CSecondStart, AReceiversCallbackGetsTheStartWholeAndItsAnswerIsTheStarts) {
         handed.answer = row.answer;
         jumptask_receiver_options options = JUMPTASK_RECEIVER_OPTIONS_INIT;
         options.app_user_model_id = applicationId;
-        options.callback = IgnoreTask;
-        options.second_start = TakeSecondStart;
+        options.delivery = JUMPTASK_DELIVERY_CALLBACK;
+        options.task_callback = IgnoreTask;
+        options.second_start_callback = TakeSecondStart;
         options.context = 0xBEEF;
         jumptask_receiver* receiver = nullptr;
         ASSERT_EQ(jumptask_receiver_create(&options, &receiver, nullptr), JUMPTASK_OK);
@@ -194,6 +189,7 @@ TEST(CSecondStart, AReceiversCallbackGetsTheStartWholeAndItsAnswerIsTheStarts) {
         EXPECT_EQ(handed.directory, L"C:\\w\u00F6rk");
         EXPECT_EQ(handed.data, std::string("b\0ytes", 6));
         EXPECT_EQ(handed.process, sender.Id());
+        EXPECT_EQ(handed.version, JUMPTASK_SECOND_START_VERSION);
         EXPECT_EQ(handed.context, 0xBEEFu);
         jumptask_receiver_destroy(receiver);
     }
@@ -205,8 +201,9 @@ TEST(CSecondStart, WaitsAsLongAsItsOptionsSay) {
     handed = {};
     jumptask_receiver_options options = JUMPTASK_RECEIVER_OPTIONS_INIT;
     options.app_user_model_id = applicationId;
-    options.callback = IgnoreTask;
-    options.second_start = TakeSecondStart;
+    options.delivery = JUMPTASK_DELIVERY_CALLBACK;
+    options.task_callback = IgnoreTask;
+    options.second_start_callback = TakeSecondStart;
     jumptask_receiver* receiver = nullptr;
     ASSERT_EQ(jumptask_receiver_create(&options, &receiver, nullptr), JUMPTASK_OK);
     SetEnvironmentVariableW(L"JUMPTASK_TEST_C_SECOND_START", applicationId);
@@ -259,6 +256,8 @@ protected:
         id = L"JumpTaskRelay.Test.CQueue." + std::wstring(name.begin(), name.begin() + 40);
         jumptask_receiver_options options = JUMPTASK_RECEIVER_OPTIONS_INIT;
         options.app_user_model_id = id.c_str();
+        options.delivery = JUMPTASK_DELIVERY_QUEUE;
+        options.queued = JUMPTASK_QUEUE_SECOND_STARTS;
         ASSERT_EQ(jumptask_receiver_create(&options, &receiver, nullptr), JUMPTASK_OK);
         window = static_cast<HWND>(jumptask_receiver_window(receiver));
     }
@@ -299,61 +298,55 @@ std::unique_ptr<Started> StartSender(const wchar_t* id) {
     return sender;
 }
 
-// The record of each version after jumptask_received_init and after a take, in a buffer of 0xA5 bytes:
-// a version-1 record is written no further than its size, whatever kind it gets. The start is handed
-// over once it is taken: it waits for the take, and ends after it.
-TEST_F(QueueSecondStart, ArrivesWholeInOrderWithTasksAndOlderRecordsAreNotOverrun) {
+// The record after jumptask_received_init and after a take, in a buffer of 0xA5 bytes: written no
+// further than its size, whatever kind it gets; the start between the tasks, whole, taken over.
+TEST_F(QueueSecondStart, ArrivesWholeInOrderWithTasksAndTheRecordIsNotOverrun) {
     ASSERT_EQ(Send(5), TRUE);
     const std::unique_ptr<Started> started = StartSender(id.c_str());
     const Started& sender = *started;
     ASSERT_TRUE(sender.Running());
+    ASSERT_TRUE(WaitUntilWaiting(2)) << "the start did not arrive";
+    ASSERT_EQ(Send(6), TRUE);
 
     struct Row {
-        uint32_t version;
         uint32_t kind;
         uint32_t task;
     };
     const Row rows[] = {
-        {1, JUMPTASK_RECEIVED_TASK, 5},
-        {2, JUMPTASK_RECEIVED_SECOND_START, 0},
-        {2, JUMPTASK_RECEIVED_TASK, 6},
+        {JUMPTASK_RECEIVED_TASK, 5},
+        {JUMPTASK_RECEIVED_SECOND_START, 0},
+        {JUMPTASK_RECEIVED_TASK, 6},
     };
     for (const Row& row : rows) {
-        if (row.task == 6) {
-            // Taken, the start was handed over, and then the next task comes.
-            EXPECT_EQ(sender.Exit(30000), 100u + JUMPTASK_SECOND_START_HANDED_OVER);
-            ASSERT_EQ(Send(6), TRUE);
-        }
         unsigned char buffer[sizeof(jumptask_received) + 8];
         std::memset(buffer, 0xA5, sizeof buffer);
         auto* received = reinterpret_cast<jumptask_received*>(buffer);
-        ASSERT_EQ(jumptask_received_init(received, row.version), JUMPTASK_OK);
-        const std::size_t size = row.version == 1 ? JUMPTASK_RECEIVED_V1_SIZE : sizeof(jumptask_received);
-        for (std::size_t at = size; at < sizeof buffer; ++at) {
-            ASSERT_EQ(buffer[at], 0xA5) << "init of version " << row.version << " wrote byte " << at;
+        ASSERT_EQ(jumptask_received_init(received, JUMPTASK_RECEIVED_VERSION), JUMPTASK_OK);
+        for (std::size_t at = sizeof(jumptask_received); at < sizeof buffer; ++at) {
+            ASSERT_EQ(buffer[at], 0xA5) << "init wrote byte " << at;
         }
         ASSERT_EQ(jumptask_receiver_wait(receiver, 10000, received, nullptr), JUMPTASK_OK) << row.task;
-        for (std::size_t at = size; at < sizeof buffer; ++at) {
-            ASSERT_EQ(buffer[at], 0xA5) << "a take into version " << row.version << " wrote byte " << at;
+        for (std::size_t at = sizeof(jumptask_received); at < sizeof buffer; ++at) {
+            ASSERT_EQ(buffer[at], 0xA5) << "a take wrote byte " << at;
         }
-        EXPECT_EQ(received->version, row.version);
+        EXPECT_EQ(received->version, JUMPTASK_RECEIVED_VERSION);
         EXPECT_EQ(received->kind, row.kind) << row.task;
         EXPECT_EQ(received->task_number, row.task);
-        if (row.version < 2) {
-            continue;
-        }
+        EXPECT_EQ(received->publication, nullptr) << row.task;
         if (row.kind != JUMPTASK_RECEIVED_SECOND_START) {
             EXPECT_EQ(received->second_start, nullptr) << row.task;
             continue;
         }
         ASSERT_NE(received->second_start, nullptr);
         const jumptask_second_start& start = *received->second_start;
+        EXPECT_EQ(start.version, JUMPTASK_SECOND_START_VERSION);
         EXPECT_EQ(std::vector<std::wstring>(start.arguments, start.arguments + start.argument_count),
                   (std::vector<std::wstring>{L"app.exe", L"C:\\My Files\\r\u00E9sum\u00E9.txt", L"--new-window"}));
         EXPECT_EQ(std::wstring(start.working_directory), L"C:\\w\u00F6rk");
         ASSERT_EQ(start.data_size, 6u);
         EXPECT_EQ(std::string(static_cast<const char*>(start.data), start.data_size), std::string("b\0ytes", 6));
         EXPECT_EQ(start.process, sender.Id());
+        EXPECT_EQ(sender.Exit(30000), 100u + JUMPTASK_SECOND_START_HANDED_OVER) << "the take hands it over";
     }
     jumptask_received none = JUMPTASK_RECEIVED_INIT;
     EXPECT_EQ(jumptask_receiver_take(receiver, &none, nullptr), JUMPTASK_NONE_WAITING);
@@ -361,21 +354,17 @@ TEST_F(QueueSecondStart, ArrivesWholeInOrderWithTasksAndOlderRecordsAreNotOverru
     EXPECT_EQ(jumptask_received_init(&none, JUMPTASK_RECEIVED_VERSION + 1), JUMPTASK_BAD_VERSION);
 }
 
-// A full queue receiver leaves the start waiting in the receiver behind it; the close then answers it
-// closing (the start runs by itself), and no item comes of it.
+// A queue receiver that holds its bound declines the start at once (it runs by itself), and no item
+// comes of it.
 TEST_F(QueueSecondStart, AFullReceiverDeclinesTheStart) {
     constexpr uint32_t capacity = 4096; // the header's bound
     for (uint32_t task = 0; task < capacity; ++task) {
         ASSERT_EQ(Send(task), TRUE) << task;
     }
-    ASSERT_TRUE(WaitUntilWaiting(0)) << "the tasks did not all reach the queue";
     const std::unique_ptr<Started> started = StartSender(id.c_str());
     const Started& sender = *started;
     ASSERT_TRUE(sender.Running());
-    ASSERT_TRUE(WaitUntilWaiting(1)) << "the start did not wait in the receiver";
-    jumptask_close_result closed = JUMPTASK_CLOSE_RESULT_INIT;
-    jumptask_receiver_close(receiver, &closed, nullptr);
-    EXPECT_EQ(sender.Exit(30000), 100u + JUMPTASK_SECOND_START_CLOSING);
+    EXPECT_EQ(sender.Exit(30000), 100u + JUMPTASK_SECOND_START_DECLINED);
     for (uint32_t task = 0; task < capacity; ++task) {
         jumptask_received received = JUMPTASK_RECEIVED_INIT;
         ASSERT_EQ(jumptask_receiver_take(receiver, &received, nullptr), JUMPTASK_OK) << task;
@@ -383,29 +372,27 @@ TEST_F(QueueSecondStart, AFullReceiverDeclinesTheStart) {
         ASSERT_EQ(received.task_number, task);
     }
     jumptask_received last = JUMPTASK_RECEIVED_INIT;
-    EXPECT_EQ(jumptask_receiver_take(receiver, &last, nullptr), JUMPTASK_CLOSED) << "the declined start came too";
+    EXPECT_EQ(jumptask_receiver_take(receiver, &last, nullptr), JUMPTASK_NONE_WAITING) << "the declined start came too";
 }
 
-// A queue receiver made with an options record older than version 3 was made by a caller that knows no
-// second starts, and reads none: each is declined and runs by itself, rather than end as handed over
-// to be skipped.
-TEST(QueueSecondStartOlderOptions, DeclinesEveryStart) {
-    for (const uint32_t version : {1u, 2u}) {
-        const std::wstring id = L"JumpTaskRelay.Test.CQueue.OlderOptions." + std::to_wstring(version);
-        jumptask_receiver_options options;
-        ASSERT_EQ(jumptask_receiver_options_init(&options, version), JUMPTASK_OK);
-        options.app_user_model_id = id.c_str();
-        jumptask_receiver* receiver = nullptr;
-        ASSERT_EQ(jumptask_receiver_create(&options, &receiver, nullptr), JUMPTASK_OK) << version;
-        {
-            const std::unique_ptr<Started> sender = StartSender(id.c_str());
-            ASSERT_TRUE(sender->Running());
-            EXPECT_EQ(sender->Exit(30000), 100u + JUMPTASK_SECOND_START_DECLINED) << "options of version " << version;
-        }
-        jumptask_received received = JUMPTASK_RECEIVED_INIT;
-        EXPECT_EQ(jumptask_receiver_take(receiver, &received, nullptr), JUMPTASK_NONE_WAITING) << version;
-        jumptask_receiver_destroy(receiver);
+// A queue receiver made without JUMPTASK_QUEUE_SECOND_STARTS reads no second starts: each is declined
+// and runs by itself, rather than end as handed over and never be read.
+TEST(QueueSecondStartNotAsked, DeclinesEveryStart) {
+    const std::wstring id = L"JumpTaskRelay.Test.CQueue.NotAsked";
+    jumptask_receiver_options options = JUMPTASK_RECEIVER_OPTIONS_INIT;
+    options.app_user_model_id = id.c_str();
+    options.delivery = JUMPTASK_DELIVERY_QUEUE;
+    options.queued = JUMPTASK_QUEUE_PUBLICATIONS;
+    jumptask_receiver* receiver = nullptr;
+    ASSERT_EQ(jumptask_receiver_create(&options, &receiver, nullptr), JUMPTASK_OK);
+    {
+        const std::unique_ptr<Started> sender = StartSender(id.c_str());
+        ASSERT_TRUE(sender->Running());
+        EXPECT_EQ(sender->Exit(30000), 100u + JUMPTASK_SECOND_START_DECLINED);
     }
+    jumptask_received received = JUMPTASK_RECEIVED_INIT;
+    EXPECT_EQ(jumptask_receiver_take(receiver, &received, nullptr), JUMPTASK_NONE_WAITING);
+    jumptask_receiver_destroy(receiver);
 }
 
 } // namespace

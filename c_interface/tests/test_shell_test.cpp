@@ -248,6 +248,7 @@ TEST_F(CTestShell, AClickedRelayItemReachesAQueueReceiver) {
     jumptask_receiver_options options = JUMPTASK_RECEIVER_OPTIONS_INIT;
     options.app_user_model_id = id.c_str();
     options.list = &described.list;
+    options.delivery = JUMPTASK_DELIVERY_QUEUE;
     jumptask_receiver* receiver = nullptr;
     ASSERT_EQ(jumptask_receiver_create(&options, &receiver, nullptr), JUMPTASK_OK);
     ASSERT_EQ(jumptask_receiver_wait_for_publications(receiver, 0, nullptr), JUMPTASK_OK);

@@ -41,7 +41,8 @@ struct JsonCase {
 constexpr char notLooked[] =
     R"(,"window_checked":false,"window_exists":null,"window_process_id":null,"window_executable":null,)"
     R"("window_class":null,"window_kind":null,"window_answers":null,"window_waiting_tasks":null,)"
-    R"("window_oldest_wait_milliseconds":null,"window_integrity":null,"explainer_integrity":null,"window_finding":null})";
+    R"("window_oldest_wait_milliseconds":null,"window_delivery":null,"window_integrity":null,"explainer_integrity":null,)"
+    R"("window_finding":null})";
 
 // Every verdict, an error position in each text, and command lines split as the relay splits them.
 TEST(Explain, JsonOfArgumentsAndCommandLines) {
@@ -344,6 +345,18 @@ WindowCheck SeenWindow(std::uint32_t window) {
         check.waitingTasks = 1;
         check.oldestWaitMilliseconds = stalledApplicationMilliseconds;
     }
+    // Receivers that say how they deliver: nothing taken from a queue for 12.345 s, a callback receiver
+    // whose thread has stopped as long, and a queue with nothing in it.
+    if (window == 0x5B1 || window == 0x5C1) {
+        check.waitingTasks = 3;
+        check.oldestWaitMilliseconds = 12345;
+        check.delivery = window == 0x5B1 ? Delivery::queue : Delivery::callback;
+    }
+    if (window == 0x5B0) {
+        check.waitingTasks = 0;
+        check.oldestWaitMilliseconds = 0;
+        check.delivery = Delivery::queue;
+    }
     return check;
 }
 
@@ -359,7 +372,7 @@ TEST(Explain, TheWindowNowIsShownInBothReports) {
          "List, for instance after a crash); its next start publishes the list anew\n",
          R"("verdict":"delivers","window_checked":true,"window_exists":false,"window_process_id":null,)"
          R"("window_executable":null,"window_class":null,"window_kind":null,"window_answers":null,)"
-         R"("window_waiting_tasks":null,"window_oldest_wait_milliseconds":null,)"
+         R"("window_waiting_tasks":null,"window_oldest_wait_milliseconds":null,"window_delivery":null,)"
          R"("window_integrity":null,"explainer_integrity":null,"window_finding":"no such window"})"},
         {u"-JMPTASK:7$B0B",
          "window now:  0x00000B0B is a message-only window of class 'jumptask.receiver', in process 1234 "
@@ -371,7 +384,7 @@ TEST(Explain, TheWindowNowIsShownInBothReports) {
          "seconds for it, then gives up\n",
          R"("window_checked":true,"window_exists":true,"window_process_id":1234,"window_executable":"app.exe",)"
          R"("window_class":"jumptask.receiver","window_kind":"message-only","window_answers":false,)"
-         R"("window_waiting_tasks":null,"window_oldest_wait_milliseconds":null,)"
+         R"("window_waiting_tasks":null,"window_oldest_wait_milliseconds":null,"window_delivery":null,)"
          R"("window_integrity":"medium","explainer_integrity":"medium","window_finding":"hung"})"},
         {u"-JMPTASK:7$E1E",
          "integrity:   high, above this explainer's medium\n"
@@ -379,7 +392,8 @@ TEST(Explain, TheWindowNowIsShownInBothReports) {
          "the platform drops the relay's message unless the window lets WM_COPYDATA through its message "
          "filter (ChangeWindowMessageFilterEx; AllowJumpTaskMessages and the receiver object do)\n",
          R"("window_answers":true,"window_waiting_tasks":null,"window_oldest_wait_milliseconds":null,)"
-         R"("window_integrity":"high","explainer_integrity":"medium","window_finding":"elevated"})"},
+         R"("window_delivery":null,"window_integrity":"high","explainer_integrity":"medium",)"
+         R"("window_finding":"elevated"})"},
         {u"-JMPTASK:7$1A4",
          "answers:     yes\n"
          "receiver:    none: the window does not answer as a receiver of the owner's library\n"
@@ -394,7 +408,8 @@ TEST(Explain, TheWindowNowIsShownInBothReports) {
          "finding:     the application's thread has not run its message loop for 12 s: 3 tasks the receiver took "
          "wait for it, and this one would wait with them\n",
          R"("window_answers":true,"window_waiting_tasks":3,"window_oldest_wait_milliseconds":12345,)"
-         R"("window_integrity":"medium","explainer_integrity":"medium","window_finding":"stalled application"})"},
+         R"("window_delivery":null,"window_integrity":"medium","explainer_integrity":"medium",)"
+         R"("window_finding":"stalled application"})"},
         {u"-JMPTASK:7$5A2",
          "receiver:    1 task waits for the application, the oldest for 5000 ms\n"
          "integrity:   medium, as this explainer's\n"
@@ -406,6 +421,30 @@ TEST(Explain, TheWindowNowIsShownInBothReports) {
          "integrity:   medium, as this explainer's\n"
          "finding:     the relay reaches this window",
          R"("window_answers":true,"window_waiting_tasks":0,"window_oldest_wait_milliseconds":0,)"
+         R"("window_delivery":null,"window_integrity":"medium","explainer_integrity":"medium",)"
+         R"("window_finding":"reachable"})"},
+        {u"-JMPTASK:7$5B1",
+         "receiver:    3 tasks wait for the application, the oldest for 12345 ms; it hands them on by a queue "
+         "that the application takes from\n"
+         "integrity:   medium, as this explainer's\n"
+         "finding:     nothing has taken from the receiver's queue for 12 s: 3 tasks wait in it, and this one "
+         "would wait with them\n",
+         R"("window_waiting_tasks":3,"window_oldest_wait_milliseconds":12345,"window_delivery":"queue",)"
+         R"("window_integrity":"medium","explainer_integrity":"medium","window_finding":"stalled application"})"},
+        {u"-JMPTASK:7$5C1",
+         "receiver:    3 tasks wait for the application, the oldest for 12345 ms; it hands them on by callbacks "
+         "on the application's thread, from its message loop\n"
+         "integrity:   medium, as this explainer's\n"
+         "finding:     the application's thread has not run its message loop for 12 s: 3 tasks the receiver took "
+         "wait for it, and this one would wait with them\n",
+         R"("window_oldest_wait_milliseconds":12345,"window_delivery":"callback",)"
+         R"("window_integrity":"medium","explainer_integrity":"medium","window_finding":"stalled application"})"},
+        {u"-JMPTASK:7$5B0",
+         "receiver:    no task waits for the application; it hands them on by a queue that the application "
+         "takes from\n"
+         "integrity:   medium, as this explainer's\n"
+         "finding:     the relay reaches this window",
+         R"("window_waiting_tasks":0,"window_oldest_wait_milliseconds":0,"window_delivery":"queue",)"
          R"("window_integrity":"medium","explainer_integrity":"medium","window_finding":"reachable"})"},
     };
     for (const auto& row : cases) {
@@ -897,6 +936,14 @@ FileTypeCheck Registration(std::optional<std::u16string> progId,
             .openCommand = std::move(command)};
 }
 
+// A registration through the opener, the opener and the application it names there or not.
+FileTypeCheck Opened(std::u16string command, bool openerExists, bool applicationExists) {
+    FileTypeCheck check = Registration(u"Notes.note", true, u"Company.Notes", std::move(command));
+    check.openerExists = openerExists;
+    check.openedApplicationExists = applicationExists;
+    return check;
+}
+
 // Registrations against findings: each missing piece is named, in the readable report and the JSON
 // one alike, and only a complete registration gives 0.
 TEST(Explain, AFileTypesRegistrationAgainstItsFindings) {
@@ -953,6 +1000,66 @@ TEST(Explain, AFileTypesRegistrationAgainstItsFindings) {
          u"",
          "complete",
          "can show"},
+        {"through the opener",
+         Opened(u"\"C:\\Apps\\Notes\\jumptask-opener.exe\" --app-id \"Company.Notes\" --application "
+                u"\"C:\\Apps\\Notes\\notes.exe\" -- \"%1\"",
+                true,
+                true),
+         application,
+         "complete",
+         "and reach its running instance through the opener"},
+        {"through an opener whose name is in another letter case, the program not given",
+         Opened(u"C:\\Apps\\JUMPTASK-OPENER.EXE --app-id Company.Notes --application C:\\Apps\\notes.exe -- %1",
+                true,
+                true),
+         u"",
+         "complete",
+         "through the opener"},
+        {"the opener with a plain command's arguments",
+         Opened(u"\"C:\\Apps\\Notes\\jumptask-opener.exe\" \"%1\"", true, true),
+         application,
+         "not the opener's command",
+         "not with the command line it reads"},
+        {"the opener asking another application's instance",
+         Opened(u"\"C:\\Apps\\Notes\\jumptask-opener.exe\" --app-id \"Other.App\" --application "
+                u"\"C:\\Apps\\Notes\\notes.exe\" -- \"%1\"",
+                true,
+                true),
+         application,
+         "the opener asks another AppUserModelID",
+         "the opener hands the file to the instance of 'Other.App', not of 'Company.Notes'"},
+        {"an opener that is not there",
+         Opened(u"\"C:\\Apps\\Notes\\jumptask-opener.exe\" --app-id \"Company.Notes\" --application "
+                u"\"C:\\Apps\\Notes\\notes.exe\" -- \"%1\"",
+                false,
+                true),
+         application,
+         "no opener",
+         "the open command starts the opener 'C:\\Apps\\Notes\\jumptask-opener.exe', which is not there"},
+        {"an application the opener names that is not there",
+         Opened(u"\"C:\\Apps\\Notes\\jumptask-opener.exe\" --app-id \"Company.Notes\" --application "
+                u"\"C:\\Gone\\notes.exe\" -- \"%1\"",
+                true,
+                false),
+         u"",
+         "no application",
+         "the opener starts 'C:\\Gone\\notes.exe', which is not there"},
+        {"the opener starting another program",
+         Opened(u"\"C:\\Apps\\Notes\\jumptask-opener.exe\" --app-id \"Company.Notes\" --application "
+                u"\"C:\\Other\\other.exe\" -- \"%1\"",
+                true,
+                true),
+         application,
+         "another program",
+         "the opener starts 'C:\\Other\\other.exe', another program"},
+        {"the opener without the file, which only its options hold",
+         Opened(u"\"C:\\Apps\\Notes\\%1\\jumptask-opener.exe\" --app-id \"Company.Notes\" --application "
+                u"\"C:\\Apps\\Notes\\notes.exe\" --",
+                true,
+                true),
+         u"",
+         "drops the path",
+         "does not pass the file's path"},
     };
     for (const auto& row : rows) {
         registration = row.registration;
@@ -996,8 +1103,28 @@ TEST(Explain, AFileTypesJsonReportAndABuildThatCannotLook) {
     EXPECT_EQ(out.str(),
               R"({"file_type":".note","app_id":"Company.Notes","application":null,"registry_read":true,)"
               R"("prog_id":"Notes.note","prog_id_registered":true,"prog_id_app_id":"Company.Notes",)"
-              R"("open_command":"\"C:\\Apps\\Notes\\notes.exe\" \"%1\"","finding":"complete","can_show":true})"
+              R"("open_command":"\"C:\\Apps\\Notes\\notes.exe\" \"%1\"","opener":null,"finding":"complete",)"
+              R"("can_show":true})"
               "\n");
+    // Through the opener: what its command names, and whether each is there.
+    registration = Opened(u"\"C:\\Apps\\jumptask-opener.exe\" --app-id \"Company.Notes\" --application "
+                          u"\"C:\\Apps\\notes.exe\" -- \"%1\"",
+                          true,
+                          false);
+    std::ostringstream opened;
+    EXPECT_EQ(RunExplain({u"--json", u"--file-type", u".note", u"--app-id", u"Company.Notes"},
+                         in,
+                         opened,
+                         errors,
+                         UpperCaseAscii,
+                         NoWindowInspection,
+                         Registered),
+              1);
+    EXPECT_NE(opened.str().find(R"("opener":{"path":"C:\\Apps\\jumptask-opener.exe","exists":true,"command_read":true,)"
+                                R"("app_id":"Company.Notes","application":"C:\\Apps\\notes.exe",)"
+                                R"("application_exists":false},"finding":"no application","can_show":false})"),
+              std::string::npos)
+        << opened.str();
     const ExplainRun host = Explain({u"--file-type", u".note", u"--app-id", u"Company.Notes"});
     EXPECT_EQ(host.status, 1) << "a build that cannot look says nothing can show";
     EXPECT_NE(host.output.find("cannot read the registry"), std::string::npos) << host.output;

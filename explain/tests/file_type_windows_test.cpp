@@ -64,5 +64,43 @@ TEST_F(FileTypeReading, ReadsEachPieceAsTheShellSeesIt) {
     EXPECT_EQ(FindingOf(check, u"Company.Notes", u"C:\\Apps\\notes.exe"), FileTypeFinding::complete);
 }
 
+// Through the opener: the reading looks whether the opener, and the application its command names,
+// are there (the opener beside this test is; a program in a folder that does not exist is not).
+TEST_F(FileTypeReading, ReadsWhetherTheOpenerAndItsApplicationAreThere) {
+    wchar_t path[MAX_PATH];
+    std::wstring here{path, GetModuleFileNameW(nullptr, path, MAX_PATH)};
+    here.erase(here.find_last_of(L'\\') + 1);
+    const std::wstring opener = here + L"jumptask-opener.exe";
+    const std::wstring application = here + L"file_type_windows_test.exe";
+    const std::wstring gone = L"C:\\No Such Folder\\jumptask-opener.exe";
+    Set(extension, nullptr, progId);
+    Set(progId, nullptr, L"Explain test file");
+    Set(progId, L"AppUserModelID", L"Company.Notes");
+    const std::u16string ext{u".jtexplaintest"};
+    const struct {
+        std::wstring opener;
+        std::wstring application;
+        bool openerThere;
+        bool applicationThere;
+        FileTypeFinding finding;
+    } rows[] = {
+        {opener, application, true, true, FileTypeFinding::complete},
+        {opener, L"C:\\No Such Folder\\notes.exe", true, false, FileTypeFinding::noApplication},
+        {gone, application, false, true, FileTypeFinding::noOpener},
+    };
+    for (const auto& row : rows) {
+        Set(std::wstring{progId} + L"\\shell\\open\\command",
+            nullptr,
+            L"\"" + row.opener + L"\" --app-id \"Company.Notes\" --application \"" + row.application + L"\" -- \"%1\"");
+        const FileTypeCheck check = ReadFileType(ext);
+        EXPECT_EQ(check.openerExists, row.openerThere);
+        EXPECT_EQ(check.openedApplicationExists, row.applicationThere);
+        EXPECT_EQ(FindingOf(check, u"Company.Notes", u""), row.finding);
+    }
+    // A plain command is not looked at that way.
+    Set(std::wstring{progId} + L"\\shell\\open\\command", nullptr, L"\"" + gone + L"x\" \"%1\"");
+    EXPECT_FALSE(ReadFileType(ext).openerExists.has_value());
+}
+
 } // namespace
 } // namespace jumptask

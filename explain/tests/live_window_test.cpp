@@ -37,6 +37,7 @@ struct ReceiverAnswers {
     DWORD_PTR version;
     DWORD_PTR waitingTasks;
     DWORD_PTR oldestWaitMilliseconds;
+    DWORD_PTR delivery = 0; // 0: a receiver that does not say
 };
 
 // A message-only window on a thread of its own, which runs its message loop until the object ends,
@@ -81,6 +82,8 @@ private:
                 return static_cast<LRESULT>(answers->waitingTasks);
             case ReceiverQuery::oldestWaitMilliseconds:
                 return static_cast<LRESULT>(answers->oldestWaitMilliseconds);
+            case ReceiverQuery::delivery:
+                return static_cast<LRESULT>(answers->delivery);
             }
             return 0;
         }
@@ -213,6 +216,7 @@ TEST(InspectWindow, ReadsWhatAReceiverAnswers) {
         ReceiverAnswers answers;
         std::optional<std::uint32_t> waitingTasks;
         std::optional<std::uint32_t> oldestWaitMilliseconds;
+        std::optional<Delivery> delivery = std::nullopt;
     } cases[] = {
         {"three tasks waiting", {receiverQueryVersion, 3, 12345}, 3u, 12345u},
         {"none waiting", {receiverQueryVersion, 0, 0}, 0u, 0u},
@@ -220,8 +224,11 @@ TEST(InspectWindow, ReadsWhatAReceiverAnswers) {
          {receiverQueryVersion, ~DWORD_PTR{0}, ~DWORD_PTR{0}},
          0xFFFF'FFFFu,
          0xFFFF'FFFFu},
-        {"another version", {receiverQueryVersion + 1, 3, 12345}, std::nullopt, std::nullopt},
-        {"no version", {0, 3, 12345}, std::nullopt, std::nullopt},
+        {"another version", {receiverQueryVersion + 1, 3, 12345, 2}, std::nullopt, std::nullopt},
+        {"no version", {0, 3, 12345, 2}, std::nullopt, std::nullopt},
+        {"by callback", {receiverQueryVersion, 1, 7, 1}, 1u, 7u, Delivery::callback},
+        {"by queue", {receiverQueryVersion, 1, 7, 2}, 1u, 7u, Delivery::queue},
+        {"a delivery no receiver has", {receiverQueryVersion, 1, 7, 3}, 1u, 7u},
     };
     for (const auto& row : cases) {
         ThreadWindow receiver{&row.answers};
@@ -230,6 +237,7 @@ TEST(InspectWindow, ReadsWhatAReceiverAnswers) {
         EXPECT_EQ(check.className, u"jumptask.test.receiver") << row.what;
         EXPECT_EQ(check.waitingTasks, row.waitingTasks) << row.what;
         EXPECT_EQ(check.oldestWaitMilliseconds, row.oldestWaitMilliseconds) << row.what;
+        EXPECT_EQ(check.delivery, row.delivery) << row.what;
     }
     ThreadWindow plain;
     const WindowCheck check = InspectWindow(ValueOf(plain.Window()));
@@ -326,6 +334,31 @@ TEST(ExplainProgram, NamesAStalledApplicationAndAStoppedThread) {
               std::string::npos)
         << Contents(output);
     EXPECT_NE(Contents(output).find(R"("window_finding":"hung")"), std::string::npos);
+}
+
+// A receiver that says it delivers by queue: the program names the queue nobody takes from as the
+// cause, in both reports.
+TEST(ExplainProgram, NamesAQueueThatNothingTakesFrom) {
+    const std::wstring explainer = BesideThisProgram(L"jumptask-explain.exe");
+    const std::wstring output = BesideThisProgram(L"explain-queue.out");
+    const ReceiverAnswers answers{receiverQueryVersion, 1, 7000, static_cast<DWORD_PTR>(Delivery::queue)};
+    ThreadWindow receiver{&answers};
+    const std::wstring argument = L"-JMPTASK:7$" + HexHandle(receiver.Window());
+    {
+        const Started run{explainer, L"\"" + explainer + L"\" " + argument, output};
+        EXPECT_EQ(run.Exit(), 0u);
+    }
+    const std::string report = Contents(output);
+    EXPECT_NE(report.find("finding:     nothing has taken from the receiver's queue for 7 s: 1 task waits in it"),
+              std::string::npos)
+        << report;
+    {
+        const Started run{explainer, L"\"" + explainer + L"\" --json " + argument, output};
+        EXPECT_EQ(run.Exit(), 0u);
+    }
+    EXPECT_NE(Contents(output).find(R"("window_oldest_wait_milliseconds":7000,"window_delivery":"queue",)"),
+              std::string::npos)
+        << Contents(output);
 }
 
 } // namespace

@@ -6,7 +6,6 @@
 // to the same handler, in order with whatever arrives next. Windows only. Every function is noexcept;
 // failure is a value (<jumptask/result.h>).
 
-#include "jumptask/inbox.h"
 #include "jumptask/receiver.h"
 #include "jumptask/result.h"
 #include "jumptask/startup.h"
@@ -19,28 +18,15 @@
 
 namespace jumptask {
 
-// How the receiver hands tasks and other starts to the application.
-enum class Delivery : std::uint32_t {
-    // Its callbacks (ReceiverOptions), on the thread that made the Application, from that thread's
-    // message loop (its own, a framework's, or RunMessageLoop below): Receiver().
-    callback,
-    // A queue that any one thread takes from, with no message loop at all (a console program, a
-    // service): Queue(), <jumptask/inbox.h>. The callbacks and `published` are not used.
-    queue,
-};
-
 struct ApplicationOptions {
     // The receiver's (<jumptask/receiver.h>): the AppUserModelID, which also names the instances and
-    // the process; the list; the handlers and their context. With Delivery::queue only the ID, the list
-    // and handOverMilliseconds count.
+    // the process; the list; how it delivers (Delivery::callback: the handlers and their context, on the
+    // thread that makes the Application, from its message loop, its own, a framework's or
+    // RunMessageLoop below; Delivery::queue: Receiver()'s Wait, Take and Event(), from any one thread,
+    // with no message loop at all, and whether the queue holds second starts and notices).
     ReceiverOptions receiver = {};
     // What a start hands the running instance, and how long it waits (<jumptask/startup.h>).
     StartupOptions startup = {};
-    Delivery delivery = Delivery::callback;
-    // For Delivery::queue, as InboxOptions has them: the most items it holds (0: the default), and
-    // whether the program reads second starts (false: each is declined and runs by itself).
-    std::size_t queueCapacity = 0;
-    bool queueSecondStarts = true;
 };
 
 // The start of a single-instance application, and its receiver and instance mark for as long as the
@@ -89,13 +75,10 @@ public:
     const StartupResult& Startup() const noexcept { return startup; }
     // The first thing that could not be set up (see above); none when everything was.
     const Failure& SetupFailure() const noexcept { return setupFailure; }
-    // The receiver, for Delivery::callback; null for Delivery::queue, when HandedOver(), or when there
-    // was no memory to make it. It may have failed to start: its Status() says so.
+    // The receiver, whichever way it delivers; null when HandedOver(), or when there was no memory to
+    // make it. It may have failed to start: its Status() says so.
     JumpTaskReceiver* Receiver() noexcept { return receiver.get(); }
     const JumpTaskReceiver* Receiver() const noexcept { return receiver.get(); }
-    // The queue receiver, for Delivery::queue; null otherwise, as Receiver() is.
-    Inbox* Queue() noexcept { return queue.get(); }
-    const Inbox* Queue() const noexcept { return queue.get(); }
 
 private:
     void StartReceiving(const ApplicationOptions& options) noexcept;
@@ -106,7 +89,6 @@ private:
     StartupResult startup;
     Failure setupFailure;
     std::unique_ptr<JumpTaskReceiver> receiver;
-    std::unique_ptr<Inbox> queue;
 };
 
 // Runs the calling thread's message loop until a WM_QUIT (PostQuitMessage, from a callback for

@@ -60,6 +60,8 @@
     X(wrongThread, WRONG_THREAD, 44, "the thread that made the receiver")                                              \
     X(windowLost, WINDOW_LOST, 45, "the receiver's windows")                                                           \
     X(applicationStalled, APPLICATION_STALLED, 46, "the application's message loop")                                   \
+    X(queueStalled, QUEUE_STALLED, 47, "the application's takes from the receiver's queue")                            \
+    X(createDeliveryWindow, CREATE_DELIVERY_WINDOW, 48, "CreateWindowExW (the delivery window)")                       \
     X(waitForPublication, WAIT_FOR_PUBLICATION, 49, "the publication in progress")                                     \
     /* a start of the application */                                                                                   \
     X(readCommandLine, READ_COMMAND_LINE, 60, "CommandLineToArgvW")                                                    \
@@ -82,6 +84,7 @@
     X(writeRegistry, WRITE_REGISTRY, 103, "RegCreateKeyExW / RegSetValueExW")                                          \
     X(deleteRegistry, DELETE_REGISTRY, 104, "RegDeleteValueW / RegDeleteKeyW")                                         \
     X(foreignFileType, FOREIGN_FILE_TYPE, 105, "another application's file type")                                      \
+    X(checkOpenerPath, CHECK_OPENER_PATH, 106, "the opener's path")                                                    \
     /* the shell for tests (<jumptask/testing.h>) */                                                                   \
     X(placeTestShell, PLACE_TEST_SHELL, 110, "the test shell")                                                         \
     X(readCommitted, READ_COMMITTED, 111, "the committed list")                                                        \
@@ -119,7 +122,8 @@
     X(notClosed, NOT_CLOSED, 0, "not closed")                                                                          \
     X(toAnotherInstance, TO_ANOTHER_INSTANCE, 1, "another instance republishes its own list")                          \
     X(applicationForm, APPLICATION_FORM, 2, "the application form was published")                                      \
-    X(nothingToPublish, NOTHING_TO_PUBLISH, 3, "nothing to publish")
+    X(nothingToPublish, NOTHING_TO_PUBLISH, 3, "nothing to publish")                                                   \
+    X(applicationFormFailed, APPLICATION_FORM_FAILED, 4, "the application form could not be published")
 
 /* The task a start carries on its command line. */
 #define JUMPTASK_STARTUP_TASK_KINDS(X)                                                                                 \
@@ -151,9 +155,15 @@
     X(declined, DECLINED, 4, "the running instance refused or declined it")                                            \
     X(notAnswering, NOT_ANSWERING, 5, "the running instance did not answer in time")
 
-/* What the receiver hands the application: a task, or another start's command line. */
+/* What the receiver hands the application: a task, another start's command line, a publication's notice. */
 #define JUMPTASK_RECEIVED_KINDS(X)                                                                                     \
     X(task, TASK, 0, "a task")                                                                                         \
-    X(secondStart, SECOND_START, 1, "a second start")
+    X(secondStart, SECOND_START, 1, "a second start")                                                                  \
+    X(publication, PUBLICATION, 2, "a publication's notice")
+
+/* How the application takes what the receiver holds; 0 is none of them (the application chooses). */
+#define JUMPTASK_DELIVERIES(X)                                                                                         \
+    X(callback, CALLBACK, 1, "callbacks on the application's thread, from its message loop")                           \
+    X(queue, QUEUE, 2, "a queue that the application takes from")
 
 #endif /* JUMPTASK_ENUMERATIONS_H */

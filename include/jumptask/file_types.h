@@ -10,9 +10,19 @@
 //   Vendor.App.ext                        (default) = the type's name
 //   Vendor.App.ext                        AppUserModelID = the application's ID (when one is given)
 //   Vendor.App.ext\shell\open\command     (default) = "<application>" "%1"
+// or, through the opener (throughOpener):
+//   Vendor.App.ext\shell\open\command     (default) =
+//       "<opener>" --app-id "<AppUserModelID>" --application "<application>" -- "%1"
 // The AppUserModelID value is what ties the type to an application that runs with an explicit ID
 // (SetCurrentProcessExplicitAppUserModelID): without it the shell files the type's Recent items under
 // no application's list, and AppendCategory refuses file items with 0x80040F03.
+//
+// Through the opener, a file of the type opened while the application runs (from Explorer, a file item
+// or a Recent item of the Jump List) reaches the running instance's second-start callback without a
+// second start of the application: the opener, a program of a few KiB, hands it over as the
+// application's own second start would (HandOverStartup), argument 0 the application. When no instance
+// runs, or it declines or does not answer in time, the opener starts the application itself with the
+// same arguments and working directory; it never starts any program but the one registered here.
 
 #include "jumptask/result.h"
 
@@ -35,6 +45,13 @@ struct FileTypeRegistration {
     const wchar_t* applicationPath = nullptr;
     // Take the extension over when its default value names another ProgID; otherwise that is refused.
     bool takeOver = false;
+    // Open the type's files through the opener (above). It needs the AppUserModelID, which then must
+    // hold no quote and no '%', and full paths of the application and the opener without a '%' (the
+    // shell would take it for one of its own substitutions).
+    bool throughOpener = false;
+    // Default: jumptask-opener.exe beside the application (where jumptask_ship_opener puts it). It must
+    // exist when registering; unregistering only compares the command with it.
+    const wchar_t* openerPath = nullptr;
 };
 
 struct [[nodiscard]] FileTypeResult {
@@ -50,7 +67,9 @@ struct [[nodiscard]] FileTypeResult {
 // (Step::foreignFileType, HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS), otherProgId) and writes nothing,
 // unless takeOver is set. Tells the shell when anything changed (SHChangeNotify, SHCNE_ASSOCCHANGED).
 // Steps: checkRegistration (E_INVALIDARG for a field as above), checkApplicationPath, locateApplication,
-// openClasses, readRegistry, writeRegistry, foreignFileType; a registry error as HRESULT_FROM_WIN32.
+// checkOpenerPath (through the opener: a path that does not exist, or E_INVALIDARG for one that is not
+// full or holds a '%'; checkApplicationPath likewise for the application), openClasses, readRegistry,
+// writeRegistry, foreignFileType; a registry error as HRESULT_FROM_WIN32.
 FileTypeResult RegisterFileType(const FileTypeRegistration& registration) noexcept;
 
 // Removes exactly what RegisterFileType wrote for this registration: each value only when it holds what

@@ -42,8 +42,8 @@
  *   - the records of an array (items, categories, item places, left-out categories, removed items) have
  *     no version of their own: they are of the version of the record that holds the array, which grows
  *     when they do and is then read and written with their size at its version.
- * - 0 means the default in every time-out and wait here (each default is stated), but for
- *   jumptask_receiver_wait, which refuses it (jumptask_receiver_take is the wait that does not wait).
+ * - 0 means the default in every time-out and wait here (each default is stated: jumptask_receiver_wait's
+ *   is to wait without limit); jumptask_receiver_take is the wait that does not wait.
  * - Out of memory, one rule for every function that can fail: a call that cannot have the memory it
  *   needs gives JUMPTASK_OUT_OF_MEMORY, and its error record E_OUTOFMEMORY (whether the DLL's own
  *   allocation failed or a system call's) and the step it was taking: JUMPTASK_STEP_CHECK_ARGUMENTS
@@ -169,8 +169,8 @@ JUMPTASK_API const char* JUMPTASK_CALL jumptask_result_name(jumptask_result resu
  * which the C++ name functions (<jumptask/names.h>) give too ("BeginList", "relay", "Recent", "handed
  * over: end this process"); "" for a number the enumeration has no value for. Static: never freed.
  * Each takes the values of one enumeration: JUMPTASK_STEP_*, JUMPTASK_FORM_*, JUMPTASK_KNOWN_*,
- * JUMPTASK_CATEGORY_KIND_*, JUMPTASK_LEFT_OUT_*, JUMPTASK_HAND_OVER_*, JUMPTASK_RECEIVED_*, JUMPTASK_STARTUP_TASK_*,
- * JUMPTASK_STARTUP_TASK_FAULT_*, JUMPTASK_STARTUP_* (the actions), JUMPTASK_SECOND_START_*. */
+ * JUMPTASK_CATEGORY_KIND_*, JUMPTASK_LEFT_OUT_*, JUMPTASK_HAND_OVER_*, JUMPTASK_RECEIVED_*, JUMPTASK_DELIVERY_*,
+ * JUMPTASK_STARTUP_TASK_*, JUMPTASK_STARTUP_TASK_FAULT_*, JUMPTASK_STARTUP_* (the actions), JUMPTASK_SECOND_START_*. */
 JUMPTASK_API const char* JUMPTASK_CALL jumptask_step_name(uint32_t step);
 JUMPTASK_API const char* JUMPTASK_CALL jumptask_form_name(uint32_t form);
 JUMPTASK_API const char* JUMPTASK_CALL jumptask_known_category_name(uint32_t known);
@@ -178,6 +178,7 @@ JUMPTASK_API const char* JUMPTASK_CALL jumptask_category_kind_name(uint32_t kind
 JUMPTASK_API const char* JUMPTASK_CALL jumptask_left_out_reason_name(uint32_t reason);
 JUMPTASK_API const char* JUMPTASK_CALL jumptask_hand_over_name(uint32_t hand_over);
 JUMPTASK_API const char* JUMPTASK_CALL jumptask_received_kind_name(uint32_t kind);
+JUMPTASK_API const char* JUMPTASK_CALL jumptask_delivery_name(uint32_t delivery);
 JUMPTASK_API const char* JUMPTASK_CALL jumptask_startup_task_kind_name(uint32_t kind);
 JUMPTASK_API const char* JUMPTASK_CALL jumptask_startup_task_fault_name(uint32_t fault);
 JUMPTASK_API const char* JUMPTASK_CALL jumptask_startup_action_name(uint32_t action);
@@ -352,9 +353,24 @@ JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_delete_list(const wchar_t* a
 
 /* ---- The receiver ------------------------------------------------------------------------------- */
 
-/* What the application does with a task: on the thread that made the receiver, from its message
- * loop, one task at a time, in arrival order. Every parameter is pointer-sized (Go's callbacks take
- * nothing else on x86), in the C++ callback's order; the return value is ignored. */
+/* One receiver object (JumpTaskReceiver, <jumptask/receiver.h>), which hands what arrives to the
+ * application the way it chooses in its options (`delivery`):
+ * - JUMPTASK_DELIVERY_CALLBACK: callbacks on the thread that made the receiver, which must run a
+ *   message loop (its own, a framework's, or jumptask_run_message_loop) and destroy it; one item at a
+ *   time, in arrival order, from that loop. Every call of this receiver is for that thread.
+ * - JUMPTASK_DELIVERY_QUEUE: the items wait in the receiver's queue, and any one thread takes them
+ *   (jumptask_receiver_wait, _take, _event); the thread that made it need run no message loop. Every
+ *   call may come from any thread, also during a wait (closing wakes it: it gives the items left, then
+ *   JUMPTASK_CLOSED), but jumptask_receiver_destroy, once no other call of this receiver runs.
+ * Nothing else differs: the same items (tasks, second starts, publication notices), at most 4096 waiting
+ * at once and 64 second starts among them (past them the relays and starts are declined), the same
+ * close, status and stall: an item not taken within 5 seconds shows in the status
+ * (JUMPTASK_STEP_APPLICATION_STALLED by callback, JUMPTASK_STEP_QUEUE_STALLED by queue) and to
+ * jumptask-explain. The records of this section are at version 1. */
+
+/* What the application does with a task, by callback: on the thread that made the receiver, from its
+ * message loop, one item at a time, in arrival order. Every parameter is pointer-sized (Go's callbacks
+ * take nothing else on x86), in the C++ callback's order; the return value is ignored. */
 typedef uintptr_t(JUMPTASK_CALL* jumptask_task_callback)(uintptr_t task_number, uintptr_t context);
 
 typedef struct jumptask_receiver jumptask_receiver;
@@ -368,12 +384,12 @@ typedef struct jumptask_removed_item {
 
 #define JUMPTASK_PUBLICATION_NOTICE_VERSION 1u
 
-/* One publication of the receiver's list (Publication), as its notice gives it: read during the
- * callback only. */
+/* One publication of the receiver's list (Publication), as its notice gives it: the DLL's, with all it
+ * points to, read during the callback only, or until the next take of the receiver that gave it. */
 typedef struct jumptask_publication_notice {
-    uint32_t version;     /* JUMPTASK_PUBLICATION_NOTICE_VERSION */
-    uint32_t form;        /* JUMPTASK_FORM_* */
-    jumptask_error error; /* its result (JUMPTASK_OK or JUMPTASK_FAILED) and failure */
+    uint32_t version;            /* the DLL's JUMPTASK_PUBLICATION_NOTICE_VERSION */
+    uint32_t form;               /* JUMPTASK_FORM_* */
+    const jumptask_error* error; /* its result (JUMPTASK_OK or JUMPTASK_FAILED) and failure */
     uint32_t slots;
     const jumptask_item_place* removed; /* every item of this list the user removed */
     size_t removed_count;
@@ -383,20 +399,28 @@ typedef struct jumptask_publication_notice {
     size_t removed_since_last_count;
 } jumptask_publication_notice;
 
-/* The notice of each publication but the one at closing: on the thread that made the receiver, from
- * its message loop, in order with the tasks. `notice` is a const jumptask_publication_notice*; the
- * return value is ignored. */
+/* The notice of each publication but the one at closing, by callback: as a task's callback runs, in
+ * order with the tasks. `notice` is a const jumptask_publication_notice*; the return value is ignored. */
 typedef uintptr_t(JUMPTASK_CALL* jumptask_publication_callback)(uintptr_t notice, uintptr_t context);
 
-/* What a receiver's queue holds: JUMPTASK_RECEIVED_TASK, JUMPTASK_RECEIVED_SECOND_START. */
+/* What a receiver hands the application: JUMPTASK_RECEIVED_TASK, _SECOND_START, _PUBLICATION. */
 #define JUMPTASK_RECEIVED_CONSTANT(name, NAME, value, text) JUMPTASK_RECEIVED_##NAME = (value),
 enum { JUMPTASK_RECEIVED_KINDS(JUMPTASK_RECEIVED_CONSTANT) };
 #undef JUMPTASK_RECEIVED_CONSTANT
 
+/* How the application takes what arrives: JUMPTASK_DELIVERY_CALLBACK, JUMPTASK_DELIVERY_QUEUE. */
+#define JUMPTASK_DELIVERY_CONSTANT(name, NAME, value, text) JUMPTASK_DELIVERY_##NAME = (value),
+enum { JUMPTASK_DELIVERIES(JUMPTASK_DELIVERY_CONSTANT) };
+#undef JUMPTASK_DELIVERY_CONSTANT
+
+#define JUMPTASK_SECOND_START_VERSION 1u
+
 /* Another start of the application, handed over by jumptask_hand_over_startup (SecondStart,
  * <jumptask/receiver.h>): its arguments as CommandLineToArgvW split them (argument 0 the program), its
- * working directory, its bytes, its process. The DLL's, valid while the callback runs. */
+ * working directory, its bytes, its process. The DLL's: valid while the callback runs, or until the
+ * next take of the receiver that gave it. */
 typedef struct jumptask_second_start {
+    uint32_t version; /* the DLL's JUMPTASK_SECOND_START_VERSION */
     const wchar_t* const* arguments;
     size_t argument_count;
     const wchar_t* working_directory;
@@ -405,50 +429,47 @@ typedef struct jumptask_second_start {
     uint32_t process;
 } jumptask_second_start;
 
-/* What the application does with another start, as a task's callback runs: `start` is a
+/* What the application does with another start, by callback, as a task's callback runs: `start` is a
  * `const jumptask_second_start*`. Nonzero takes the start over; 0 declines it, and the new process
  * then runs as an instance of its own. */
 typedef uintptr_t(JUMPTASK_CALL* jumptask_second_start_callback)(uintptr_t start, uintptr_t context);
 
-#define JUMPTASK_RECEIVER_OPTIONS_VERSION 3u /* 2: publication_callback; 3: second_start */
+/* jumptask_receiver_options.queued, for JUMPTASK_DELIVERY_QUEUE: what the queue holds besides tasks.
+ * Without JUMPTASK_QUEUE_SECOND_STARTS every second start is declined and runs as an instance of its own
+ * (a program that reads no second starts loses none); with it, each is taken over as a take hands it out,
+ * and declined while the queue is full or closing. Without JUMPTASK_QUEUE_PUBLICATIONS no notice is
+ * queued. */
+#define JUMPTASK_QUEUE_SECOND_STARTS 0x1u
+#define JUMPTASK_QUEUE_PUBLICATIONS 0x2u
+
+#define JUMPTASK_RECEIVER_OPTIONS_VERSION 1u
 
 typedef struct jumptask_receiver_options {
     uint32_t version;                 /* JUMPTASK_RECEIVER_OPTIONS_VERSION */
     const wchar_t* app_user_model_id; /* required, at most 128 characters */
     const jumptask_list* list;        /* optional: copied whole; none: nothing is published */
-    jumptask_task_callback callback;  /* optional: none makes a queue receiver (below) */
-    uintptr_t context;                /* handed to the callback; never dereferenced */
-    uint32_t hand_over_milliseconds;  /* how long closing waits for another instance; 0: 5000 */
-    /* version 2 on, optional: each publication's notice, with `context` */
+    uint32_t delivery;                /* required: JUMPTASK_DELIVERY_* */
+    /* JUMPTASK_DELIVERY_CALLBACK: what runs for each task (required), each publication's notice
+     * (optional) and each second start (optional; none: each is declined and runs as an instance of
+     * its own), with `context`. JUMPTASK_DELIVERY_QUEUE: all null. */
+    jumptask_task_callback task_callback;
     jumptask_publication_callback publication_callback;
-    /* version 3 on, optional: what runs for each start another process hands over (with `context`);
-     * none: such starts are refused, and each runs as an instance of its own. A queue receiver takes
-     * none (JUMPTASK_INVALID_ARGUMENT): its starts come from jumptask_receiver_wait and _take. */
-    jumptask_second_start_callback second_start;
+    jumptask_second_start_callback second_start_callback;
+    uintptr_t context;               /* handed to the callbacks; never dereferenced */
+    uint32_t queued;                 /* JUMPTASK_DELIVERY_QUEUE: JUMPTASK_QUEUE_*; otherwise 0 */
+    uint32_t hand_over_milliseconds; /* how long closing waits for another instance; 0: 5000 */
 } jumptask_receiver_options;
 
-/* The size of a version-1 record: every field before publication_callback; of a version-2 one, every
- * field before second_start. */
-#define JUMPTASK_RECEIVER_OPTIONS_V1_SIZE offsetof(jumptask_receiver_options, publication_callback)
-#define JUMPTASK_RECEIVER_OPTIONS_V2_SIZE offsetof(jumptask_receiver_options, second_start)
-
 #define JUMPTASK_RECEIVER_OPTIONS_INIT                                                                                 \
-    { JUMPTASK_RECEIVER_OPTIONS_VERSION, NULL, NULL, NULL, 0, 0, NULL, NULL }
+    { JUMPTASK_RECEIVER_OPTIONS_VERSION, NULL, NULL, 0, NULL, NULL, NULL, 0, 0, 0 }
 
 JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_receiver_options_init(jumptask_receiver_options* record,
                                                                           uint32_t version);
 
-/* Makes the receiver (JumpTaskReceiver, <jumptask/receiver.h>). With a callback, on the calling thread,
- * which must run a message loop (its own, a framework's, or jumptask_run_message_loop) and destroy it.
- * Without one, a queue receiver (Inbox, <jumptask/inbox.h>): the receiver runs on a thread of the
- * DLL's own, which runs its message loop, so that the calling thread need run none; its tasks are
- * taken with jumptask_receiver_wait, _take and _event, and jumptask_receiver_window, _status,
- * _last_publication, _close and _destroy work as for a callback receiver; it takes no publication or
- * second-start callback (they would run on the DLL's thread: JUMPTASK_INVALID_ARGUMENT) and refuses
- * second starts (each runs as an instance of its own); jumptask_receiver_update and
- * _wait_for_publications work too, from any thread. On failure JUMPTASK_FAILED
- * (the error record names the step: a refused list's own step, category and item), and `*receiver`
- * null. One receiver per process, of either kind. */
+/* Makes the receiver (above). JUMPTASK_INVALID_ARGUMENT for a delivery that is none of the two, a
+ * callback receiver without a task callback, a queue receiver with a callback, or `queued` flags that
+ * the delivery does not take. On failure JUMPTASK_FAILED (the error record names the step: a refused
+ * list's own step, category and item), and `*receiver` null. One receiver per process. */
 JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_receiver_create(const jumptask_receiver_options* options,
                                                                     jumptask_receiver** receiver,
                                                                     jumptask_error* error /* optional */);
@@ -460,20 +481,25 @@ JUMPTASK_API void* JUMPTASK_CALL jumptask_receiver_window(const jumptask_receive
 
 /* How the receiver is doing, besides what its result says (ReceiverStatus). */
 typedef struct jumptask_status {
-    uint32_t version;           /* JUMPTASK_STATUS_VERSION */
-    jumptask_error publication; /* the list's last publication, whole: JUMPTASK_OK, or what failed */
-    uint32_t waiting_tasks;     /* taken, not yet handed to the application (second starts and notices too) */
+    uint32_t version; /* JUMPTASK_STATUS_VERSION */
+    /* optional: an error record the DLL writes the list's last publication into, whole: JUMPTASK_OK,
+     * or what failed */
+    jumptask_error* publication;
+    uint32_t waiting_tasks; /* taken, not yet handed to the application (second starts and notices too) */
     uint32_t oldest_wait_milliseconds;
 } jumptask_status;
 
 #define JUMPTASK_STATUS_INIT                                                                                           \
-    { JUMPTASK_STATUS_VERSION, JUMPTASK_ERROR_INIT, 0, 0 }
+    { JUMPTASK_STATUS_VERSION, NULL, 0, 0 }
 
 JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_status_init(jumptask_status* record, uint32_t version);
 
-/* JUMPTASK_OK while the receiver receives and hands each task on in time; otherwise JUMPTASK_FAILED and
- * why in the error record (a lost window, a stalled application thread: Step windowLost,
- * applicationStalled). `status` (optional) gets the last publication and the waiting tasks. */
+/* JUMPTASK_OK while the receiver receives, hands each item on in time and its list is up; otherwise
+ * JUMPTASK_FAILED and why in the error record, the first that holds of: a lost window
+ * (JUMPTASK_STEP_WINDOW_LOST), an application that takes nothing (JUMPTASK_STEP_APPLICATION_STALLED by
+ * callback, JUMPTASK_STEP_QUEUE_STALLED by queue), the last publication's failure (a relay that is not
+ * there: JUMPTASK_STEP_CHECK_RELAY_PATH). `status` (optional) gets the waiting items, and the last
+ * publication in the error record its `publication` points to (when it points to one). */
 JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_receiver_status(const jumptask_receiver* receiver,
                                                                     jumptask_status* status /* optional */,
                                                                     jumptask_error* error /* optional */);
@@ -488,7 +514,8 @@ jumptask_receiver_last_publication(const jumptask_receiver* receiver,
 /* Gives the receiver a new list (JumpTaskReceiver::Update), checked and copied whole as at creation,
  * and returns at once: the receiver's publishing thread publishes it, and closing publishes it in the
  * application form. JUMPTASK_FAILED: the list's refusal (its step, category and item), the wrong
- * thread (JUMPTASK_STEP_WRONG_THREAD), a receiver that is closing (JUMPTASK_STEP_CHECK_OPTIONS). */
+ * thread (JUMPTASK_STEP_WRONG_THREAD, by callback), a receiver that is closing
+ * (JUMPTASK_STEP_CHECK_OPTIONS). */
 JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_receiver_update(jumptask_receiver* receiver,
                                                                     const jumptask_list* list,
                                                                     jumptask_error* error /* optional */);
@@ -499,7 +526,7 @@ JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_receiver_wait_for_publicatio
     const jumptask_receiver* receiver, uint32_t milliseconds, jumptask_error* error /* optional */);
 
 /* What closing did with the list: JUMPTASK_HAND_OVER_NOT_CLOSED, _TO_ANOTHER_INSTANCE, _APPLICATION_FORM,
- * _NOTHING_TO_PUBLISH. */
+ * _NOTHING_TO_PUBLISH, _APPLICATION_FORM_FAILED. */
 #define JUMPTASK_HAND_OVER_CONSTANT(name, NAME, value, text) JUMPTASK_HAND_OVER_##NAME = (value),
 enum { JUMPTASK_HAND_OVERS(JUMPTASK_HAND_OVER_CONSTANT) };
 #undef JUMPTASK_HAND_OVER_CONSTANT
@@ -518,70 +545,52 @@ typedef struct jumptask_close_result {
 
 JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_close_result_init(jumptask_close_result* record, uint32_t version);
 
-/* Hands the list to another running instance, or publishes the application form, and stops receiving.
- * The result is that of the application form's publication (JUMPTASK_OK when none was needed); the
- * record says what was done. Closing again gives the same. */
+/* Hands the list to another running instance, or publishes the application form, and stops receiving;
+ * by callback, runs the items taken before (by queue, the takes give them). The result is that of the
+ * application form's publication (JUMPTASK_OK when none was needed, JUMPTASK_FAILED with
+ * JUMPTASK_HAND_OVER_APPLICATION_FORM_FAILED when it failed); the record says what was done. Closing
+ * again gives the same. */
 JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_receiver_close(jumptask_receiver* receiver,
                                                                    jumptask_close_result* closed /* optional */,
                                                                    jumptask_error* error /* optional */);
 
-/* Closes the receiver if it is open, and frees it; on the thread that made it, also from inside its
- * callback: the tasks it took and has not run yet still run, after that callback returns, with the same
- * callback and context (and a few bytes of it stay until the process ends). A null receiver is nothing
- * to do. */
+/* Closes the receiver if it is open, and frees it. By callback, on the thread that made it, also from
+ * inside its callback: the items it took and has not handed on yet still run, after that callback
+ * returns, with the same callbacks and context (and a few bytes of it stay until the process ends). By
+ * queue, from any thread once no other call of it runs: what nobody took is dropped (a second start
+ * then runs by itself). A null receiver is nothing to do. */
 JUMPTASK_API void JUMPTASK_CALL jumptask_receiver_destroy(jumptask_receiver* receiver);
 
-/* ---- A queue receiver: tasks without a message loop ----------------------------------------------
- *
- * Which threads may call what, for a receiver made without a callback:
- * - jumptask_receiver_wait and jumptask_receiver_take: one thread at a time (any one; two at once get
- *   the items between them in no stated order);
- * - jumptask_receiver_close, _status, _last_publication, _window, _event: any thread, at any time,
- *   also during a wait; closing wakes a wait in progress, which gives the items left, then
- *   JUMPTASK_CLOSED;
- * - jumptask_receiver_destroy: once, when no other call of this receiver runs (it closes first).
- * The receiver holds up to 4096 tasks the application has not taken; while it holds them, its own
- * queue takes up to 4096 more, and past those it declines the relays (each then ends as for a window
- * that does not answer), and its status says applicationStalled. */
-
-/* jumptask_receiver_wait's time-out that never ends (INFINITE). */
+/* jumptask_receiver_wait's time-out that never ends (INFINITE): until an item comes or the receiver
+ * closes, as 0. */
 #define JUMPTASK_INFINITE 0xFFFFFFFFu
 
-#define JUMPTASK_RECEIVED_VERSION 2u /* 2: second_start */
+#define JUMPTASK_RECEIVED_VERSION 1u
 
-/* An item a queue receiver gives (the table JUMPTASK_RECEIVED_KINDS, above): a task, or another start of
- * the application handed over by jumptask_hand_over_startup. A queue receiver cannot ask the application
- * in time whether it takes a start over: it accepts every one it can hold, in arrival order with the
- * tasks, and declines one that comes while it holds 4096 items or is closing, which then runs as an
- * instance of its own. A queue receiver made with an options record older than version 3 (which knows
- * no second starts) declines every one. The record grows with its version as kinds are added: a later
- * kind's fields follow these, and a record of an older version gets its kind and the fields that
- * version has, written no further (a version-1 record gets JUMPTASK_RECEIVED_SECOND_START without the
- * start, which is then lost to it: skip it). */
+/* An item a queue receiver gives: its kind (JUMPTASK_RECEIVED_*) and that kind's field. */
 typedef struct jumptask_received {
     uint32_t version;     /* JUMPTASK_RECEIVED_VERSION */
     uint32_t kind;        /* JUMPTASK_RECEIVED_* */
     uint32_t task_number; /* JUMPTASK_RECEIVED_TASK: what the relay delivered; otherwise 0 */
-    /* version 2 on: JUMPTASK_RECEIVED_SECOND_START: the start, its arguments, directory and bytes; the
-     * DLL's, valid until the next wait or take of this receiver or its destroy (a close leaves it);
-     * null for any other kind. Its `process` may have ended already. */
+    /* JUMPTASK_RECEIVED_SECOND_START: the start, its arguments, directory and bytes, taken over (its
+     * process ends as handed over, and may have ended already); otherwise null. */
     const jumptask_second_start* second_start;
+    /* JUMPTASK_RECEIVED_PUBLICATION: the publication's notice; otherwise null. */
+    const jumptask_publication_notice* publication;
 } jumptask_received;
-
-/* The size of a version-1 record: every field before second_start. */
-#define JUMPTASK_RECEIVED_V1_SIZE offsetof(jumptask_received, second_start)
+/* What second_start and publication point to is the DLL's, valid until the next wait or take of this
+ * receiver or its destroy (a close leaves it). */
 
 #define JUMPTASK_RECEIVED_INIT                                                                                         \
-    { JUMPTASK_RECEIVED_VERSION, 0, 0, NULL }
+    { JUMPTASK_RECEIVED_VERSION, 0, 0, NULL, NULL }
 
 JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_received_init(jumptask_received* record, uint32_t version);
 
 /* The oldest item not yet taken, in arrival order, into `received`: JUMPTASK_OK; waiting up to
- * `timeout_milliseconds` for one (JUMPTASK_INFINITE: without limit), JUMPTASK_NONE_WAITING when none
- * came in that time; JUMPTASK_CLOSED once the receiver is closed and every item was taken. A time-out
- * of 0 gives JUMPTASK_INVALID_ARGUMENT (the library's 0 would mean a default, and no default fits a
- * wait: jumptask_receiver_take is the form that does not wait). A callback receiver gives
- * JUMPTASK_INVALID_ARGUMENT: its tasks go to its callback. `received` is written only for JUMPTASK_OK. */
+ * `timeout_milliseconds` for one (0 or JUMPTASK_INFINITE: until one comes or the receiver closes),
+ * JUMPTASK_NONE_WAITING when none came in that time; JUMPTASK_CLOSED once the receiver is closed and
+ * every item was taken. A callback receiver gives JUMPTASK_INVALID_ARGUMENT: its items go to its
+ * callbacks. `received` is written only for JUMPTASK_OK. */
 JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_receiver_wait(jumptask_receiver* receiver,
                                                                   uint32_t timeout_milliseconds,
                                                                   jumptask_received* received,
@@ -599,7 +608,9 @@ JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_receiver_take(jumptask_recei
 JUMPTASK_API void* JUMPTASK_CALL jumptask_receiver_event(const jumptask_receiver* receiver);
 
 /* Runs a message loop on the calling thread until jumptask_stop_message_loop: for programs that have
- * none (a Go program must also lock the goroutine to its OS thread). Gives the exit code. */
+ * none (a Go program must also lock the goroutine to its OS thread). Gives the exit code. It dispatches
+ * what the thread's windows get, and nothing posted to the thread itself nor a WM_TIMER naming a
+ * procedure (which another program may post): a program that sets timer procedures runs its own loop. */
 JUMPTASK_API int32_t JUMPTASK_CALL jumptask_run_message_loop(void);
 
 /* Stops the message loop of the thread `thread_id` (0: the calling thread's, as from a callback) with
@@ -707,10 +718,10 @@ JUMPTASK_API void JUMPTASK_CALL jumptask_instance_release(jumptask_instance* mar
 /* The whole start of a single-instance application in one call (Application, <jumptask/application.h>),
  * first thing in the program, before any window: jumptask_hand_over_startup with `startup_options`
  * (optional, as there), then, unless the running instance took the start over, the process's
- * AppUserModelID, the receiver of `receiver_options` (as jumptask_receiver_create makes it: with a
- * callback on the calling thread, which must then run a message loop; without one a queue receiver),
- * and the task of a click made while the application was closed handed to that receiver, so that it
- * reaches the task callback (or the queue) first, from the loop, never inside this call.
+ * AppUserModelID, the receiver of `receiver_options` (as jumptask_receiver_create makes it, delivering
+ * as its `delivery` says: by callback, the calling thread must then run a message loop), and the task
+ * of a click made while the application was closed handed to that receiver, so that it reaches the task
+ * callback (or the queue) first, from the loop, never inside this call.
  * - JUMPTASK_HANDED_OVER: the running instance has the start; end this process. `*receiver` is null.
  * - JUMPTASK_OK: this process is the instance; `*receiver` receives, and holds the instance mark until
  *   jumptask_receiver_destroy (which closes the receiver, then gives the mark up).
@@ -744,7 +755,8 @@ JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_clear_recent(const wchar_t* 
                                                                  jumptask_error* error /* optional */);
 
 /* jumptask_file_type.flags */
-#define JUMPTASK_FILE_TYPE_TAKE_OVER 0x1u /* take the extension over when another ProgID holds it */
+#define JUMPTASK_FILE_TYPE_TAKE_OVER 0x1u      /* take the extension over when another ProgID holds it */
+#define JUMPTASK_FILE_TYPE_THROUGH_OPENER 0x2u /* open its files through jumptask-opener.exe (throughOpener) */
 
 #define JUMPTASK_FILE_TYPE_VERSION 1u
 
@@ -758,10 +770,11 @@ typedef struct jumptask_file_type {
     const wchar_t* app_user_model_id; /* optional: the ID the application runs with */
     const wchar_t* application_path;  /* optional: default the process's executable */
     uint32_t flags;                   /* JUMPTASK_FILE_TYPE_* */
+    const wchar_t* opener_path;       /* optional: default jumptask-opener.exe beside the application */
 } jumptask_file_type;
 
 #define JUMPTASK_FILE_TYPE_INIT                                                                                        \
-    { JUMPTASK_FILE_TYPE_VERSION, NULL, NULL, NULL, NULL, NULL, 0 }
+    { JUMPTASK_FILE_TYPE_VERSION, NULL, NULL, NULL, NULL, NULL, 0, NULL }
 
 JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_file_type_init(jumptask_file_type* record, uint32_t version);
 
@@ -964,48 +977,52 @@ JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_test_shell_click(jumptask_te
     FIELD(jumptask_removed_item, place, 0, 0)                                                                          \
     FIELD(jumptask_removed_item, task_number, 8, 16)                                                                   \
     FIELD(jumptask_removed_item, file_path, 12, 24)                                                                    \
-    RECORD(jumptask_publication_notice, 584, 624)                                                                      \
+    RECORD(jumptask_publication_notice, 40, 72)                                                                        \
     FIELD(jumptask_publication_notice, version, 0, 0)                                                                  \
     FIELD(jumptask_publication_notice, form, 4, 4)                                                                     \
     FIELD(jumptask_publication_notice, error, 8, 8)                                                                    \
-    FIELD(jumptask_publication_notice, slots, 556, 568)                                                                \
-    FIELD(jumptask_publication_notice, removed, 560, 576)                                                              \
-    FIELD(jumptask_publication_notice, removed_count, 564, 584)                                                        \
-    FIELD(jumptask_publication_notice, left_out, 568, 592)                                                             \
-    FIELD(jumptask_publication_notice, left_out_count, 572, 600)                                                       \
-    FIELD(jumptask_publication_notice, removed_since_last, 576, 608)                                                   \
-    FIELD(jumptask_publication_notice, removed_since_last_count, 580, 616)                                             \
-    RECORD(jumptask_receiver_options, 32, 64)                                                                          \
+    FIELD(jumptask_publication_notice, slots, 12, 16)                                                                  \
+    FIELD(jumptask_publication_notice, removed, 16, 24)                                                                \
+    FIELD(jumptask_publication_notice, removed_count, 20, 32)                                                          \
+    FIELD(jumptask_publication_notice, left_out, 24, 40)                                                               \
+    FIELD(jumptask_publication_notice, left_out_count, 28, 48)                                                         \
+    FIELD(jumptask_publication_notice, removed_since_last, 32, 56)                                                     \
+    FIELD(jumptask_publication_notice, removed_since_last_count, 36, 64)                                               \
+    RECORD(jumptask_receiver_options, 40, 72)                                                                          \
     FIELD(jumptask_receiver_options, version, 0, 0)                                                                    \
     FIELD(jumptask_receiver_options, app_user_model_id, 4, 8)                                                          \
     FIELD(jumptask_receiver_options, list, 8, 16)                                                                      \
-    FIELD(jumptask_receiver_options, callback, 12, 24)                                                                 \
-    FIELD(jumptask_receiver_options, context, 16, 32)                                                                  \
-    FIELD(jumptask_receiver_options, hand_over_milliseconds, 20, 40)                                                   \
-    FIELD(jumptask_receiver_options, publication_callback, 24, 48)                                                     \
-    FIELD(jumptask_receiver_options, second_start, 28, 56)                                                             \
-    RECORD(jumptask_second_start, 24, 48)                                                                              \
-    FIELD(jumptask_second_start, arguments, 0, 0)                                                                      \
-    FIELD(jumptask_second_start, argument_count, 4, 8)                                                                 \
-    FIELD(jumptask_second_start, working_directory, 8, 16)                                                             \
-    FIELD(jumptask_second_start, data, 12, 24)                                                                         \
-    FIELD(jumptask_second_start, data_size, 16, 32)                                                                    \
-    FIELD(jumptask_second_start, process, 20, 40)                                                                      \
-    RECORD(jumptask_status, 560, 576)                                                                                  \
+    FIELD(jumptask_receiver_options, delivery, 12, 24)                                                                 \
+    FIELD(jumptask_receiver_options, task_callback, 16, 32)                                                            \
+    FIELD(jumptask_receiver_options, publication_callback, 20, 40)                                                     \
+    FIELD(jumptask_receiver_options, second_start_callback, 24, 48)                                                    \
+    FIELD(jumptask_receiver_options, context, 28, 56)                                                                  \
+    FIELD(jumptask_receiver_options, queued, 32, 64)                                                                   \
+    FIELD(jumptask_receiver_options, hand_over_milliseconds, 36, 68)                                                   \
+    RECORD(jumptask_second_start, 28, 56)                                                                              \
+    FIELD(jumptask_second_start, version, 0, 0)                                                                        \
+    FIELD(jumptask_second_start, arguments, 4, 8)                                                                      \
+    FIELD(jumptask_second_start, argument_count, 8, 16)                                                                \
+    FIELD(jumptask_second_start, working_directory, 12, 24)                                                            \
+    FIELD(jumptask_second_start, data, 16, 32)                                                                         \
+    FIELD(jumptask_second_start, data_size, 20, 40)                                                                    \
+    FIELD(jumptask_second_start, process, 24, 48)                                                                      \
+    RECORD(jumptask_status, 16, 24)                                                                                    \
     FIELD(jumptask_status, version, 0, 0)                                                                              \
     FIELD(jumptask_status, publication, 4, 8)                                                                          \
-    FIELD(jumptask_status, waiting_tasks, 552, 568)                                                                    \
-    FIELD(jumptask_status, oldest_wait_milliseconds, 556, 572)                                                         \
+    FIELD(jumptask_status, waiting_tasks, 8, 16)                                                                       \
+    FIELD(jumptask_status, oldest_wait_milliseconds, 12, 20)                                                           \
     RECORD(jumptask_close_result, 16, 24)                                                                              \
     FIELD(jumptask_close_result, version, 0, 0)                                                                        \
     FIELD(jumptask_close_result, hand_over, 4, 4)                                                                      \
     FIELD(jumptask_close_result, other_process, 8, 8)                                                                  \
     FIELD(jumptask_close_result, publication, 12, 16)                                                                  \
-    RECORD(jumptask_received, 16, 24)                                                                                  \
+    RECORD(jumptask_received, 20, 32)                                                                                  \
     FIELD(jumptask_received, version, 0, 0)                                                                            \
     FIELD(jumptask_received, kind, 4, 4)                                                                               \
     FIELD(jumptask_received, task_number, 8, 8)                                                                        \
     FIELD(jumptask_received, second_start, 12, 16)                                                                     \
+    FIELD(jumptask_received, publication, 16, 24)                                                                      \
     RECORD(jumptask_startup, 32, 40)                                                                                   \
     FIELD(jumptask_startup, version, 0, 0)                                                                             \
     FIELD(jumptask_startup, action, 4, 4)                                                                              \
@@ -1022,7 +1039,7 @@ JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_test_shell_click(jumptask_te
     FIELD(jumptask_startup_options, data, 12, 24)                                                                      \
     FIELD(jumptask_startup_options, data_size, 16, 32)                                                                 \
     FIELD(jumptask_startup_options, wait_milliseconds, 20, 40)                                                         \
-    RECORD(jumptask_file_type, 28, 56)                                                                                 \
+    RECORD(jumptask_file_type, 32, 64)                                                                                 \
     FIELD(jumptask_file_type, version, 0, 0)                                                                           \
     FIELD(jumptask_file_type, extension, 4, 8)                                                                         \
     FIELD(jumptask_file_type, prog_id, 8, 16)                                                                          \
@@ -1030,6 +1047,7 @@ JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_test_shell_click(jumptask_te
     FIELD(jumptask_file_type, app_user_model_id, 16, 32)                                                               \
     FIELD(jumptask_file_type, application_path, 20, 40)                                                                \
     FIELD(jumptask_file_type, flags, 24, 48)                                                                           \
+    FIELD(jumptask_file_type, opener_path, 28, 56)                                                                     \
     RECORD(jumptask_committed_item, 36, 64)                                                                            \
     FIELD(jumptask_committed_item, title, 0, 0)                                                                        \
     FIELD(jumptask_committed_item, path, 4, 8)                                                                         \

@@ -79,6 +79,13 @@ std::optional<std::uint32_t> ReadJumpTask(UINT message, WPARAM wParam, LPARAM lP
 // Fails at allowMessages with HRESULT_FROM_WIN32 of the platform's error.
 Failure AllowJumpTaskMessages(HWND window) noexcept;
 
+// For a message loop: whether DispatchMessageW would call a procedure that the message itself names
+// rather than a window's: a WM_TIMER (or the system's WM_SYSTIMER, 0x0118) whose lParam is not 0.
+// Under Wine DispatchMessageW calls that procedure whoever posted the message, and any program of the
+// user can post one to any window, naming ExitProcess, say. A loop on a thread that sets no timer
+// procedure of its own passes such a message over rather than dispatch it; the receiver's loops do.
+bool NamesTimerProcedure(const MSG& message) noexcept;
+
 #endif
 
 } // namespace jumptask

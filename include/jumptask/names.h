@@ -7,6 +7,7 @@
 // StepName, are with the steps in <jumptask/result.h>, since every failure names one.
 
 #include "jumptask/jump_list.h"
+#include "jumptask/protocol.h"
 #include "jumptask/receiver.h"
 #include "jumptask/result.h"
 #include "jumptask/startup.h"
@@ -19,6 +20,7 @@ const char* CategoryKindName(CategoryKind kind) noexcept;
 const char* LeftOutReasonName(LeftOutReason reason) noexcept;
 const char* ListHandOverName(ListHandOver handOver) noexcept;
 const char* ReceivedKindName(ReceivedKind kind) noexcept;
+const char* DeliveryName(Delivery delivery) noexcept;
 const char* StartupTaskKindName(StartupTaskKind kind) noexcept;
 const char* StartupTaskFaultName(StartupTaskFault fault) noexcept;
 const char* StartupActionName(StartupAction action) noexcept;

@@ -3,6 +3,7 @@
 // What the relay and the owning application must agree on, and nothing else. Platform-free: the
 // relay, the owner's helpers, the decoding and the explainer all take these from here.
 
+#include "jumptask/enumerations.h"
 #include "jumptask/text.h"
 
 #include <cstddef>
@@ -71,6 +72,9 @@ constexpr bool IsBroadcastWindow(std::uint32_t window) noexcept {
 // terminating U+0000 (CreateProcessW's limit): no argument the relay reads can be longer.
 inline constexpr std::size_t longestCommandLine = 32767;
 
+// The platform documents an AppUserModelID of at most 128 characters.
+inline constexpr std::size_t longestAppUserModelId = 128;
+
 // What a receiver window of the owner's library answers besides the relay's message: the registered
 // message of this name, sent with one of the questions below as wParam and 0 as lParam. The answer is
 // the message's result; a window that is no such receiver answers 0 to every question (the version
@@ -78,13 +82,22 @@ inline constexpr std::size_t longestCommandLine = 32767;
 inline constexpr CodeUnit receiverQueryMessageName[] = u"jumptask.receiver.query";
 enum class ReceiverQuery : std::uint32_t {
     version = 0,                // 1: the receiver answers these questions
-    waitingTasks = 1,           // how many tasks it has taken and not yet handed to the application
+    waitingTasks = 1,           // how many items it has taken and the application has not yet taken from it
     oldestWaitMilliseconds = 2, // how long the oldest of them has waited, 0 when none waits
+    delivery = 3,               // how the application takes them: a Delivery below
 };
 inline constexpr std::uint32_t receiverQueryVersion = 1;
 
-// How long a taken task may wait for the application's thread before the receiver says that thread
-// has stopped running its message loop (its status, and its answers to the explainer).
+#define JUMPTASK_ENUMERATOR(name, NAME, value, text) name = (value),
+// How the application takes what its receiver holds (<jumptask/enumerations.h>): callback (on its own
+// thread, from that thread's message loop) or queue (any one thread takes, waiting or not). The
+// receiver's answer to ReceiverQuery::delivery; 0 from a window that does not say.
+enum class Delivery : std::uint32_t { JUMPTASK_DELIVERIES(JUMPTASK_ENUMERATOR) };
+#undef JUMPTASK_ENUMERATOR
+
+// How long a taken item may wait for the application before the receiver says that the application
+// has stopped taking (its status, and its answers to the explainer): by callback, its thread has not
+// run its message loop (or a callback runs that long); by queue, nothing has taken from it.
 inline constexpr std::uint32_t stalledApplicationMilliseconds = 5000;
 
 // A second start of the application hands its command line to the running instance's receiver window,
@@ -152,5 +165,32 @@ inline constexpr CodeUnit instanceTitlePrefix[] = u"jumptask.instance.";
 // until its process ends: a start does not wait for an instance that may still be starting when that
 // process has closed its receiver, and a start whose receiver window is gone knows that it closed.
 inline constexpr CodeUnit closedSignPrefix[] = u"Local\\jumptask.closed.";
+
+// The opener, jumptask-opener.exe: a file type's open command that hands the file to the application's
+// running instance as a second start, or starts the application when none takes it. Its command line,
+// as RegisterFileType writes it and the opener reads it, is fixed up to the marker:
+//   "<opener>" --app-id "<AppUserModelID>" --application "<application>" -- "%1"
+// Those five arguments are read by position and by the relay's own splitting (a quote groups, nothing
+// escapes); what follows the marker is the application's own, passed on unread, so that nothing the
+// shell substitutes there can change which program starts or which instance is asked.
+inline constexpr CodeUnit openerProgramName[] = u"jumptask-opener.exe";
+inline constexpr TextView openerAppIdOption = u"--app-id";
+inline constexpr TextView openerApplicationOption = u"--application";
+inline constexpr TextView openerArgumentsMarker = u"--";
+// The only application path the opener takes: a full path the platform does not resolve against the
+// current directory or drive (which the shell sets, to the folder of the file, say): a drive letter, a
+// colon and a backslash, or two backslashes (a share, or the \\?\ form).
+constexpr bool IsFullPath(TextView path) noexcept {
+    if (path.size() >= 2 && path[0] == u'\\' && path[1] == u'\\') {
+        return true;
+    }
+    const bool letter =
+        path.size() >= 3 && ((path[0] >= u'A' && path[0] <= u'Z') || (path[0] >= u'a' && path[0] <= u'z'));
+    return letter && path[1] == u':' && path[2] == u'\\';
+}
+// How long the opener waits for the running instance (or one still starting) to take the start before
+// it starts the application itself: as long as a receiver lets a task wait before it calls the
+// application's thread stalled.
+inline constexpr std::uint32_t openerWaitMilliseconds = stalledApplicationMilliseconds;
 
 } // namespace jumptask

@@ -148,12 +148,15 @@ TEST_P(StartsTheApplication, ItsTaskFirstAndThroughTheSameHandler) {
     const auto& [row, delivery] = GetParam();
     const std::wstring id = IdOfThisTest();
     Seen seen;
-    Application application{{.receiver = {.appUserModelId = id.c_str(),
-                                          .callback = SeeTask,
-                                          .context = &seen,
-                                          .secondStart = SeeSecondStart},
-                             .startup = {.commandLine = row.commandLine},
-                             .delivery = delivery}};
+    ReceiverOptions receiving{.appUserModelId = id.c_str(), .delivery = delivery};
+    if (delivery == Delivery::callback) {
+        receiving.taskCallback = SeeTask;
+        receiving.secondStartCallback = SeeSecondStart;
+        receiving.context = &seen;
+    } else {
+        receiving.queueSecondStarts = true;
+    }
+    Application application{{.receiver = receiving, .startup = {.commandLine = row.commandLine}}};
     EXPECT_FALSE(application.HandedOver());
     EXPECT_TRUE(Succeeded(application.SetupFailure())) << StepName(application.SetupFailure().step);
     EXPECT_EQ(application.Startup().action, row.action);
@@ -163,20 +166,17 @@ TEST_P(StartsTheApplication, ItsTaskFirstAndThroughTheSameHandler) {
 
     std::vector<std::uint32_t> expected = row.first;
     expected.push_back(sentAfterwards);
+    ASSERT_NE(application.Receiver(), nullptr);
+    ASSERT_TRUE(SendTask(application.Receiver()->Window(), sentAfterwards));
     if (delivery == Delivery::callback) {
-        ASSERT_NE(application.Receiver(), nullptr);
-        EXPECT_EQ(application.Queue(), nullptr);
-        ASSERT_TRUE(SendTask(application.Receiver()->Window(), sentAfterwards));
         EXPECT_TRUE(PumpUntil([&] { return seen.items.size() >= expected.size(); }));
     } else {
-        ASSERT_NE(application.Queue(), nullptr);
-        EXPECT_EQ(application.Receiver(), nullptr);
-        ASSERT_TRUE(SendTask(application.Queue()->Window(), sentAfterwards));
         Received item;
-        while (seen.items.size() < expected.size() && application.Queue()->Wait(20000, item) == InboxResult::received) {
+        while (seen.items.size() < expected.size() &&
+               application.Receiver()->Wait(20000, item) == TakeResult::received) {
             seen.items.push_back(item.kind == ReceivedKind::task ? item.taskNumber : 0);
         }
-        EXPECT_EQ(application.Queue()->Take(item), InboxResult::noneWaiting) << "more than was sent";
+        EXPECT_EQ(application.Receiver()->Take(item), TakeResult::noneWaiting) << "more than was sent";
     }
     EXPECT_EQ(seen.items, expected);
 }
@@ -209,7 +209,9 @@ TEST(Application, GivesTheProcessItsAppUserModelIdFirst) {
     const std::wstring id = IdOfThisTest();
     const RecordingProcessIds recording{id};
     Seen seen;
-    const Application application{{.receiver = {.appUserModelId = id.c_str(), .callback = SeeTask, .context = &seen}}};
+    const Application application{
+        {.receiver = {
+             .appUserModelId = id.c_str(), .delivery = Delivery::callback, .taskCallback = SeeTask, .context = &seen}}};
     ASSERT_TRUE(Succeeded(application.SetupFailure())) << StepName(application.SetupFailure().step);
     EXPECT_EQ(processIds.set, std::vector<std::wstring>{id});
     EXPECT_FALSE(processIds.afterTheReceiver) << "set once the receiver's window existed";
@@ -221,8 +223,10 @@ TEST(Application, KeepsTheInstanceMarkForItsLife) {
     const std::wstring id = IdOfThisTest();
     Seen seen;
     {
-        const Application application{
-            {.receiver = {.appUserModelId = id.c_str(), .callback = SeeTask, .context = &seen}}};
+        const Application application{{.receiver = {.appUserModelId = id.c_str(),
+                                                    .delivery = Delivery::callback,
+                                                    .taskCallback = SeeTask,
+                                                    .context = &seen}}};
         ASSERT_TRUE(application.Startup().mark.Held());
         EXPECT_TRUE(InstanceMark{id.c_str()}.OthersRunning());
     }
@@ -261,13 +265,16 @@ TEST_P(SetsUpWhatItCan, AndSaysTheFirstThingThatWentWrong) {
     Seen other;
     std::optional<JumpTaskReceiver> first;
     if (row.otherReceiver) {
-        first.emplace(ReceiverOptions{
-            .appUserModelId = L"JumpTaskRelay.Test.Application.Other", .callback = SeeTask, .context = &other});
+        first.emplace(ReceiverOptions{.appUserModelId = L"JumpTaskRelay.Test.Application.Other",
+                                      .delivery = Delivery::callback,
+                                      .taskCallback = SeeTask,
+                                      .context = &other});
         ASSERT_NE(first->Window(), nullptr);
     }
     Application application{{.receiver = {.appUserModelId = row.id != nullptr ? row.id : id.c_str(),
                                           .list = row.list,
-                                          .callback = SeeTask,
+                                          .delivery = Delivery::callback,
+                                          .taskCallback = SeeTask,
                                           .context = &seen},
                              .startup = {.commandLine = L"app.exe --jump-task=5"}}};
     EXPECT_FALSE(application.HandedOver());
@@ -308,7 +315,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Application, WithoutAnIdSetsUpNothing) {
     Seen seen;
     const RecordingProcessIds recording{L""};
-    const Application application{{.receiver = {.callback = SeeTask, .context = &seen}}};
+    const Application application{
+        {.receiver = {.delivery = Delivery::callback, .taskCallback = SeeTask, .context = &seen}}};
     EXPECT_FALSE(application.HandedOver());
     EXPECT_EQ(application.SetupFailure().step, Step::handOver);
     EXPECT_EQ(application.SetupFailure().error, E_INVALIDARG);
@@ -333,10 +341,12 @@ TEST(ApplicationSecondStart, HandsOver) {
     const std::wstring commandLine = both.substr(both.find(L'|') + 1);
     Seen seen;
     const RecordingProcessIds recording{id};
-    Application application{{.receiver = {.appUserModelId = id.c_str(), .callback = SeeTask, .context = &seen},
+    Application application{{.receiver = {.appUserModelId = id.c_str(),
+                                          .delivery = Delivery::callback,
+                                          .taskCallback = SeeTask,
+                                          .context = &seen},
                              .startup = {.commandLine = commandLine.c_str()}}};
-    const bool more = application.Receiver() != nullptr || application.Queue() != nullptr || !processIds.set.empty() ||
-                      application.Startup().mark.Held();
+    const bool more = application.Receiver() != nullptr || !processIds.set.empty() || application.Startup().mark.Held();
     std::exit(application.HandedOver() && more ? 200 : 100 + static_cast<int>(application.Startup().action));
 }
 
@@ -358,9 +368,11 @@ TEST_P(HandsOver, ASecondStartAndEndsIt) {
     const HandOverCase& row = GetParam();
     const std::wstring id = IdOfThisTest();
     Seen seen;
-    Application application{
-        {.receiver = {
-             .appUserModelId = id.c_str(), .callback = SeeTask, .context = &seen, .secondStart = SeeSecondStart}}};
+    Application application{{.receiver = {.appUserModelId = id.c_str(),
+                                          .delivery = Delivery::callback,
+                                          .taskCallback = SeeTask,
+                                          .secondStartCallback = SeeSecondStart,
+                                          .context = &seen}}};
     ASSERT_TRUE(Succeeded(application.SetupFailure())) << StepName(application.SetupFailure().step);
 
     SetEnvironmentVariableW(startVariable, (id + L"|" + row.commandLine).c_str());

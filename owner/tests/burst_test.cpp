@@ -117,8 +117,10 @@ Burst RunBurst(HWND window, std::uint32_t count, const Slow& slow, double limit)
 class ReceiverBurst : public ::testing::Test {
 protected:
     void SetUp() override {
-        receiver = std::make_unique<JumpTaskReceiver>(
-            ReceiverOptions{.appUserModelId = L"JumpTaskRelay.Test.Burst", .callback = Work, .context = &slow});
+        receiver = std::make_unique<JumpTaskReceiver>(ReceiverOptions{.appUserModelId = L"JumpTaskRelay.Test.Burst",
+                                                                      .delivery = Delivery::callback,
+                                                                      .taskCallback = Work,
+                                                                      .context = &slow});
         ASSERT_TRUE(Succeeded(receiver->Status()));
     }
     Slow slow;

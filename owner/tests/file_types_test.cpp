@@ -1,5 +1,6 @@
 // RegisterFileType and UnregisterFileType under a key of the test's own, read back; and end to end
 // under the machine's classes, where Wine's shell looks, opening a file of the type with the shell.
+#include "decode/opener_command.h"
 #include "jumptask/owner.h"
 #include "jumptask/sys/registry.h"
 #include "stand_ins.h"
@@ -249,6 +250,150 @@ TEST_F(FileTypesTest, BadRegistrationsAreRefusedBeforeAnythingIsWritten) {
         }
     }
     EXPECT_EQ(Tree(classes), std::vector<std::string>{});
+}
+
+// --- Through the opener ------------------------------------------------------------------------
+
+// The opener's form of the command, read back by the opener's own reader: the ID and the application
+// it names are the registration's, and the shell's substitution is all that follows the marker.
+TEST_F(FileTypesTest, ThroughTheOpenerWritesTheOpenersCommand) {
+    FileTypeRegistration through = registration;
+    through.throughOpener = true;
+    const FileTypeResult result = RegisterFileType(through, classes);
+    ASSERT_TRUE(Succeeded(result)) << StepName(result.failure.step) << std::hex << " " << result.failure.error;
+    EXPECT_EQ(result.changed, 5u);
+    const std::wstring opener = BesideThisProgram(L"jumptask-opener.exe");
+    const std::wstring command = Text(classes, L"Example.App.jtproj\\shell\\open\\command", nullptr);
+    EXPECT_EQ(Narrow(command),
+              Narrow(L"\"" + opener + L"\" --app-id \"Example.App\" --application \"" + application + L"\" -- \"%1\""));
+    const std::u16string line{command.begin(), command.end()};
+    const OpenerCommand read = ReadOpenerCommand(line);
+    ASSERT_EQ(read.fault, OpenerCommandFault::none);
+    EXPECT_EQ(read.appUserModelId, u"Example.App");
+    EXPECT_EQ(std::wstring(read.application.begin(), read.application.end()), application);
+    EXPECT_EQ(line.substr(read.arguments), u" \"%1\"");
+    EXPECT_EQ(Text(classes, L"Example.App.jtproj", L"AppUserModelID"), L"Example.App");
+
+    // An opener of the caller's own, and back to the application itself: only the command changes.
+    const std::wstring elsewhere = BesideThisProgram(L"jumptask_file_type_helper.exe");
+    through.openerPath = elsewhere.c_str();
+    const FileTypeResult moved = RegisterFileType(through, classes);
+    ASSERT_TRUE(Succeeded(moved));
+    EXPECT_EQ(moved.changed, 1u);
+    EXPECT_EQ(Text(classes, L"Example.App.jtproj\\shell\\open\\command", nullptr).rfind(L"\"" + elsewhere + L"\" ", 0),
+              0u);
+    EXPECT_EQ(RegisterFileType(registration, classes).changed, 1u);
+    EXPECT_EQ(Text(classes, L"Example.App.jtproj\\shell\\open\\command", nullptr), L"\"" + application + L"\" \"%1\"");
+    EXPECT_EQ(RegisterFileType(through, classes).changed, 1u);
+    EXPECT_EQ(RegisterFileType(through, classes).changed, 0u) << "a second run changes nothing";
+}
+
+// Unregistering compares the command with the opener's path, which need not be there any more (the
+// application's files may go first).
+TEST_F(FileTypesTest, ThroughTheOpenerUnregistersWithoutTheOpener) {
+    const std::wstring folder = BesideThisProgram(L"file-types-opener");
+    CreateDirectoryW(folder.c_str(), nullptr);
+    const std::wstring opener = folder + L"\\jumptask-opener.exe";
+    ASSERT_TRUE(CopyFileW(BesideThisProgram(L"jumptask-opener.exe").c_str(), opener.c_str(), FALSE));
+    FileTypeRegistration through = registration;
+    through.throughOpener = true;
+    through.openerPath = opener.c_str();
+    ASSERT_TRUE(Succeeded(RegisterFileType(through, classes)));
+    ASSERT_TRUE(DeleteFileW(opener.c_str()));
+    const FileTypeResult removed = UnregisterFileType(through, classes);
+    ASSERT_TRUE(Succeeded(removed)) << StepName(removed.failure.step);
+    EXPECT_EQ(removed.changed, 5u);
+    EXPECT_EQ(Tree(classes), std::vector<std::string>{});
+    RemoveDirectoryW(folder.c_str());
+}
+
+// What the opener could not read back, or the shell would change, is refused before anything is
+// written, registering and unregistering alike (a missing opener only registering).
+TEST_F(FileTypesTest, ThroughTheOpenerRefusesWhatItCouldNotReadBack) {
+    const std::wstring folder = BesideThisProgram(L"file-types-100%1 folder");
+    CreateDirectoryW(folder.c_str(), nullptr);
+    const std::wstring percentApplication = folder + L"\\app.exe";
+    ASSERT_TRUE(CopyFileW(application.c_str(), percentApplication.c_str(), FALSE));
+    const std::wstring percentOpener = folder + L"\\jumptask-opener.exe";
+    ASSERT_TRUE(CopyFileW(BesideThisProgram(L"jumptask-opener.exe").c_str(), percentOpener.c_str(), FALSE));
+    const std::wstring missing = BesideThisProgram(L"no such opener.exe");
+    const std::wstring opener = BesideThisProgram(L"jumptask-opener.exe");
+    // Relative to this process's directory, where a copy of the opener is.
+    wchar_t here[MAX_PATH];
+    GetCurrentDirectoryW(MAX_PATH, here);
+    const std::wstring relativeOpener = L"relative-jumptask-opener.exe";
+    ASSERT_TRUE(CopyFileW(opener.c_str(), (std::wstring{here} + L"\\" + relativeOpener).c_str(), FALSE));
+    const FileTypeRegistration base{.extension = L".jtproj",
+                                    .progId = L"Example.App.jtproj",
+                                    .typeName = L"Example project",
+                                    .appUserModelId = L"Example.App",
+                                    .applicationPath = application.c_str(),
+                                    .throughOpener = true};
+    const auto with = [&](auto change) {
+        FileTypeRegistration changed = base;
+        change(changed);
+        return changed;
+    };
+    const struct {
+        const char* what;
+        FileTypeRegistration registration;
+        Step step;
+        HRESULT error;
+        bool registeringOnly;
+    } cases[] = {
+        {"no AppUserModelID",
+         with([](auto& r) { r.appUserModelId = nullptr; }),
+         Step::checkRegistration,
+         E_INVALIDARG,
+         false},
+        {"a quote in the ID",
+         with([](auto& r) { r.appUserModelId = L"Example.\"App"; }),
+         Step::checkRegistration,
+         E_INVALIDARG,
+         false},
+        {"a percent sign in the ID",
+         with([](auto& r) { r.appUserModelId = L"Example.%1"; }),
+         Step::checkRegistration,
+         E_INVALIDARG,
+         false},
+        {"a percent sign in the application's path",
+         with([&](auto& r) { r.applicationPath = percentApplication.c_str(); }),
+         Step::checkApplicationPath,
+         E_INVALIDARG,
+         false},
+        {"a percent sign in the opener's path",
+         with([&](auto& r) { r.openerPath = percentOpener.c_str(); }),
+         Step::checkOpenerPath,
+         E_INVALIDARG,
+         false},
+        {"an opener that is not there",
+         with([&](auto& r) { r.openerPath = missing.c_str(); }),
+         Step::checkOpenerPath,
+         HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND),
+         true},
+        {"an opener by a relative path",
+         with([&](auto& r) { r.openerPath = relativeOpener.c_str(); }),
+         Step::checkOpenerPath,
+         E_INVALIDARG,
+         false},
+    };
+    for (const auto& row : cases) {
+        for (const bool registering : {true, false}) {
+            const FileTypeResult result = registering ? RegisterFileType(row.registration, classes)
+                                                      : UnregisterFileType(row.registration, classes);
+            if (!registering && row.registeringOnly) {
+                EXPECT_TRUE(Succeeded(result)) << row.what << ": " << StepName(result.failure.step);
+                continue;
+            }
+            EXPECT_EQ(result.failure.step, row.step) << row.what << ": " << StepName(result.failure.step);
+            EXPECT_EQ(result.failure.error, row.error) << row.what;
+        }
+    }
+    EXPECT_EQ(Tree(classes), std::vector<std::string>{});
+    DeleteFileW(percentApplication.c_str());
+    DeleteFileW(percentOpener.c_str());
+    RemoveDirectoryW(folder.c_str());
+    DeleteFileW((std::wstring{here} + L"\\" + relativeOpener).c_str());
 }
 
 // The user's own classes, where RegisterFileType writes by default: registered and removed again.

@@ -8,6 +8,13 @@
 //     "task <number>"; closes when the event Local\jumptask.test.close.APP-ID.TAG is set, taking
 //     SLOW-CLOSE-MS over the application form's publication (a slow close: its receiver declines
 //     meanwhile), logging "closed handed <process>" or "closed application", and ends.
+//     Every SendMessageTimeoutW of its own (the request to republish, when it closes) is logged
+//     "send <flags> <time-out>".
+//   jumptask_instance_helper idle FOLDER TAG APP-ID DELIVERY
+//     makes a receiver without a list that delivers by DELIVERY ("callback" or "queue") and takes
+//     nothing: it logs "ready <window>", then runs no message loop and takes from no queue. Each time the
+//     event Local\jumptask.test.status.APP-ID.TAG is set it logs "status <step> <waiting tasks> <oldest
+//     wait in ms>" (the status's failure step by its name); it ends when the closing event is set.
 //   jumptask_instance_helper unready FOLDER TAG APP-ID MS
 //     marks the instance, logs "marked", and ends MS later without ever making a receiver (a start-up
 //     that fails, or takes long).
@@ -75,6 +82,20 @@ void LogTask(std::uint32_t task, void*) noexcept {
     Log("task " + std::to_string(task));
 }
 
+using SendMessageTimeoutFunction = LRESULT(WINAPI*)(HWND, UINT, WPARAM, LPARAM, UINT, UINT, PDWORD_PTR);
+SendMessageTimeoutFunction platformSend = nullptr;
+LRESULT WINAPI
+RecordingSend(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeout, PDWORD_PTR result) {
+    Log("send " + std::to_string(flags) + " " + std::to_string(timeout));
+    return platformSend(window, message, wParam, lParam, flags, timeout, result);
+}
+
+std::string WindowText(HWND window) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%X", static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(window)));
+    return text;
+}
+
 int RunInstance(const wchar_t* tag, const wchar_t* id, DWORD slowStart) {
     const StartupResult startup = HandOverStartupTask(id, L"helper.exe");
     Sleep(slowStart);
@@ -87,15 +108,14 @@ int RunInstance(const wchar_t* tag, const wchar_t* id, DWORD slowStart) {
     const HANDLE closing =
         CreateEventW(nullptr, TRUE, FALSE, (std::wstring{L"Local\\jumptask.test.close."} + id + L"." + tag).c_str());
     const ShellServices services = testing::StandInServices();
-    ReceiverWithServices receiver{{.appUserModelId = id, .list = &list, .callback = LogTask}, services};
+    platformSend = testing::ReplaceImport("user32.dll", "SendMessageTimeoutW", &RecordingSend);
+    ReceiverWithServices receiver{
+        {.appUserModelId = id, .list = &list, .delivery = Delivery::callback, .taskCallback = LogTask}, services};
     if (!Succeeded(receiver.Status())) {
         Log(std::string{"failed "} + StepName(receiver.Status().failure.step));
         return 2;
     }
-    char window[16];
-    std::snprintf(
-        window, sizeof window, "%X", static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(receiver.Window())));
-    Log(std::string{"ready "} + window);
+    Log("ready " + WindowText(receiver.Window()));
 
     for (;;) {
         if (MsgWaitForMultipleObjects(1, &closing, FALSE, INFINITE, QS_ALLINPUT) == WAIT_OBJECT_0) {
@@ -114,6 +134,34 @@ int RunInstance(const wchar_t* tag, const wchar_t* id, DWORD slowStart) {
     return 0;
 }
 
+int RunIdle(const wchar_t* tag, const wchar_t* id, Delivery delivery) {
+    ReceiverOptions options{.appUserModelId = id, .delivery = delivery};
+    if (delivery == Delivery::callback) {
+        options.taskCallback = LogTask;
+    }
+    const JumpTaskReceiver receiver{options};
+    if (!Succeeded(receiver.Status())) {
+        Log(std::string{"failed "} + StepName(receiver.Status().failure.step));
+        return 2;
+    }
+    const std::wstring suffix = std::wstring{id} + L"." + tag;
+    const HANDLE events[] = {
+        CreateEventW(nullptr, TRUE, FALSE, (L"Local\\jumptask.test.close." + suffix).c_str()),
+        CreateEventW(nullptr, FALSE, FALSE, (L"Local\\jumptask.test.status." + suffix).c_str()),
+    };
+    Log("ready " + WindowText(receiver.Window()));
+    // No message loop, no take: whatever the receiver takes waits.
+    while (WaitForMultipleObjects(2, events, FALSE, INFINITE) == WAIT_OBJECT_0 + 1) {
+        const ReceiverStatus status = receiver.Status();
+        Log(std::string{"status "} + StepName(status.failure.step) + " " + std::to_string(status.waitingTasks) + " " +
+            std::to_string(status.oldestWaitMilliseconds));
+    }
+    for (const HANDLE event : events) {
+        CloseHandle(event);
+    }
+    return 0;
+}
+
 int RunUnready(const wchar_t* id, DWORD milliseconds) {
     const StartupResult startup = HandOverStartupTask(id, L"helper.exe");
     Log(startup.mark.Held() ? "marked" : "not marked");
@@ -126,14 +174,6 @@ AllowSetForegroundFunction platformAllow = nullptr;
 BOOL WINAPI RecordingAllow(DWORD process) {
     Log("foreground " + std::to_string(process));
     return platformAllow(process);
-}
-
-using SendMessageTimeoutFunction = LRESULT(WINAPI*)(HWND, UINT, WPARAM, LPARAM, UINT, UINT, PDWORD_PTR);
-SendMessageTimeoutFunction platformSend = nullptr;
-LRESULT WINAPI
-RecordingSend(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeout, PDWORD_PTR result) {
-    Log("send " + std::to_string(flags) + " " + std::to_string(timeout));
-    return platformSend(window, message, wParam, lParam, flags, timeout, result);
 }
 
 int RunStart(const wchar_t* id, const wchar_t* commandLine, DWORD wait) {
@@ -165,6 +205,12 @@ int wmain(int count, wchar_t** arguments) {
     if (std::wcscmp(arguments[1], L"instance") == 0) {
         slowClose = count > 6 ? std::wcstoul(arguments[6], nullptr, 10) : 0;
         return RunInstance(arguments[3], arguments[4], count > 5 ? std::wcstoul(arguments[5], nullptr, 10) : 0);
+    }
+    if (std::wcscmp(arguments[1], L"idle") == 0 && count == 6 &&
+        (std::wcscmp(arguments[5], L"callback") == 0 || std::wcscmp(arguments[5], L"queue") == 0)) {
+        return RunIdle(arguments[3],
+                       arguments[4],
+                       std::wcscmp(arguments[5], L"callback") == 0 ? Delivery::callback : Delivery::queue);
     }
     if (std::wcscmp(arguments[1], L"unready") == 0 && count == 6) {
         return RunUnready(arguments[4], std::wcstoul(arguments[5], nullptr, 10));

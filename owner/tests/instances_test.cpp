@@ -1,7 +1,9 @@
 // An application's instances, as separate processes of one program (the instance helper): the list
 // handed from a closing instance to a running one, the last one out publishing the application form,
 // two closing at once, and a start's task handed to a running or still starting instance, never kept
-// waiting by an instance that is closing or gone, or by another program's object of the mark's name.
+// waiting by an instance that is closing or gone, or by another program's object of the mark's name;
+// and an instance that takes nothing, named by its status and by jumptask-explain, whichever way it
+// delivers.
 // Each test runs a copy of the helper of its own, so that the instances of tests running at the same
 // time are not one another's.
 #include "decode/jump_task.h"
@@ -11,16 +13,26 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace jumptask::testing {
 namespace {
 
 const std::wstring builtHelper = BesideThisProgram(L"jumptask_instance_helper.exe");
+
+std::string Narrow(const wchar_t* text) {
+    std::string narrow;
+    for (; *text != L'\0'; ++text) {
+        narrow.push_back(static_cast<char>(*text)); // the ASCII words of this file
+    }
+    return narrow;
+}
 const std::wstring relay = BesideThisProgram(L"jumptask-relay.exe");
 constexpr wchar_t helperName[] = L"jumptask_instance_helper.exe";
 
@@ -96,6 +108,9 @@ protected:
     std::wstring StartArguments(const wchar_t* tag, const std::wstring& commandLine, const wchar_t* wait = L"") const {
         return L"start \"" + folder + L"\" " + tag + L" " + id + L" \"" + commandLine + L"\" " + wait;
     }
+    std::wstring IdleArguments(const std::wstring& instanceId, const wchar_t* tag, const wchar_t* delivery) const {
+        return L"idle \"" + folder + L"\" " + tag + L" " + instanceId + L" " + delivery;
+    }
     std::wstring UnreadyArguments(const wchar_t* tag, const wchar_t* milliseconds) const {
         return L"unready \"" + folder + L"\" " + tag + L" " + id + L" " + milliseconds;
     }
@@ -120,6 +135,111 @@ protected:
     std::wstring folder;
     std::wstring helper; // this test's copy of the helper, with the relay beside it
 };
+
+// Closing asks the other instance with the default wait when the options say 0, as every wait of the
+// library takes 0 for its default.
+TEST_F(Instances, AClosingInstanceAsksTheOtherForTheDefaultWait) {
+    const Instance first{helper, folder, id, L"first", InstanceArguments(L"first")};
+    ASSERT_FALSE(first.Window().empty());
+    const Instance second{helper, folder, id, L"second", InstanceArguments(L"second")};
+    ASSERT_FALSE(second.Window().empty());
+    second.Close();
+    EXPECT_EQ(second.Line("closed "), "closed handed " + std::to_string(first.Id()));
+    EXPECT_EQ(second.Lines("send "), std::vector<std::string>{"send 3 5000"})
+        << "the request to republish, blocking, given up on a hung thread, with the default wait";
+    first.Close();
+    EXPECT_EQ(first.Exit(), 0u);
+}
+
+// An instance whose application takes nothing for six seconds, by callback (its thread runs no
+// message loop) and by queue (nothing takes from it), both at once: its status fails with the cause,
+// and jumptask-explain, asking its window, names that cause too.
+TEST_F(Instances, AnInstanceThatTakesNothingIsNamedByItsStatusAndByTheExplainer) {
+    const struct {
+        const wchar_t* delivery;
+        const char* step;
+        const char* finding; // the cause, then how many seconds (at least 6, more on a loaded machine)
+        const char* waiting; // what the finding says waits
+        const char* json;
+    } cases[] = {
+        {L"callback",
+         "the application's message loop",
+         "finding:     the application's thread has not run its message loop for ",
+         " s: 1 task the receiver took waits",
+         R"("window_waiting_tasks":1,"window_oldest_wait_milliseconds":)"},
+        {L"queue",
+         "the application's takes from the receiver's queue",
+         "finding:     nothing has taken from the receiver's queue for ",
+         " s: 1 task waits in it",
+         R"("window_waiting_tasks":1,"window_oldest_wait_milliseconds":)"},
+    };
+    std::vector<std::unique_ptr<Instance>> idle;
+    for (const auto& row : cases) {
+        idle.push_back(std::make_unique<Instance>(helper,
+                                                  folder,
+                                                  id + L"." + row.delivery,
+                                                  row.delivery,
+                                                  IdleArguments(id + L"." + row.delivery, row.delivery, row.delivery)));
+    }
+    for (std::size_t index = 0; index < idle.size(); ++index) {
+        const std::wstring window = idle[index]->Window();
+        ASSERT_FALSE(window.empty()) << Narrow(cases[index].delivery);
+        Relay("-JMPTASK:7$" + std::string(window.begin(), window.end()));
+    }
+    Sleep(6000);
+    const std::wstring explainer = BesideThisProgram(L"jumptask-explain.exe");
+    for (std::size_t index = 0; index < idle.size(); ++index) {
+        const auto& row = cases[index];
+        const std::string delivery = Narrow(row.delivery);
+        const std::wstring tag = std::wstring{id} + L"." + row.delivery + L"." + row.delivery;
+        const HANDLE ask = OpenEventW(EVENT_MODIFY_STATE, FALSE, (L"Local\\jumptask.test.status." + tag).c_str());
+        ASSERT_NE(ask, nullptr) << delivery;
+        SetEvent(ask);
+        CloseHandle(ask);
+        const std::optional<std::string> status = idle[index]->Line("status ");
+        ASSERT_TRUE(status.has_value()) << delivery;
+        const std::string expected = std::string{"status "} + row.step + " 1 ";
+        EXPECT_EQ(status->substr(0, expected.size()), expected) << delivery;
+        EXPECT_GE(std::stoul(status->substr(expected.size())), 6000u) << delivery << ": " << *status;
+
+        const std::wstring argument = L"-JMPTASK:7$" + idle[index]->Window();
+        std::wstring readableCommand = L"\"";
+        readableCommand += explainer;
+        readableCommand += L"\" ";
+        std::wstring jsonCommand = readableCommand;
+        jsonCommand += L"--json ";
+        jsonCommand += argument;
+        readableCommand += argument;
+        const std::wstring output = folder + L"\\explain-" + row.delivery + L".out";
+        {
+            const Started run{explainer, jsonCommand, output};
+            EXPECT_EQ(run.Exit(), 0u) << delivery;
+        }
+        std::ifstream json{output.c_str()};
+        const std::string jsonReport{std::istreambuf_iterator<char>{json}, std::istreambuf_iterator<char>{}};
+        EXPECT_NE(jsonReport.find(row.json), std::string::npos) << jsonReport;
+        EXPECT_NE(jsonReport.find("\"window_delivery\":\"" + delivery + "\""), std::string::npos) << jsonReport;
+        EXPECT_NE(jsonReport.find(R"("window_finding":"stalled application")"), std::string::npos) << jsonReport;
+        json.close();
+        {
+            const Started readable{explainer, readableCommand, output};
+            EXPECT_EQ(readable.Exit(), 0u) << delivery;
+        }
+        std::ifstream text{output.c_str()};
+        const std::string report{std::istreambuf_iterator<char>{text}, std::istreambuf_iterator<char>{}};
+        const std::size_t finding = report.find(row.finding);
+        ASSERT_NE(finding, std::string::npos) << report;
+        const std::size_t seconds = finding + std::string_view{row.finding}.size();
+        const std::size_t waiting = report.find(row.waiting, seconds);
+        ASSERT_NE(waiting, std::string::npos) << report;
+        const std::string stalled = report.substr(seconds, waiting - seconds);
+        ASSERT_FALSE(stalled.empty()) << report;
+        ASSERT_EQ(stalled.find_first_not_of("0123456789"), std::string::npos) << report;
+        EXPECT_GE(std::stoul(stalled), 6u) << report;
+        idle[index]->Close();
+        EXPECT_EQ(idle[index]->Exit(), 0u) << delivery;
+    }
+}
 
 TEST_F(Instances, AClosingInstanceHandsTheListToTheOneStillRunning) {
     const Instance first{helper, folder, id, L"first", InstanceArguments(L"first")};

@@ -93,9 +93,10 @@ protected:
     ReceiverOptions Options(Seen& seen, const JumpList* published = &list) const {
         return {.appUserModelId = id.c_str(),
                 .list = published,
-                .callback = OnTask,
-                .context = &seen,
-                .published = OnPublished};
+                .delivery = Delivery::callback,
+                .taskCallback = OnTask,
+                .publicationCallback = OnPublished,
+                .context = &seen};
     }
     std::wstring id;
 };
@@ -180,6 +181,33 @@ TEST_F(PublishingTest, ABurstOfUpdatesPublishesAtMostTwoListsTheLastWhole) {
     ASSERT_EQ(Recorded().categories.size(), 2u);
     EXPECT_EQ(Recorded().categories[0].call, "AppendCategory Recent projects 10") << "closing published an older list";
     EXPECT_EQ(Recorded().categories[0].links.at(1).arguments, L"--jump-task=21");
+}
+
+// WaitForPublications waits for the latest update: one given while another publishes (it waits), and
+// one given when nothing runs (it is yet to begin).
+TEST_F(PublishingTest, WaitForPublicationsWaitsForTheLatestUpdate) {
+    Seen seen;
+    ReceiverWithServices receiver{Options(seen), StandInServices()};
+    ASSERT_TRUE(Succeeded(receiver.Status()));
+    ASSERT_TRUE(receiver.WaitForPublications());
+    const JumpItem projects[] = {{.title = L"Board", .taskNumber = 20}};
+    const std::wstring titles[] = {L"Running", L"Waiting", L"Alone"};
+    const auto update = [&](const std::wstring& title) {
+        const JumpCategory category[] = {{.title = title.c_str(), .items = projects}};
+        return receiver.Update({.tasks = tasks, .categories = category, .relayPath = relay.c_str()});
+    };
+    SetCommitMilliseconds(300);
+    ASSERT_TRUE(Succeeded(update(titles[0])));
+    ASSERT_TRUE(BeganLists(2));
+    ASSERT_TRUE(Succeeded(update(titles[1])));
+    ASSERT_TRUE(receiver.WaitForPublications());
+    EXPECT_EQ(Recorded().categories.at(0).call, "AppendCategory Waiting") << "it returned before the waiting update";
+    EXPECT_EQ(CallsSoFar("CommitList"), 3u);
+    SetCommitMilliseconds(0);
+    ASSERT_TRUE(Succeeded(update(titles[2])));
+    ASSERT_TRUE(receiver.WaitForPublications());
+    EXPECT_EQ(Recorded().categories.at(0).call, "AppendCategory Alone") << "it returned before the update began";
+    EXPECT_EQ(CallsSoFar("CommitList"), 4u);
 }
 
 // The notice comes through the same queue as the tasks: a task taken while the list was being

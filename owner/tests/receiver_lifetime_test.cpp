@@ -3,6 +3,8 @@
 // freed, filled with a pattern, while a test runs, so that a write to freed memory is seen and a read
 // of a freed pointer crashes.
 #include "jumptask/owner.h"
+#include "receiver_windows.h"
+#include "stand_ins.h"
 #include "tests/support/launch.h"
 
 #include <gtest/gtest.h>
@@ -112,6 +114,7 @@ namespace {
 
 struct Calls {
     std::vector<std::uint32_t> tasks;
+    int notices = 0;
     std::unique_ptr<JumpTaskReceiver>* destroyOnTask = nullptr;
 };
 
@@ -121,6 +124,10 @@ void Record(std::uint32_t task, void* context) noexcept {
     if (calls.destroyOnTask != nullptr) {
         std::exchange(calls.destroyOnTask, nullptr)->reset();
     }
+}
+
+void Noticed(const Publication&, void* context) noexcept {
+    ++static_cast<Calls*>(context)->notices;
 }
 
 template <typename Done> bool PumpUntil(Done done, double seconds) {
@@ -146,44 +153,67 @@ void SendTask(HWND window, std::uint32_t task) {
     sender.join();
 }
 
-BOOL CALLBACK FindSessionWindow(HWND window, LPARAM found) {
-    wchar_t name[64] = {};
-    GetClassNameW(window, name, 64);
-    if (std::wstring{name} == L"jumptask.session") {
-        *reinterpret_cast<HWND*>(found) = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-HWND SessionWindow() {
-    HWND session = nullptr;
-    EnumThreadWindows(GetCurrentThreadId(), FindSessionWindow, reinterpret_cast<LPARAM>(&session));
-    return session;
-}
-
 ReceiverOptions Options(Calls& calls) {
-    return {.appUserModelId = L"JumpTaskRelay.Receiver.Lifetime", .callback = Record, .context = &calls};
+    return {.appUserModelId = L"JumpTaskRelay.Receiver.Lifetime",
+            .delivery = Delivery::callback,
+            .taskCallback = Record,
+            .context = &calls};
 }
 
-// The first task's callback destroys the receiver; what runs after it touches nothing freed.
+// The first task's callback destroys the receiver; what runs after it touches nothing freed, whether
+// the message loop ran that callback or Close() did (it runs the tasks taken before it).
 TEST(ReceiverLifetime, DestroyedInsideItsCallbackTouchesNothingFreed) {
-    Calls calls;
-    auto receiver = std::make_unique<JumpTaskReceiver>(Options(calls));
-    ASSERT_TRUE(Succeeded(receiver->Status()));
-    const HWND window = receiver->Window();
-    for (std::uint32_t task = 1; task <= 3; ++task) {
-        SendTask(window, task);
+    for (const bool byClose : {false, true}) {
+        const char* what = byClose ? "in a callback Close() runs" : "in a callback the message loop runs";
+        Calls calls;
+        auto receiver = std::make_unique<JumpTaskReceiver>(Options(calls));
+        ASSERT_TRUE(Succeeded(receiver->Status())) << what;
+        const HWND window = receiver->Window();
+        for (std::uint32_t task = 1; task <= 3; ++task) {
+            SendTask(window, task);
+        }
+        calls.destroyOnTask = &receiver;
+        keeping = true;
+        if (byClose) {
+            const CloseResult closed = receiver->Close();
+            EXPECT_EQ(closed.handOver, ListHandOver::nothingToPublish) << what;
+            EXPECT_EQ(receiver, nullptr) << what << ": the callback did not run in Close()";
+        }
+        PumpUntil([&] { return receiver == nullptr; }, 5);
+        PumpUntil([] { return false; }, 0.2);
+        EXPECT_TRUE(KeptUntouched()) << what << ": freed memory was written to";
+        EXPECT_EQ(receiver, nullptr) << what;
+        EXPECT_EQ(calls.tasks, (std::vector<std::uint32_t>{1, 2, 3})) << what;
+        EXPECT_FALSE(IsWindow(window)) << what;
+        EXPECT_EQ(DeliveryWindow(), nullptr) << what;
     }
-    calls.destroyOnTask = &receiver;
+}
+
+// A publication outlasts closing's bound (shortened through the seam): closing goes on without it, and
+// the receiver is freed. When the publication ends at last, its notice touches nothing freed.
+TEST(ReceiverLifetime, APublicationThatEndsAfterTheReceiverIsFreedTouchesNothingFreed) {
+    testing::ResetStandIns();
+    const std::wstring relay = BesideThisProgram(L"jumptask-relay.exe");
+    const JumpItem tasks[] = {{.title = L"New window", .taskNumber = 1}};
+    const JumpList list{.tasks = tasks, .relayPath = relay.c_str()};
+    Calls calls;
+    ReceiverOptions options = Options(calls);
+    options.publicationCallback = Noticed;
+    auto receiver = std::make_unique<ReceiverWithServices>(
+        options, ReceiverSeams{.services = testing::StandInServices(), .publicationWaitMilliseconds = 100});
+    ASSERT_TRUE(Succeeded(receiver->Status()));
+    testing::SetCommitMilliseconds(1000);
+    ASSERT_TRUE(Succeeded(receiver->Update(list)));
+    for (int wait = 0; wait < 500 && testing::CallsSoFar("BeginList") < 1; ++wait) {
+        Sleep(10);
+    }
     keeping = true;
-    PumpUntil([&] { return receiver == nullptr; }, 5);
+    receiver.reset();
+    Sleep(1500); // the commit ends, and the publishing thread with it
     PumpUntil([] { return false; }, 0.2);
+    EXPECT_EQ(testing::CallsSoFar("CommitList"), 1u) << "the publication did not end";
     EXPECT_TRUE(KeptUntouched()) << "freed memory was written to";
-    EXPECT_EQ(receiver, nullptr);
-    EXPECT_EQ(calls.tasks, (std::vector<std::uint32_t>{1, 2, 3}));
-    EXPECT_FALSE(IsWindow(window));
-    EXPECT_EQ(SessionWindow(), nullptr);
+    EXPECT_EQ(calls.notices, 0) << "a notice after the receiver was freed";
 }
 
 // Destroyed on another thread (a misuse): its windows, which point at its state, are not left with
@@ -194,7 +224,7 @@ TEST(ReceiverLifetime, DestroyedOnAnotherThreadEndsOnItsOwn) {
     auto receiver = std::make_unique<JumpTaskReceiver>(Options(calls));
     ASSERT_TRUE(Succeeded(receiver->Status()));
     const HWND window = receiver->Window();
-    const HWND session = SessionWindow();
+    const HWND delivery = DeliveryWindow();
     SendTask(window, 1);
     keeping = true;
     std::atomic<bool> destroyed{false};
@@ -205,14 +235,14 @@ TEST(ReceiverLifetime, DestroyedOnAnotherThreadEndsOnItsOwn) {
     // Wine hands a DestroyWindow of another thread's window to that thread: keep this one's loop going.
     PumpUntil([&] { return destroyed.load(); }, 10);
     other.join();
-    // Whatever still reaches the session window finds nothing freed.
-    SendMessageW(session, WM_QUERYENDSESSION, 0, 0);
-    SendMessageW(session, WM_ENDSESSION, TRUE, 0);
-    PostMessageW(session, WM_APP + 1, 0, 0);
-    PumpUntil([&] { return IsWindow(session) == FALSE; }, 5);
+    // Whatever still reaches the delivery window finds nothing freed.
+    SendMessageW(delivery, WM_CLOSE, 0, 0);
+    PostMessageW(delivery, WM_APP + 1, 0, 0);
+    PostMessageW(delivery, WM_APP + 3, 0, 0);
+    PumpUntil([&] { return IsWindow(delivery) == FALSE; }, 5);
     PumpUntil([] { return false; }, 0.2);
     EXPECT_TRUE(KeptUntouched()) << "freed memory was written to";
-    EXPECT_FALSE(IsWindow(session)) << "the session window outlived the receiver";
+    EXPECT_FALSE(IsWindow(delivery)) << "the delivery window outlived the receiver";
     EXPECT_FALSE(IsWindow(window));
     EXPECT_EQ(calls.tasks, (std::vector<std::uint32_t>{1})) << "the task taken before was not run";
     const JumpTaskReceiver next{Options(calls)};

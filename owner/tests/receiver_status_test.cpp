@@ -1,5 +1,5 @@
-// What the receiver's status says of its list: a list that could not be published is visible from the
-// status an application checks, its failure whole, while the receiver receives all the same.
+// What the receiver's status says of its list: a list that could not be published fails the status an
+// application checks, its failure whole, while the receiver receives all the same.
 #include "jumptask/owner.h"
 #include "stand_ins.h"
 #include "tests/support/launch.h"
@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 namespace jumptask::testing {
 namespace {
@@ -30,14 +31,33 @@ TEST(ReceiverStatus, AListThatCouldNotBePublishedIsInTheStatusWhole) {
     for (const auto& row : cases) {
         ResetStandIns();
         const JumpList list{.tasks = tasks, .relayPath = row.relayPath};
-        const ReceiverWithServices receiver{
-            {.appUserModelId = L"JumpTaskRelay.Test.Status", .list = &list, .callback = Ignore}, StandInServices()};
+        const ReceiverWithServices receiver{{.appUserModelId = L"JumpTaskRelay.Test.Status",
+                                             .list = &list,
+                                             .delivery = Delivery::callback,
+                                             .taskCallback = Ignore},
+                                            StandInServices()};
         ASSERT_TRUE(receiver.WaitForPublications()) << row.what;
         const ReceiverStatus status = receiver.Status();
-        EXPECT_TRUE(Succeeded(status)) << row.what << ": it receives all the same";
-        EXPECT_NE(receiver.Window(), nullptr) << row.what;
+        EXPECT_EQ(status.failure, row.publication) << row.what << ": a list that does not work is no success";
         EXPECT_EQ(status.publication, row.publication) << row.what << ": " << StepName(status.publication.step);
         EXPECT_EQ(receiver.LastPublication().failure, row.publication) << row.what;
+        // It receives all the same: a relay's task is taken.
+        COPYDATASTRUCT record{};
+        record.dwData = 5;
+        DWORD_PTR taken = 0;
+        ASSERT_NE(receiver.Window(), nullptr) << row.what;
+        std::thread sender{[&] {
+            SendMessageTimeoutW(receiver.Window(),
+                                WM_COPYDATA,
+                                JumpTaskMessage(),
+                                reinterpret_cast<LPARAM>(&record),
+                                SMTO_BLOCK,
+                                5000,
+                                &taken);
+        }};
+        sender.join();
+        EXPECT_EQ(taken, static_cast<DWORD_PTR>(TRUE)) << row.what;
+        EXPECT_EQ(receiver.Status().waitingTasks, 1u) << row.what;
     }
 }
 

@@ -1,6 +1,7 @@
 // The receiver in this process: its options, its publications, tasks answered at once and run in
 // order on the creating thread, the end of the session, and the windows it makes and looks for.
 #include "jumptask/owner.h"
+#include "receiver_windows.h"
 #include "stand_ins.h"
 #include "tests/support/imports.h"
 #include "tests/support/launch.h"
@@ -119,7 +120,11 @@ protected:
         id = L"JumpTaskRelay.Receiver." + std::wstring(name.begin(), name.end());
     }
     ReceiverOptions Options(Calls& calls, const JumpList* published = &list) const {
-        return {.appUserModelId = id.c_str(), .list = published, .callback = Record, .context = &calls};
+        return {.appUserModelId = id.c_str(),
+                .list = published,
+                .delivery = Delivery::callback,
+                .taskCallback = Record,
+                .context = &calls};
     }
     std::wstring id;
 };
@@ -136,14 +141,20 @@ TEST_F(ReceiverTest, BadOptionsAndASecondReceiverAreNamedFailures) {
         HRESULT error;
     } cases[] = {
         {"no callback", {.appUserModelId = id.c_str()}, Step::checkOptions, E_INVALIDARG},
-        {"no AppUserModelID", {.callback = Record}, Step::checkOptions, E_INVALIDARG},
-        {"an empty AppUserModelID", {.appUserModelId = L"", .callback = Record}, Step::checkOptions, E_INVALIDARG},
+        {"no AppUserModelID",
+         {.delivery = Delivery::callback, .taskCallback = Record},
+         Step::checkOptions,
+         E_INVALIDARG},
+        {"an empty AppUserModelID",
+         {.appUserModelId = L"", .delivery = Delivery::callback, .taskCallback = Record},
+         Step::checkOptions,
+         E_INVALIDARG},
         {"an AppUserModelID of 129 characters",
-         {.appUserModelId = tooLong.c_str(), .callback = Record},
+         {.appUserModelId = tooLong.c_str(), .delivery = Delivery::callback, .taskCallback = Record},
          Step::checkOptions,
          E_INVALIDARG},
         {"a list with an untitled task",
-         {.appUserModelId = id.c_str(), .list = &badList, .callback = Record},
+         {.appUserModelId = id.c_str(), .list = &badList, .delivery = Delivery::callback, .taskCallback = Record},
          Step::setTitle, // the list's refusal whole: its step, and the place below
          E_INVALIDARG},
     };
@@ -155,7 +166,8 @@ TEST_F(ReceiverTest, BadOptionsAndASecondReceiverAreNamedFailures) {
         EXPECT_STRNE(StepName(receiver.Status().failure.step), "") << row.what;
     }
     {
-        const JumpTaskReceiver refused{{.appUserModelId = id.c_str(), .list = &badList, .callback = Record}};
+        const JumpTaskReceiver refused{
+            {.appUserModelId = id.c_str(), .list = &badList, .delivery = Delivery::callback, .taskCallback = Record}};
         EXPECT_EQ(refused.Status().failure.category, tasksCategory) << "the refused item's place";
         EXPECT_EQ(refused.Status().failure.item, 0u);
     }
@@ -282,23 +294,6 @@ TEST_F(ReceiverTest, MayBeDestroyedFromInsideItsCallback) {
     EXPECT_EQ(Recorded().categories.at(0).links.at(0).arguments, L"--jump-task=1") << "it closed as it went";
 }
 
-BOOL CALLBACK FindSessionWindow(HWND window, LPARAM found) {
-    wchar_t name[64] = {};
-    GetClassNameW(window, name, 64);
-    if (std::wstring{name} == L"jumptask.session") {
-        *reinterpret_cast<HWND*>(found) = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-// The receiver's hidden top-level window on this thread; null when there is none.
-HWND SessionWindow() {
-    HWND session = nullptr;
-    EnumThreadWindows(GetCurrentThreadId(), FindSessionWindow, reinterpret_cast<LPARAM>(&session));
-    return session;
-}
-
 // The task number `task` sent from another thread as a relay sends it, then this thread's loop run
 // until the callback has seen it; true when it was taken and reached the callback.
 bool Delivered(HWND window, Calls& calls, std::uint32_t task) {
@@ -316,10 +311,12 @@ bool Delivered(HWND window, Calls& calls, std::uint32_t task) {
 // no task. Cancelled (FALSE), the relay form again.
 TEST_F(ReceiverTest, TheEndOfTheSessionPublishesTheApplicationFormAndKeepsReceiving) {
     Calls calls;
-    const ReceiverWithServices receiver{Options(calls), StandInServices()};
+    ReceiverWithServices receiver{Options(calls), StandInServices()};
     ASSERT_TRUE(Succeeded(receiver.Status()));
-    const HWND session = SessionWindow();
-    ASSERT_NE(session, nullptr) << "no top-level window on the creating thread";
+    const HWND session = SessionWindowOf(receiver.Window());
+    ASSERT_NE(session, nullptr) << "no top-level window on the receiver's thread";
+    EXPECT_NE(GetWindowThreadProcessId(session, nullptr), GetCurrentThreadId())
+        << "on the creating thread, which a queue receiver's application need not pump";
     EXPECT_EQ(GetAncestor(session, GA_PARENT), GetDesktopWindow()) << "not a top-level window";
     EXPECT_FALSE(IsWindowVisible(session));
     EXPECT_NE(GetAncestor(receiver.Window(), GA_PARENT), GetDesktopWindow()) << "the receiver's own is message-only";
@@ -334,10 +331,15 @@ TEST_F(ReceiverTest, TheEndOfTheSessionPublishesTheApplicationFormAndKeepsReceiv
     EXPECT_TRUE(Delivered(window, calls, 7)) << "the end of the session made the receiver deaf";
     const UINT republish = RegisterWindowMessageW(L"jumptask.instance.republish");
     EXPECT_EQ(SendMessageW(window, republish, 0, 0), 0) << "an ending session took a closing instance's list";
+    // A list given while the session ends goes up in the form that works once it is gone.
+    const JumpItem later[] = {{.title = L"Later", .taskNumber = 5}};
+    ASSERT_TRUE(Succeeded(receiver.Update({.tasks = later, .relayPath = relay.c_str()})));
+    ASSERT_TRUE(receiver.WaitForPublications());
+    EXPECT_EQ(Recorded().categories.at(0).links.at(0).arguments, L"--jump-task=5");
 
     SendMessageW(session, WM_ENDSESSION, FALSE, 0);
     ASSERT_TRUE(receiver.WaitForPublications());
-    EXPECT_EQ(Recorded().categories.at(0).links.at(0).arguments, WideText(*FormatJumpTaskArgument(1, window)));
+    EXPECT_EQ(Recorded().categories.at(0).links.at(0).arguments, WideText(*FormatJumpTaskArgument(5, window)));
     EXPECT_EQ(SendMessageW(window, republish, 0, 0), 1);
 }
 
@@ -456,6 +458,17 @@ const Attack attacks[] = {
              PostMessageW(session, message, 0, 0);
          }
      }},
+    {"a forged wake and destruction posted to the delivery window",
+     [](HWND, HWND) {
+         for (UINT message = WM_APP; message < WM_APP + 8; ++message) {
+             PostMessageW(DeliveryWindow(), message, 0, 0);
+         }
+     }},
+    {"WM_CLOSE and WM_DESTROY sent to the delivery window",
+     [](HWND, HWND) {
+         SendMessageW(DeliveryWindow(), WM_CLOSE, 0, 0);
+         SendMessageW(DeliveryWindow(), WM_DESTROY, 0, 0);
+     }},
 };
 
 TEST_F(ReceiverTest, NoForeignMessageEndsTheReceiver) {
@@ -465,11 +478,13 @@ TEST_F(ReceiverTest, NoForeignMessageEndsTheReceiver) {
         const ReceiverWithServices receiver{Options(calls), StandInServices()};
         ASSERT_TRUE(Succeeded(receiver.Status())) << attack.what;
         const HWND window = receiver.Window();
-        const HWND session = SessionWindow();
+        const HWND session = SessionWindowOf(window);
+        ASSERT_NE(DeliveryWindow(), nullptr) << attack.what;
         attack.send(window, session);
         PumpUntil([] { return false; }, 0.2);
         EXPECT_TRUE(IsWindow(window)) << attack.what;
         EXPECT_TRUE(IsWindow(session)) << attack.what;
+        EXPECT_NE(DeliveryWindow(), nullptr) << attack.what;
         EXPECT_TRUE(Succeeded(receiver.Status())) << attack.what << ": " << StepName(receiver.Status().failure.step);
         EXPECT_TRUE(Delivered(window, calls, 5)) << attack.what << ": a task was lost";
         EXPECT_EQ(calls.tasks, (std::vector<std::uint32_t>{5})) << attack.what;
@@ -481,12 +496,12 @@ TEST_F(ReceiverTest, NoForeignMessageEndsTheReceiver) {
 TEST_F(ReceiverTest, ALostWindowIsReportedAndNoTaskIsTakenInVain) {
     const struct {
         const char* what;
-        void (*lose)(HWND window, HWND session);
+        void (*lose)(HWND window);
         bool relayFindsAWindow;
     } cases[] = {
-        {"the session window destroyed", [](HWND, HWND session) { DestroyWindow(session); }, true},
+        {"the delivery window destroyed by the thread it is on", [](HWND) { DestroyWindow(DeliveryWindow()); }, true},
         {"the receiver's thread ended",
-         [](HWND window, HWND) {
+         [](HWND window) {
              const HANDLE thread =
                  OpenThread(THREAD_TERMINATE | SYNCHRONIZE, FALSE, GetWindowThreadProcessId(window, nullptr));
              TerminateThread(thread, 0);
@@ -500,7 +515,7 @@ TEST_F(ReceiverTest, ALostWindowIsReportedAndNoTaskIsTakenInVain) {
         const ReceiverWithServices receiver{Options(calls, nullptr), StandInServices()};
         ASSERT_TRUE(Succeeded(receiver.Status())) << row.what;
         const HWND window = receiver.Window();
-        row.lose(window, SessionWindow());
+        row.lose(window);
         EXPECT_EQ(receiver.Status().failure.step, Step::windowLost) << row.what;
         EXPECT_EQ(receiver.Status().failure.error, HRESULT_FROM_WIN32(ERROR_INVALID_WINDOW_HANDLE)) << row.what;
         if (row.relayFindsAWindow) {
@@ -561,27 +576,6 @@ TEST_F(ReceiverTest, TheApplicationsMessagesRunBetweenTasks) {
     std::printf("10 tasks of 100 ms waiting: a ping posted after the first ran after %.0f ms, %zu tasks\n",
                 waited * 1000,
                 tasksBeforePing);
-}
-
-TEST_F(ReceiverTest, TasksPastTheBoundAreDeclined) {
-    Calls calls;
-    const ReceiverWithServices receiver{Options(calls, nullptr), StandInServices()};
-    ASSERT_TRUE(Succeeded(receiver.Status()));
-    std::size_t taken = 0;
-    std::optional<LRESULT> past;
-    std::thread sender{[&] {
-        for (std::size_t task = 0; task < maximumWaitingTasks; ++task) {
-            taken += SendTask(receiver.Window(), static_cast<std::uint32_t>(task), 2000) == TRUE ? 1u : 0u;
-        }
-        past = SendTask(receiver.Window(), 99999, 2000);
-    }};
-    sender.join();
-    EXPECT_EQ(taken, maximumWaitingTasks);
-    EXPECT_EQ(past, FALSE) << "a task past the bound was taken";
-    EXPECT_EQ(receiver.Status().waitingTasks, maximumWaitingTasks);
-    EXPECT_TRUE(PumpUntil([&] { return calls.tasks.size() == maximumWaitingTasks; }, 60));
-    EXPECT_EQ(calls.tasks.back(), maximumWaitingTasks - 1);
-    EXPECT_TRUE(Delivered(receiver.Window(), calls, 99999)) << "the queue ran empty: room again";
 }
 
 // A closing instance asks the others to republish their own list: only one that has a list says yes.
@@ -669,7 +663,7 @@ TEST_F(ReceiverTest, ACallbacksOwnMessageLoopGetsNoTaskNested) {
     const ReceiverWithServices receiver{Options(calls, nullptr), StandInServices()};
     ASSERT_TRUE(Succeeded(receiver.Status()));
     calls.modalLoopMilliseconds = 300;
-    calls.forgeWakesTo = SessionWindow();
+    calls.forgeWakesTo = DeliveryWindow();
     calls.sendDuringModalLoop = receiver.Window();
     std::thread sender{[&] {
         for (std::uint32_t task = 1; task <= 3; ++task) {

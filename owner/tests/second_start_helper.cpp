@@ -153,8 +153,9 @@ int Run(const std::wstring& tag,
     const ShellServices services = testing::StandInServices();
     ReceiverWithServices receiver{{.appUserModelId = id,
                                    .list = slowClose != 0 ? &list : nullptr,
-                                   .callback = IgnoreTask,
-                                   .secondStart = LogSecondStart},
+                                   .delivery = Delivery::callback,
+                                   .taskCallback = IgnoreTask,
+                                   .secondStartCallback = LogSecondStart},
                                   services};
     if (!Succeeded(receiver.Status())) {
         Log(std::string{"failed "} + StepName(receiver.Status().failure.step));

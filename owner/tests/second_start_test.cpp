@@ -3,7 +3,6 @@
 // the running instance exactly, while it still starts, two at once, to an instance that hangs, one
 // that closes, a callback that declines, and end to end through Wine's `start` of a registered file
 // type. Each test runs a copy of the helper of its own, so that tests at once are not one another's.
-#include "jumptask/inbox.h"
 #include "jumptask/owner.h"
 #include "jumptask/sys/instance_search.h"
 #include "jumptask/sys/registry.h"
@@ -175,9 +174,10 @@ std::vector<MalformedCase> MalformedRecords() {
 TEST(ReceiverRefuses, MalformedSecondStartsAndGoesOnReceiving) {
     Called called;
     const JumpTaskReceiver receiver{{.appUserModelId = L"JumpTaskRelay.Test.Malformed",
-                                     .callback = CountTask,
-                                     .context = &called,
-                                     .secondStart = CountSecondStart}};
+                                     .delivery = Delivery::callback,
+                                     .taskCallback = CountTask,
+                                     .secondStartCallback = CountSecondStart,
+                                     .context = &called}};
     ASSERT_TRUE(Succeeded(receiver.Status()));
     std::uint32_t task = 100;
     for (const MalformedCase& row : MalformedRecords()) {
@@ -206,9 +206,10 @@ TEST(ReceiverRefuses, MalformedSecondStartsAndGoesOnReceiving) {
 TEST(ReceiverRefuses, ASecondStartPastTheBound) {
     Called called;
     const JumpTaskReceiver receiver{{.appUserModelId = L"JumpTaskRelay.Test.SecondStartBound",
-                                     .callback = CountTask,
-                                     .context = &called,
-                                     .secondStart = CountSecondStart}};
+                                     .delivery = Delivery::callback,
+                                     .taskCallback = CountTask,
+                                     .secondStartCallback = CountSecondStart,
+                                     .context = &called}};
     ASSERT_TRUE(Succeeded(receiver.Status()));
     for (std::size_t record = 0; record < maximumWaitingSecondStarts; ++record) {
         const std::optional<std::uint32_t> ticket = SendRecord(receiver.Window(), GoodRecord(), InFiveSeconds());
@@ -223,41 +224,35 @@ TEST(ReceiverRefuses, ASecondStartPastTheBound) {
 
 // --- Tickets, asked and withdrawn, whichever way the application takes its starts -----------------
 
-// A receiver of either kind in this process: one whose callback runs from this thread's message loop,
-// or a queue receiver taken from by this thread.
-enum class Delivery { callback, queue };
-
+// A receiver of either delivery in this process: by callback from this thread's message loop, or by
+// queue, taken from by this thread.
 struct Taker {
-    explicit Taker(Delivery delivery, const wchar_t* id, bool accepting) : accepts{accepting} {
+    explicit Taker(Delivery delivery, const wchar_t* id, bool accepting) : way{delivery}, accepts{accepting} {
+        ReceiverOptions options{.appUserModelId = id, .delivery = delivery};
         if (delivery == Delivery::callback) {
-            receiver.emplace(
-                ReceiverOptions{.appUserModelId = id, .callback = CountTask, .context = this, .secondStart = Decide});
+            options.taskCallback = CountTask;
+            options.secondStartCallback = Decide;
+            options.context = this;
         } else {
-            inbox.emplace(InboxOptions{.receiver = {.appUserModelId = id}});
+            options.queueSecondStarts = true;
         }
+        receiver.emplace(options);
     }
-    HWND Window() const { return receiver ? receiver->Window() : inbox->Window(); }
+    HWND Window() const { return receiver->Window(); }
     // Lets the application take what waits: its message loop run for a while, or the queue taken from.
     void Take() {
-        if (receiver) {
+        if (way == Delivery::callback) {
             Pump(300);
             return;
         }
-        Sleep(300); // for the inbox's thread to move the record into the queue
         Received item;
-        while (inbox->Take(item) == InboxResult::received) {
+        while (receiver->Take(item) == TakeResult::received) {
             if (item.kind == ReceivedKind::secondStart) {
                 ++handed;
             }
         }
     }
-    void Close() {
-        if (receiver) {
-            static_cast<void>(receiver->Close());
-        } else {
-            static_cast<void>(inbox->Close());
-        }
-    }
+    void Close() { static_cast<void>(receiver->Close()); }
     static bool Decide(const SecondStart&, void* context) noexcept {
         auto& taker = *static_cast<Taker*>(context);
         ++taker.handed;
@@ -265,10 +260,10 @@ struct Taker {
     }
     static void CountTask(std::uint32_t, void*) noexcept {}
 
+    Delivery way;
     bool accepts;
     int handed = 0;
     std::optional<JumpTaskReceiver> receiver;
-    std::optional<Inbox> inbox;
 };
 
 // A question from another program, as a forger would send it: the state it got.
@@ -399,9 +394,10 @@ TEST(RuntimeFreeStart, HandsItsStartOverThroughTheSameHeader) {
 
     RuntimeFreeHanded handed;
     const JumpTaskReceiver receiver{{.appUserModelId = L"JumpTaskRelay.Test.RuntimeFreeStart",
-                                     .callback = [](std::uint32_t, void*) noexcept {},
-                                     .context = &handed,
-                                     .secondStart = TakeRuntimeFree}};
+                                     .delivery = Delivery::callback,
+                                     .taskCallback = [](std::uint32_t, void*) noexcept {},
+                                     .secondStartCallback = TakeRuntimeFree,
+                                     .context = &handed}};
     ASSERT_TRUE(Succeeded(receiver.Status()));
     // The instance is this program: the start finds it by the ID and this program's path.
     const Started start{program, L"\"" + program + L"\" JumpTaskRelay.Test.RuntimeFreeStart " + ThisProgram()};
@@ -426,8 +422,9 @@ TEST(InstanceSearch, FindsOnlyWindowsOfTheExecutableItNames) {
     const std::wstring poser = BesideThisProgram(L"jumptask_foreign_sender.exe");
     const Started posing{poser, L"\"" + poser + L"\" pose " + id + L" 20000"};
     ASSERT_TRUE(posing.Running());
-    const JumpTaskReceiver own{{.appUserModelId = id, .callback = [](std::uint32_t, void*) noexcept {
-                                }}};
+    const JumpTaskReceiver own{
+        {.appUserModelId = id, .delivery = Delivery::callback, .taskCallback = [](std::uint32_t, void*) noexcept {
+         }}};
     ASSERT_TRUE(Succeeded(own.Status()));
     wchar_t title[instanceTitleSize];
     ASSERT_TRUE(WriteInstanceTitle(id, title));

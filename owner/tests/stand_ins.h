@@ -11,6 +11,7 @@
 // seam. One set of stand-ins per process (the seams are plain function pointers).
 
 #include "jumptask/jump_list.h"
+#include "jumptask/sys/receiver.h"
 #include "jumptask/sys/shell.h"
 
 #include <objbase.h>

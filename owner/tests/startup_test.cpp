@@ -278,7 +278,8 @@ void CountTask(std::uint32_t, void* context) noexcept {
 TEST(HandOverStartupTask, NeverHandsATaskToItsOwnProcess) {
     constexpr wchar_t id[] = L"JumpTaskRelay.Test.Startup.Self";
     int tasks = 0;
-    JumpTaskReceiver receiver{{.appUserModelId = id, .callback = CountTask, .context = &tasks}};
+    JumpTaskReceiver receiver{
+        {.appUserModelId = id, .delivery = Delivery::callback, .taskCallback = CountTask, .context = &tasks}};
     ASSERT_TRUE(Succeeded(receiver.Status())) << StepName(receiver.Status().failure.step);
     const StartupResult startup = HandOverStartupTask(id, L"app.exe --jump-task=3", 2000);
     EXPECT_EQ(startup.action, StartupAction::runTask);

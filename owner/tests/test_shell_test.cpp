@@ -234,8 +234,11 @@ TEST_F(TestShellTest, AClickedRelayItemHandsItsTaskToTheReceiver) {
     const Described described{files.notes, id};
     TestShell shell;
     std::vector<std::uint32_t> tasks;
-    JumpTaskReceiver receiver{
-        {.appUserModelId = id.c_str(), .list = &described.list, .callback = OnTask, .context = &tasks}};
+    JumpTaskReceiver receiver{{.appUserModelId = id.c_str(),
+                               .list = &described.list,
+                               .delivery = Delivery::callback,
+                               .taskCallback = OnTask,
+                               .context = &tasks}};
     ASSERT_TRUE(Succeeded(receiver.Status())) << StepName(receiver.Status().failure.step);
     ASSERT_TRUE(receiver.WaitForPublications());
     ASSERT_TRUE(Succeeded(shell.Committed(id.c_str()))) << "the receiver's publishing thread reached the double";

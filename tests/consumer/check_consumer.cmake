@@ -11,7 +11,8 @@
 #     (-static, the user's own flag) or left to its DLLs, which are copied beside the programs;
 #  2. it cannot include the project's sources or tests;
 #  3. embedded, the project built nothing the consumer did not link (no tests, no explainer, no
-#     examples), and installs nothing of its own: the consumer's install holds its programs and the relay;
+#     examples), and installs nothing of its own: the consumer's install holds its programs, the relay
+#     and the opener;
 #  4. run, the C++ program's window and the C program's receiver get a task from the relay; a program
 #     left to the runtime's DLLs does not start without them. The quick start is driven afterwards by
 #     the quick start's own test, which is copied beside it (DRIVER).
@@ -86,7 +87,7 @@ run(${CMAKE_COMMAND} --install ${BUILD} --prefix ${BUILD}/installed)
 file(GLOB_RECURSE installed RELATIVE ${BUILD}/installed ${BUILD}/installed/*)
 list(SORT installed)
 if(NOT installed STREQUAL
-   "bin/consumer.exe;bin/consumer_c.exe;bin/jumptask-owner.dll;bin/jumptask-quick-start.exe;bin/jumptask-relay.exe")
+   "bin/consumer.exe;bin/consumer_c.exe;bin/jumptask-opener.exe;bin/jumptask-owner.dll;bin/jumptask-quick-start.exe;bin/jumptask-relay.exe")
   message(FATAL_ERROR "the consumer's install holds: ${installed}")
 endif()
 

@@ -19,10 +19,14 @@ static uintptr_t JUMPTASK_CALL OnTask(uintptr_t task_number, uintptr_t context) 
     return 0;
 }
 
-static VOID CALLBACK GiveUp(HWND window, UINT message, UINT_PTR timer, DWORD time) {
-    (void)window, (void)message, (void)timer, (void)time;
-    printf("c consumer: no task arrived\n");
-    jumptask_stop_message_loop(0, 1, NULL);
+/* A window's timer, not a thread's: the DLL's message loop runs no procedure a timer message names. */
+static LRESULT CALLBACK GiveUp(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_TIMER) {
+        printf("c consumer: no task arrived\n");
+        jumptask_stop_message_loop(0, 1, NULL);
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
 }
 
 /* What failed, from the error record: the function, its result, the step and its HRESULT. */
@@ -44,6 +48,8 @@ int main(void) {
     wchar_t path[MAX_PATH];
     wchar_t commandLine[MAX_PATH + 40];
     STARTUPINFOW startup = {sizeof startup};
+    WNDCLASSW timerClass = {0};
+    HWND timerWindow;
     PROCESS_INFORMATION process;
     int status;
     jumptask_result result;
@@ -51,7 +57,8 @@ int main(void) {
     wchar_t* folder;
 
     options.app_user_model_id = L"JumpTaskRelay.Test.ConsumerC";
-    options.callback = OnTask;
+    options.delivery = JUMPTASK_DELIVERY_CALLBACK;
+    options.task_callback = OnTask;
     options.context = 5;
     result = jumptask_start_application(&options, NULL, NULL, &receiver, &error);
     if (result == JUMPTASK_HANDED_OVER) {
@@ -79,7 +86,12 @@ int main(void) {
     }
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
-    SetTimer(NULL, 0, 10000, GiveUp);
+    timerClass.lpfnWndProc = GiveUp;
+    timerClass.hInstance = GetModuleHandleW(NULL);
+    timerClass.lpszClassName = L"jumptask.consumer.give-up";
+    RegisterClassW(&timerClass);
+    timerWindow = CreateWindowExW(0, timerClass.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, NULL, NULL, NULL);
+    SetTimer(timerWindow, 1, 10000, NULL);
     status = jumptask_run_message_loop();
     jumptask_receiver_destroy(receiver);
     return received == 31337u ? status : 1;

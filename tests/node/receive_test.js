@@ -100,7 +100,7 @@ const test = (name, run) => cases.push({ name, run });
 test('the package is the one installed from the tarball, with both DLLs, the relay and the declarations', () => {
   const folder = path.dirname(require.resolve('jumptask'));
   assert.equal(folder, path.join(__dirname, 'node_modules', 'jumptask'));
-  for (const file of ['win32-x64/jumptask-owner.dll', 'win32-ia32/jumptask-owner.dll', 'jumptask-relay.exe', 'index.d.ts']) {
+  for (const file of ['win32-x64/jumptask-owner.dll', 'win32-ia32/jumptask-owner.dll', 'jumptask-relay.exe', 'jumptask-opener.exe', 'index.d.ts']) {
     assert.ok(fs.existsSync(path.join(folder, file)), file);
   }
   assert.equal(jumptask.dllPath, path.join(folder, process.arch === 'x64' ? 'win32-x64' : 'win32-ia32', 'jumptask-owner.dll'));
@@ -233,6 +233,15 @@ test('file types are registered field by field for the user and removed exactly'
   assert.equal(value(extension), '(none)');
   assert.throws(() => jumptask.registerFileType({ ...fileType, extension: '.two words' }), isJumpTaskError({ step: 'checkRegistration' }));
   assert.throws(() => jumptask.registerFileType({ ...fileType, progId: undefined }), TypeError);
+
+  // Through the opener: the package's own, which names this application and its ID.
+  const opened = { ...fileType, throughOpener: true };
+  assert.equal(jumptask.registerFileType(opened), 5);
+  assert.equal(value(`${fileType.progId}\\shell\\open\\command`),
+    `"${jumptask.openerPath}" --app-id "${appUserModelId}" --application "${process.execPath}" -- "%1"`);
+  assert.throws(() => jumptask.registerFileType({ ...opened, openerPath: `${jumptask.openerPath}.gone` }),
+    isJumpTaskError({ step: 'checkOpenerPath' }));
+  assert.equal(jumptask.unregisterFileType(opened), 5);
 });
 
 test('Recent takes an existing file, names a missing one, and clearing meets Wine\'s stub at a named step', () => {
@@ -407,7 +416,7 @@ test('closing ends the wait and frees the receiver, and keeps what it did when t
   // No other instance takes the list, so closing publishes the application form: Wine's stub again.
   const failsAtSetAppId = isJumpTaskError({ step: 'setAppId', hresult: 0x80004001 });
   const first = await receiver.close();
-  assert.equal(first.handOver, 'applicationForm');
+  assert.equal(first.handOver, 'applicationFormFailed');
   failsAtSetAppId(first.problem);
   assert.equal(await receiver.close(), first, 'closing again gives the same');
   assert.throws(() => receiver.status(), /closed/);

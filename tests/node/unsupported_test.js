@@ -41,6 +41,7 @@ test('it loads, says it is unsupported, and every call throws an UnsupportedErro
   assert.equal(jumptask.supported, false);
   assert.equal(jumptask.dllPath, null);
   assert.equal(jumptask.relayPath, path.join(folder, 'jumptask-relay.exe'));
+  assert.equal(jumptask.openerPath, path.join(folder, 'jumptask-opener.exe'));
   assert.equal(jumptask.constants.steps.setAppId, 8);
   for (const [name, run] of calls) {
     assert.throws(run, (error) => error instanceof jumptask.UnsupportedError && error.code === 'ERR_JUMPTASK_UNSUPPORTED', name);

@@ -87,7 +87,8 @@ Launch LaunchAndWait(const std::wstring& program,
 Started::Started(const std::wstring& program,
                  const std::wstring& commandLine,
                  const std::wstring& output,
-                 const std::wstring& input) {
+                 const std::wstring& input,
+                 const std::wstring& directory) {
     std::vector<wchar_t> line(commandLine.begin(), commandLine.end());
     line.push_back(L'\0');
     STARTUPINFOW startup{};
@@ -114,9 +115,16 @@ Started::Started(const std::wstring& program,
     }
     PROCESS_INFORMATION started{};
     const BOOL inherit = redirected ? TRUE : FALSE;
-    if (CreateProcessW(
-            program.c_str(), line.data(), nullptr, nullptr, inherit, 0, nullptr, nullptr, &startup, &started) !=
-        FALSE) {
+    if (CreateProcessW(program.c_str(),
+                       line.data(),
+                       nullptr,
+                       nullptr,
+                       inherit,
+                       0,
+                       nullptr,
+                       directory.empty() ? nullptr : directory.c_str(),
+                       &startup,
+                       &started) != FALSE) {
         CloseHandle(started.hThread);
         process.reset(started.hProcess);
         id = started.dwProcessId;

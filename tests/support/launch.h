@@ -42,11 +42,13 @@ Launch LaunchAndWait(const std::wstring& program,
 class Started {
 public:
     // Starts `program` with exactly `commandLine`; its standard output and error go to the file
-    // `output` when one is named ("NUL" too), its standard input comes from the file `input`.
+    // `output` when one is named ("NUL" too), its standard input comes from the file `input`; it runs
+    // in the folder `directory` when one is named, in this process's otherwise.
     Started(const std::wstring& program,
             const std::wstring& commandLine,
             const std::wstring& output = L"",
-            const std::wstring& input = L"");
+            const std::wstring& input = L"",
+            const std::wstring& directory = L"");
     ~Started();
     Started(const Started&) = delete;
     Started& operator=(const Started&) = delete;

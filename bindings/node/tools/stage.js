@@ -1,6 +1,6 @@
 #!/usr/bin/env node
 // Makes the package whole before it is packed (npm's prepack): the owner DLLs of both architectures and
-// the 32-bit relay copied in from the CMake builds, and native.js written from the C interface's own
+// the 32-bit relay and opener copied in from the CMake builds, and native.js written from the C interface's own
 // sources, so that every number the package uses (record layouts, enumerations, result codes, record
 // versions, the exports and their x86 argument bytes) has one source.
 // Usage: node tools/stage.js [--check]
@@ -96,7 +96,7 @@ function readHeader(text) {
   if (results.length === 0) fail('jumptask.h: no JUMPTASK_RESULTS table');
   if (Object.keys(layouts).length === 0) fail('jumptask.h: no JUMPTASK_LAYOUTS table');
   for (const name of ['LONGEST_TEXT', 'ERROR_PATH_CAPACITY', 'VERSION', 'INFINITE', 'ITEM_SEPARATOR',
-    'ITEM_ALWAYS_STARTS_APPLICATION', 'FILE_TYPE_TAKE_OVER']) {
+    'ITEM_ALWAYS_STARTS_APPLICATION', 'FILE_TYPE_TAKE_OVER', 'FILE_TYPE_THROUGH_OPENER']) {
     if (numbers[name] === undefined) fail(`jumptask.h: no JUMPTASK_${name}`);
   }
   return { results, versions, numbers, layouts };
@@ -126,6 +126,7 @@ const copies = [
   [path.join(builds.ia32, 'bin', 'jumptask-owner.dll'), path.join(packageFolder, 'win32-ia32', 'jumptask-owner.dll')],
   [path.join(builds.x64, 'bin', 'jumptask-owner.dll'), path.join(packageFolder, 'win32-x64', 'jumptask-owner.dll')],
   [path.join(builds.ia32, 'bin', 'jumptask-relay.exe'), path.join(packageFolder, 'jumptask-relay.exe')],
+  [path.join(builds.ia32, 'bin', 'jumptask-opener.exe'), path.join(packageFolder, 'jumptask-opener.exe')],
 ];
 for (const [source] of copies) {
   if (!fs.existsSync(source)) {
@@ -156,7 +157,8 @@ fs.writeFileSync(
     '- libstdc++ and libgcc of GCC: GPL-3.0-or-later with the GCC Runtime Library Exception 3.1, which allows\n' +
     '  linking them into a program of any licence. Notices: gcc-runtime.txt, GPL-3.txt.\n' +
     '- winpthreads and the mingw-w64 runtime: ZPL-2.1 and MIT-style licences. Notices: mingw-w64.txt.\n\n' +
-    'jumptask-relay.exe carries none of them: it has no C runtime. The package itself is under LICENSE (MIT).\n',
+    'jumptask-relay.exe and jumptask-opener.exe carry none of them: they have no C runtime. The package itself is\n' +
+    'under LICENSE (MIT).\n',
 );
 const native = {
   interfaceVersion: header.numbers.VERSION,

@@ -119,7 +119,7 @@ mod ffi {
     pub struct jumptask_publication_notice {
         pub version: u32,
         pub form: u32,
-        pub error: jumptask_error,
+        pub error: *const jumptask_error,
         pub slots: u32,
         pub removed: *const jumptask_item_place,
         pub removed_count: usize,
@@ -133,6 +133,7 @@ mod ffi {
 
     #[repr(C)]
     pub struct jumptask_second_start {
+        pub version: u32,
         pub arguments: *const *const u16,
         pub argument_count: usize,
         pub working_directory: *const u16,
@@ -161,17 +162,19 @@ mod ffi {
         pub version: u32,
         pub app_user_model_id: *const u16,
         pub list: *const jumptask_list,
-        pub callback: jumptask_task_callback,
-        pub context: usize,
-        pub hand_over_milliseconds: u32,
+        pub delivery: u32,
+        pub task_callback: jumptask_task_callback,
         pub publication_callback: jumptask_publication_callback,
-        pub second_start: jumptask_second_start_callback,
+        pub second_start_callback: jumptask_second_start_callback,
+        pub context: usize,
+        pub queued: u32,
+        pub hand_over_milliseconds: u32,
     }
 
     #[repr(C)]
     pub struct jumptask_status {
         pub version: u32,
-        pub publication: jumptask_error,
+        pub publication: *mut jumptask_error,
         pub waiting_tasks: u32,
         pub oldest_wait_milliseconds: u32,
     }
@@ -190,6 +193,7 @@ mod ffi {
         pub kind: u32,
         pub task_number: u32,
         pub second_start: *const jumptask_second_start,
+        pub publication: *const jumptask_publication_notice,
     }
 
     #[repr(C)]
@@ -213,6 +217,7 @@ mod ffi {
         pub app_user_model_id: *const u16,
         pub application_path: *const u16,
         pub flags: u32,
+        pub opener_path: *const u16,
     }
 
     // The shell double's records (jumptask_test_shell_read, jumptask_test_shell_activity).
@@ -1168,6 +1173,11 @@ pub struct FileType {
     pub application_path: Option<PathBuf>,
     /// Take the extension over when another ProgID holds it (otherwise `Step::ForeignFileType`).
     pub take_over: bool,
+    /// Open its files through `jumptask-opener.exe`: a file opened while the application runs reaches
+    /// its second-start callback without a second start of the application. Needs the ID.
+    pub through_opener: bool,
+    /// Default: `jumptask-opener.exe` beside the application.
+    pub opener_path: Option<PathBuf>,
 }
 
 fn apply_file_type(
@@ -1179,6 +1189,7 @@ fn apply_file_type(
     let type_name = wide(&file_type.type_name)?;
     let id = optional_wide(file_type.app_user_model_id.as_deref())?;
     let application = optional_wide(file_type.application_path.as_deref().map(Path::as_os_str))?;
+    let opener = optional_wide(file_type.opener_path.as_deref().map(Path::as_os_str))?;
     let record = ffi::jumptask_file_type {
         version: constants::FILE_TYPE_VERSION,
         extension: extension.as_ptr(),
@@ -1186,7 +1197,9 @@ fn apply_file_type(
         type_name: type_name.as_ptr(),
         app_user_model_id: pointer(&id),
         application_path: pointer(&application),
-        flags: if file_type.take_over { constants::FILE_TYPE_TAKE_OVER } else { 0 },
+        flags: if file_type.take_over { constants::FILE_TYPE_TAKE_OVER } else { 0 }
+            | if file_type.through_opener { constants::FILE_TYPE_THROUGH_OPENER } else { 0 },
+        opener_path: pointer(&opener),
     };
     let mut changed = 0;
     // SAFETY: the texts and the record outlive the call.
@@ -1255,9 +1268,9 @@ mod tests {
         }
         assert_eq!(StartupAction::from_value(2), StartupAction::HandedOver);
         assert_eq!(Step::from_value(8).to_string(), "SetAppID");
-        assert_eq!(Step::from_value(47), Step::Unknown(47));
-        assert_eq!(Step::Unknown(47).value(), 47);
-        assert_eq!(Step::Unknown(47).to_string(), "");
+        assert_eq!(Step::from_value(55), Step::Unknown(55));
+        assert_eq!(Step::Unknown(55).value(), 55);
+        assert_eq!(Step::Unknown(55).to_string(), "");
         assert_eq!(Code::from_value(-3), Code::Unknown(-3));
         assert_eq!(Code::from_value(7), Code::Failed);
     }

@@ -115,11 +115,13 @@ impl Receiver {
             version: constants::RECEIVER_OPTIONS_VERSION,
             app_user_model_id: id.as_ptr(),
             list: list.as_ref().map_or(ptr::null(), |list| &list.record),
-            callback: Some(deliver_task),
-            context: delivery as usize,
-            hand_over_milliseconds: options.hand_over_wait.map_or(0, |wait| milliseconds(wait).max(1)),
+            delivery: DeliveryKind::Callback.value(),
+            task_callback: Some(deliver_task),
             publication_callback: None,
-            second_start: None,
+            second_start_callback: None,
+            context: delivery as usize,
+            queued: 0,
+            hand_over_milliseconds: options.hand_over_wait.map_or(0, |wait| milliseconds(wait).max(1)),
         };
         let mut raw = ptr::null_mut();
         // SAFETY: the options and what they point to outlive the call (the DLL copies the list).
@@ -179,18 +181,19 @@ fn receiver_wait_for_publications(raw: *const ffi::jumptask_receiver, wait: Opti
 }
 
 fn receiver_status(raw: *const ffi::jumptask_receiver) -> (Result<()>, Status) {
+    let mut last = error_record();
     let mut record = ffi::jumptask_status {
         version: constants::STATUS_VERSION,
-        publication: error_record(),
+        publication: &mut last,
         waiting_tasks: 0,
         oldest_wait_milliseconds: 0,
     };
-    // SAFETY: the receiver is alive and the record is of this version.
+    // SAFETY: the receiver is alive, the record is of this version and its error record outlives the call.
     let result = checked(|error| unsafe { ffi::jumptask_receiver_status(raw, &mut record, error) });
-    let publication = if record.publication.result == Code::Ok.value() {
+    let publication = if last.result == Code::Ok.value() {
         None
     } else {
-        Some(Error::from_record(&record.publication))
+        Some(Error::from_record(&last))
     };
     let status = Status {
         publication,
@@ -342,11 +345,13 @@ impl QueueReceiver {
             version: constants::RECEIVER_OPTIONS_VERSION,
             app_user_model_id: id.as_ptr(),
             list: list.as_ref().map_or(ptr::null(), |list| &list.record),
-            callback: None,
-            context: 0,
-            hand_over_milliseconds: options.hand_over_wait.map_or(0, |wait| milliseconds(wait).max(1)),
+            delivery: DeliveryKind::Queue.value(),
+            task_callback: None,
             publication_callback: None,
-            second_start: None,
+            second_start_callback: None,
+            context: 0,
+            queued: constants::QUEUE_SECOND_STARTS,
+            hand_over_milliseconds: options.hand_over_wait.map_or(0, |wait| milliseconds(wait).max(1)),
         };
         let mut raw = ptr::null_mut();
         // SAFETY: the options and what they point to outlive the call (the DLL copies the list).
@@ -360,6 +365,7 @@ impl QueueReceiver {
             kind: 0,
             task_number: 0,
             second_start: ptr::null(),
+            publication: ptr::null(),
         };
         // A panic of another taker left nothing half-done here: the lock is taken all the same.
         let _turn = self.taking.lock().unwrap_or_else(std::sync::PoisonError::into_inner);

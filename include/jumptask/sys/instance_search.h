@@ -15,8 +15,7 @@
 
 namespace jumptask {
 
-// The platform documents an AppUserModelID of at most 128 characters.
-inline constexpr std::size_t longestAppUserModelId = 128;
+// longestAppUserModelId, the longest ID the platform documents, is <jumptask/protocol.h>'s.
 // Room for an instance's title and its U+0000.
 inline constexpr std::size_t instanceTitleSize = sizeof instanceTitlePrefix / sizeof(CodeUnit) + longestAppUserModelId;
 // The longest executable path a search reads from a process; a longer one is nobody's.

@@ -5,7 +5,7 @@
 // embedder against objects of its own. What this header declares may change in any release.
 
 #include "jumptask/jump_list.h"
-#include "jumptask/receiver.h"
+#include "jumptask/result.h"
 
 #include <windows.h>
 
@@ -38,13 +38,5 @@ JumpListResult DeleteJumpList(const wchar_t* appUserModelId, const ShellServices
 
 // ClearRecent of <jumptask/recent.h>, with the application destinations from `services`.
 Failure ClearRecent(const wchar_t* appUserModelId, const ShellServices& services) noexcept;
-
-// A receiver whose publications get the shell's objects from `services` (copied); otherwise
-// JumpTaskReceiver.
-class ReceiverWithServices : public JumpTaskReceiver {
-public:
-    ReceiverWithServices(const ReceiverOptions& options, const ShellServices& services) noexcept
-        : JumpTaskReceiver{options, services} {}
-};
 
 } // namespace jumptask

@@ -115,14 +115,15 @@ const (
 	stepDeleteList     = 27
 	stepCheckArguments = 80
 
-	formRelay       = 0
-	knownNone       = 0
-	knownRecent     = 1
-	itemSeparator   = 0x2
-	handOverAppForm = 2 // JUMPTASK_HAND_OVER_APPLICATION_FORM
-	startupTaskKind = 1 // JUMPTASK_STARTUP_TASK_GIVEN
-	startupNoFault  = 0
-	startupRunTask  = 1
+	formRelay        = 0
+	knownNone        = 0
+	knownRecent      = 1
+	itemSeparator    = 0x2
+	handOverFailed   = 4 // JUMPTASK_HAND_OVER_APPLICATION_FORM_FAILED
+	deliveryCallback = 1 // JUMPTASK_DELIVERY_CALLBACK
+	startupTaskKind  = 1 // JUMPTASK_STARTUP_TASK_GIVEN
+	startupNoFault   = 0
+	startupRunTask   = 1
 
 	errorPathCapacity = 260
 	noPlace           = ^uintptr(0) // JUMPTASK_NO_PLACE
@@ -206,14 +207,18 @@ type receiverOptions struct {
 	version              uint32
 	appUserModelID       *uint16
 	list                 *list
-	callback             uintptr
+	delivery             uint32
+	taskCallback         uintptr
+	publicationCallback  uintptr
+	secondStartCallback  uintptr
 	context              uintptr
+	queued               uint32
 	handOverMilliseconds uint32
 }
 
 type status struct {
 	version                uint32
-	publication            errorRecord
+	publication            *errorRecord
 	waitingTasks           uint32
 	oldestWaitMilliseconds uint32
 }
@@ -299,18 +304,22 @@ var layouts = []struct {
 	{"jumptask_publication", "left_out", unsafe.Offsetof(publication{}.leftOut), 20, 32},
 	{"jumptask_publication", "left_out_capacity", unsafe.Offsetof(publication{}.leftOutCapacity), 24, 40},
 	{"jumptask_publication", "left_out_count", unsafe.Offsetof(publication{}.leftOutCount), 28, 48},
-	{"jumptask_receiver_options", "", unsafe.Sizeof(receiverOptions{}), 24, 48},
+	{"jumptask_receiver_options", "", unsafe.Sizeof(receiverOptions{}), 40, 72},
 	{"jumptask_receiver_options", "version", unsafe.Offsetof(receiverOptions{}.version), 0, 0},
 	{"jumptask_receiver_options", "app_user_model_id", unsafe.Offsetof(receiverOptions{}.appUserModelID), 4, 8},
 	{"jumptask_receiver_options", "list", unsafe.Offsetof(receiverOptions{}.list), 8, 16},
-	{"jumptask_receiver_options", "callback", unsafe.Offsetof(receiverOptions{}.callback), 12, 24},
-	{"jumptask_receiver_options", "context", unsafe.Offsetof(receiverOptions{}.context), 16, 32},
-	{"jumptask_receiver_options", "hand_over_milliseconds", unsafe.Offsetof(receiverOptions{}.handOverMilliseconds), 20, 40},
-	{"jumptask_status", "", unsafe.Sizeof(status{}), 560, 576},
+	{"jumptask_receiver_options", "delivery", unsafe.Offsetof(receiverOptions{}.delivery), 12, 24},
+	{"jumptask_receiver_options", "task_callback", unsafe.Offsetof(receiverOptions{}.taskCallback), 16, 32},
+	{"jumptask_receiver_options", "publication_callback", unsafe.Offsetof(receiverOptions{}.publicationCallback), 20, 40},
+	{"jumptask_receiver_options", "second_start_callback", unsafe.Offsetof(receiverOptions{}.secondStartCallback), 24, 48},
+	{"jumptask_receiver_options", "context", unsafe.Offsetof(receiverOptions{}.context), 28, 56},
+	{"jumptask_receiver_options", "queued", unsafe.Offsetof(receiverOptions{}.queued), 32, 64},
+	{"jumptask_receiver_options", "hand_over_milliseconds", unsafe.Offsetof(receiverOptions{}.handOverMilliseconds), 36, 68},
+	{"jumptask_status", "", unsafe.Sizeof(status{}), 16, 24},
 	{"jumptask_status", "version", unsafe.Offsetof(status{}.version), 0, 0},
 	{"jumptask_status", "publication", unsafe.Offsetof(status{}.publication), 4, 8},
-	{"jumptask_status", "waiting_tasks", unsafe.Offsetof(status{}.waitingTasks), 552, 568},
-	{"jumptask_status", "oldest_wait_milliseconds", unsafe.Offsetof(status{}.oldestWaitMilliseconds), 556, 572},
+	{"jumptask_status", "waiting_tasks", unsafe.Offsetof(status{}.waitingTasks), 8, 16},
+	{"jumptask_status", "oldest_wait_milliseconds", unsafe.Offsetof(status{}.oldestWaitMilliseconds), 12, 20},
 	{"jumptask_close_result", "", unsafe.Sizeof(closeResult{}), 16, 24},
 	{"jumptask_close_result", "version", unsafe.Offsetof(closeResult{}.version), 0, 0},
 	{"jumptask_close_result", "hand_over", unsafe.Offsetof(closeResult{}.handOver), 4, 4},
@@ -499,7 +508,7 @@ func main() {
 	missingRelay := filepath.Join(filepath.Dir(here), "no-such-relay.exe")
 
 	// A receiver whose list names a relay that is not there: it receives all the same, and its status
-	// names the refused path. Its callback stops the message loop below.
+	// fails with the refused path. Its callback stops the message loop below.
 	callback := syscall.NewCallback(func(task, context uintptr) uintptr {
 		received.context, received.task = context, task
 		received.calls++
@@ -516,7 +525,7 @@ func main() {
 	check(result == resultOK && options == receiverOptions{version: recordVersion},
 		"jumptask_receiver_options_init gave %d and %+v", result, options)
 	options.appUserModelID, options.list = text("JumpTaskRelay.Test.Go"), &receiverList
-	options.callback, options.context = callback, callbackValue
+	options.delivery, options.taskCallback, options.context = deliveryCallback, callback, callbackValue
 	var receiver uintptr
 	result = int32(receiverCreate.call(uintptr(unsafe.Pointer(&options)), uintptr(unsafe.Pointer(&receiver)),
 		uintptr(unsafe.Pointer(failure))))
@@ -544,16 +553,17 @@ func main() {
 
 	state := status{version: 99, waitingTasks: 99}
 	result = int32(statusInit.call(uintptr(unsafe.Pointer(&state)), recordVersion))
-	check(result == resultOK && state == status{version: recordVersion,
-		publication: errorRecord{version: recordVersion, category: noPlace, item: noPlace}},
+	check(result == resultOK && state == status{version: recordVersion},
 		"jumptask_status_init gave %d and %+v", result, state)
+	lastPublication := errorRecord{version: recordVersion}
+	state.publication = &lastPublication
 	result = int32(receiverStatus.call(receiver, uintptr(unsafe.Pointer(&state)), uintptr(unsafe.Pointer(failure))))
-	expect("the receiver's status", uintptr(result), failure, resultOK, stepNone, 0)
-	publishedPath := syscall.UTF16ToString(state.publication.path[:])
-	check(state.publication.result == resultFailed && state.publication.step == stepCheckRelayPath &&
+	expect("the receiver's status", uintptr(result), failure, resultFailed, stepCheckRelayPath, failure.hresult)
+	publishedPath := syscall.UTF16ToString(lastPublication.path[:])
+	check(lastPublication.result == resultFailed && lastPublication.step == stepCheckRelayPath &&
 		publishedPath == missingRelay &&
-		int(state.publication.pathLength) == len(syscall.StringToUTF16(missingRelay))-1 &&
-		state.waitingTasks == 0, "the status says %s, %d waiting", describe(&state.publication), state.waitingTasks)
+		int(lastPublication.pathLength) == len(syscall.StringToUTF16(missingRelay))-1 &&
+		state.waitingTasks == 0, "the status says %s, %d waiting", describe(&lastPublication), state.waitingTasks)
 	last := publication{}
 	check(int32(publicationInit.call(uintptr(unsafe.Pointer(&last)), recordVersion)) == resultOK,
 		"jumptask_publication_init failed")
@@ -633,7 +643,7 @@ func main() {
 	publicationInit.call(uintptr(unsafe.Pointer(&closingPublication)), recordVersion)
 	closed.publication = &closingPublication
 	result = int32(receiverClose.call(receiver, uintptr(unsafe.Pointer(&closed)), uintptr(unsafe.Pointer(failure))))
-	check(result == resultFailed && failure.result == result && closed.handOver == handOverAppForm &&
+	check(result == resultFailed && failure.result == result && closed.handOver == handOverFailed &&
 		failure.hresult == eNotImpl,
 		"closing gave %d, hand-over %d: %s", result, closed.handOver, describe(failure))
 	receiverDestroy.call(receiver)

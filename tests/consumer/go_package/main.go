@@ -161,7 +161,7 @@ func checks() {
 	// Closing ends the channel; the receiver says so from then on.
 	closed, err := receiver.Close()
 	// No other instance takes the list: the application form is published, and fails as Wine's stub does.
-	check(closed.HandOver == jumptask.HandOverApplicationForm, "Close handed the list over as %v", closed.HandOver)
+	check(closed.HandOver == jumptask.HandOverApplicationFormFailed, "Close handed the list over as %v", closed.HandOver)
 	checkFailure(err, "Close's application form", jumptask.StepSetAppID, 0x80004001)
 	again, errAgain := receiver.Close()
 	check(again == closed && errAgain == err, "closing again gives another result: %+v %v", again, errAgain)

@@ -184,7 +184,7 @@ fn queue_receiver(checks: &mut Checks) {
         format!("a wait while another thread closed gave {waited:?}")
     });
     checks.check(
-        matches!(&closed, Ok(closed) if closed.hand_over == HandOver::ApplicationForm
+        matches!(&closed, Ok(closed) if closed.hand_over == HandOver::ApplicationFormFailed
             && matches!(&closed.problem, Some(error) if error.step() == Step::SetAppId)),
         || {
             format!(
@@ -224,6 +224,8 @@ fn files(checks: &mut Checks) {
         app_user_model_id: Some(APP_ID.into()),
         application_path: Some(program.clone()),
         take_over: false,
+        through_opener: false,
+        opener_path: None,
     };
     let prog_id = file_type.prog_id.to_string_lossy().into_owned();
     let registered = jumptask::register_file_type(&file_type);
@@ -250,6 +252,20 @@ fn files(checks: &mut Checks) {
     checks.check(jumptask::unregister_file_type(&file_type) == Ok(4), || "unregistering the first".into());
     checks.check(jumptask::unregister_file_type(&other) == Ok(5), || "unregistering the other".into());
     checks.check(users_class(&extension, None) == "(none)", || "the extension stayed".into());
+
+    // Through the opener beside this program: its command names the program and the ID.
+    let opened = jumptask::FileType { through_opener: true, ..file_type.clone() };
+    checks.check(jumptask::register_file_type(&opened) == Ok(5), || "registering through the opener".into());
+    let opener = jumptask::beside_executable("jumptask-opener.exe").expect("this program's folder");
+    let wanted = format!("\"{}\" --app-id \"{APP_ID}\" --application \"{}\" -- \"%1\"", opener.display(), program.display());
+    let got = users_class(&format!("{prog_id}\\shell\\open\\command"), None);
+    checks.check(got.eq_ignore_ascii_case(&wanted), || format!("the command through the opener is {got:?}, not {wanted:?}"));
+    let missing = jumptask::FileType { opener_path: Some(opener.with_extension("gone")), ..opened.clone() };
+    let refused = jumptask::register_file_type(&missing);
+    checks.check(matches!(&refused, Err(error) if error.step() == Step::CheckOpenerPath), || {
+        format!("an opener that is not there gave {refused:?}")
+    });
+    checks.check(jumptask::unregister_file_type(&opened) == Ok(5), || "unregistering through the opener".into());
 
     let file = program.with_file_name("rust recent.txt");
     std::fs::write(&file, "notes").expect("a file for Recent");
@@ -473,7 +489,7 @@ fn main() -> ExitCode {
     // Closing: the updated list's application form, which Wine refuses as it refused the relay form.
     let closed = receiver.close();
     checks.check(
-        matches!(&closed, Ok(closed) if closed.hand_over == HandOver::ApplicationForm
+        matches!(&closed, Ok(closed) if closed.hand_over == HandOver::ApplicationFormFailed
             && matches!(&closed.problem, Some(error) if error.step() == Step::SetAppId && error.hresult() == E_NOTIMPL)),
         || format!("closing gave {closed:?}"),
     );

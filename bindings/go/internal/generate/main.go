@@ -41,7 +41,8 @@ var tables = []struct {
 	{"JUMPTASK_STARTUP_TASK_FAULTS", "StartupFault", "uint32", "Fault", "what is wrong with a malformed --jump-task"},
 	{"JUMPTASK_STARTUP_ACTIONS", "StartupAction", "uint32", "Startup", "what a start should do"},
 	{"JUMPTASK_SECOND_STARTS", "SecondStartOutcome", "uint32", "SecondStart", "how a start's whole command line fared with the running instance"},
-	{"JUMPTASK_RECEIVED_KINDS", "ReceivedKind", "uint32", "Received", "what a receiver's queue gives: a task, or another start"},
+	{"JUMPTASK_RECEIVED_KINDS", "ReceivedKind", "uint32", "Received", "what a receiver's queue gives: a task, another start, a publication's notice"},
+	{"JUMPTASK_DELIVERIES", "Delivery", "uint32", "Delivery", "how a receiver hands what arrives to the program"},
 	{"JUMPTASK_CATEGORY_KINDS", "CategoryKind", "uint32", "CategoryKind", "what a category of a list is, as the shell got it"},
 }
 

@@ -1,6 +1,7 @@
-# The relay runs no static constructors: without a C runtime nothing would call them, so an object
-# that needs one (a global with a constructor, say) must not be linked in unnoticed. Reads the link
-# map and fails when any object file contributes to .ctors, .init_array or .tls.
+# A program without the C runtime (the relay, the opener) runs no static constructors: nothing would
+# call them, so an object that needs one (a global with a constructor, say) must not be linked in
+# unnoticed. Reads the link map and fails when any object file contributes to .ctors, .init_array or
+# .tls.
 #   cmake -DMAP=jumptask-relay.map -P check_link_map.cmake
 file(STRINGS "${MAP}" lines REGEX "^ \\.(ctors|ctor|init_array|tls)[.$A-Za-z0-9_]*[ \t]+0x[0-9a-f]+[ \t]+0x[0-9a-f]+")
 set(contributions)
@@ -11,7 +12,7 @@ foreach(line IN LISTS lines)
 endforeach()
 if(contributions)
   list(JOIN contributions "\n" shown)
-  message(FATAL_ERROR "the relay would need static constructors or thread-local storage:\n${shown}")
+  message(FATAL_ERROR "${MAP}: the program would need static constructors or thread-local storage:\n${shown}")
 endif()
 if(NOT EXISTS "${MAP}")
   message(FATAL_ERROR "no link map at ${MAP}")

@@ -1,5 +1,6 @@
-// The built program as a file: a 32-bit GUI program that needs nothing a stock Windows lacks, with
-// its version resource and manifest.
+// The shipped programs without the C runtime, the relay and the opener, as files: each a 32-bit GUI
+// program that needs nothing a stock Windows lacks, at most 8 KiB, with its version resource and
+// manifest. One table of programs, so that what is asked of one is asked of the other.
 #include "tests/support/launch.h"
 #include "tests/support/pe_image.h"
 
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -18,28 +20,51 @@
 namespace jumptask::testing {
 namespace {
 
-const std::wstring relayProgram = BesideThisProgram(L"jumptask-relay.exe");
+struct Program {
+    const wchar_t* name;
+};
 
-class RelayImage : public ::testing::Test {
+// The program's file name, which is ASCII.
+std::string NameOf(const Program& program) {
+    std::string name;
+    for (const wchar_t* unit = program.name; *unit != L'\0'; ++unit) {
+        name += static_cast<char>(*unit);
+    }
+    return name;
+}
+
+std::ostream& operator<<(std::ostream& out, const Program& program) {
+    return out << NameOf(program);
+}
+
+// The relay imports KERNEL32.dll and USER32.dll for its send, the opener the same two: USER32.dll to
+// find the instance's window, send it the start and show a failure, KERNEL32.dll for the rest.
+const Program programs[] = {{L"jumptask-relay.exe"}, {L"jumptask-opener.exe"}};
+
+class ProgramImage : public ::testing::TestWithParam<Program> {
 protected:
     void SetUp() override {
-        const std::optional<PortableExecutable> read = ReadImage(relayProgram);
+        path = BesideThisProgram(GetParam().name);
+        const std::optional<PortableExecutable> read = ReadImage(path);
         ASSERT_TRUE(read.has_value()) << "not a PE image";
         headers = *read;
     }
+    std::wstring path;
     PortableExecutable headers;
 };
 
-TEST_F(RelayImage, IsA32BitGuiProgram) {
+INSTANTIATE_TEST_SUITE_P(Shipped, ProgramImage, ::testing::ValuesIn(programs));
+
+TEST_P(ProgramImage, IsA32BitGuiProgram) {
     EXPECT_EQ(headers.file.Machine, IMAGE_FILE_MACHINE_I386);
     EXPECT_EQ(headers.magic, IMAGE_NT_OPTIONAL_HDR32_MAGIC);
     EXPECT_EQ(headers.subsystem, IMAGE_SUBSYSTEM_WINDOWS_GUI);
 }
 
 // No C runtime, no exception runtime, no std::u16string: any of them would bring a DLL or kilobytes.
-TEST_F(RelayImage, ImportsOnlyKernel32AndUser32AndFitsIn8KiB) {
+TEST_P(ProgramImage, ImportsOnlyKernel32AndUser32AndFitsIn8KiB) {
     EXPECT_EQ(ImportedDlls(headers), (std::set<std::string>{"KERNEL32.DLL", "USER32.DLL"}));
-    std::printf("jumptask-relay.exe: %zu bytes\n", headers.bytes.size());
+    std::printf("%s: %zu bytes\n", NameOf(GetParam()).c_str(), headers.bytes.size());
     if (!JUMPTASK_RELAY_STRIPPED) {
         GTEST_SKIP() << "a Debug build keeps its symbols and debug information; the size is that of the others";
     }
@@ -51,7 +76,7 @@ TEST_F(RelayImage, ImportsOnlyKernel32AndUser32AndFitsIn8KiB) {
 // terminal server (which MSVC's linker gives every program), and no code that can be written to. No
 // TLS callbacks run before the entry point. The link time stamp is neither 0, which packers leave, nor
 // the build's clock, which would make two builds differ: it is the one the sources fix.
-TEST_F(RelayImage, IsSafeSehCleanWithAslrAndDep) {
+TEST_P(ProgramImage, IsSafeSehCleanWithAslrAndDep) {
     const WORD characteristics = headers.dllCharacteristics;
     EXPECT_NE(characteristics & IMAGE_DLLCHARACTERISTICS_NO_SEH, 0) << "NO_SEH";
     EXPECT_NE(characteristics & IMAGE_DLLCHARACTERISTICS_DYNAMIC_BASE, 0) << "DYNAMIC_BASE";
@@ -78,12 +103,12 @@ TEST_F(RelayImage, IsSafeSehCleanWithAslrAndDep) {
     EXPECT_TRUE(entryInCode) << "the entry point lies outside the code";
 }
 
-TEST(RelayResources, CarryTheProjectVersion) {
+TEST_P(ProgramImage, CarriesTheProjectVersion) {
     DWORD ignored = 0;
-    const DWORD size = GetFileVersionInfoSizeW(relayProgram.c_str(), &ignored);
+    const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &ignored);
     ASSERT_GT(size, 0u) << "no version resource";
     std::vector<unsigned char> block(size);
-    ASSERT_TRUE(GetFileVersionInfoW(relayProgram.c_str(), 0, size, block.data()));
+    ASSERT_TRUE(GetFileVersionInfoW(path.c_str(), 0, size, block.data()));
 
     VS_FIXEDFILEINFO* fixed = nullptr;
     UINT length = 0;
@@ -94,15 +119,16 @@ TEST(RelayResources, CarryTheProjectVersion) {
     EXPECT_EQ(fixed->dwProductVersionMS, fixed->dwFileVersionMS);
     EXPECT_EQ(fixed->dwProductVersionLS, fixed->dwFileVersionLS);
 
-    EXPECT_EQ(VersionString(relayProgram, L"ProductName"), JUMPTASK_PRODUCT_NAME);
-    EXPECT_EQ(VersionString(relayProgram, L"CompanyName"), JUMPTASK_COMPANY_NAME);
-    EXPECT_EQ(VersionString(relayProgram, L"FileVersion"), JUMPTASK_VERSION_TEXT);
-    EXPECT_EQ(VersionString(relayProgram, L"ProductVersion"), JUMPTASK_VERSION_TEXT);
-    EXPECT_EQ(VersionString(relayProgram, L"OriginalFilename"), L"jumptask-relay.exe");
+    EXPECT_EQ(VersionString(path, L"ProductName"), JUMPTASK_PRODUCT_NAME);
+    EXPECT_EQ(VersionString(path, L"CompanyName"), JUMPTASK_COMPANY_NAME);
+    EXPECT_EQ(VersionString(path, L"FileVersion"), JUMPTASK_VERSION_TEXT);
+    EXPECT_EQ(VersionString(path, L"ProductVersion"), JUMPTASK_VERSION_TEXT);
+    EXPECT_EQ(VersionString(path, L"OriginalFilename"), GetParam().name);
+    EXPECT_FALSE(VersionString(path, L"FileDescription").empty());
 }
 
-TEST(RelayResources, EmbedAnAsInvokerManifestForWindows7To11) {
-    const HMODULE module = LoadLibraryExW(relayProgram.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+TEST_P(ProgramImage, EmbedsAnAsInvokerManifestForWindows7To11) {
+    const HMODULE module = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     ASSERT_NE(module, nullptr);
     const HRSRC resource = FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24)); // RT_MANIFEST
     ASSERT_NE(resource, nullptr) << "no manifest";
