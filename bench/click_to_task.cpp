@@ -8,12 +8,15 @@
 // over (HandOverStartup) to the running application's callback. It measures and reports; it asserts
 // nothing.
 //   click_to_task compare ROUNDS           alternate the relay, the relaunch and the second start, ROUNDS
-//                                          of each
+//                                          of each: a Markdown table and the ratio
 //   click_to_task burst COUNT WORK-MS      COUNT relays at once, a callback of WORK-MS, for the receiver
-//                                          object and for a window of the application's thread
+//                                          object and for a window of the application's thread: two
+//                                          rows of a Markdown table (receiving window, task, relays,
+//                                          tasks handled, relay's life median and at most, time-outs)
 //   click_to_task answer ROUNDS WORK-MS    second starts to a callback of 0 ms and of WORK-MS: how long
 //                                          after the callback returns each start ends, and its processor
-//                                          time (what waiting for the answer costs it)
+//                                          time (what waiting for the answer costs it): a Markdown table,
+//                                          and what one ask costs
 //   click_to_task serve WORK-MS [inline]   the running application (started by the two above)
 //   click_to_task --jump-task=N            the relaunch: forwards task N to the running application
 //   click_to_task open FILE                the second start: hands its command line to the running one
@@ -249,7 +252,7 @@ int Compare(int rounds) {
                 : way == 1 ? Start(relaunch, jumptask::WideText(*jumptask::FormatStartupArgument(task)))
                            : Start(relaunch, L"open \"C:\\Documents\\notes " + std::to_wstring(task) + L".txt\"");
             if (WaitForSingleObject(handled, 30000) != WAIT_OBJECT_0) {
-                std::printf("round %d: the task did not arrive %s\n", round, ways[way]);
+                std::fprintf(stderr, "click_to_task: round %d: the task did not arrive %s\n", round, ways[way]);
                 return 1;
             }
             measured[way] = Milliseconds(record->time - process.started);
@@ -264,17 +267,18 @@ int Compare(int rounds) {
         }
     }
     StopServer(server);
-    std::printf("  relay      median %7.2f ms   best %7.2f ms   (%d rounds)\n",
-                Median(relayTimes),
-                *std::min_element(relayTimes.begin(), relayTimes.end()),
-                rounds);
-    std::printf("  relaunch   median %7.2f ms   best %7.2f ms\n",
-                Median(relaunchTimes),
-                *std::min_element(relaunchTimes.begin(), relaunchTimes.end()));
-    std::printf("  second start median %7.2f ms   best %7.2f ms   (a file's command line to the callback)\n",
-                Median(secondStartTimes),
-                *std::min_element(secondStartTimes.begin(), secondStartTimes.end()));
-    std::printf("  relaunch / relay: %.2f by median; median of the rounds' own ratios %.2f\n",
+    std::printf("| way | median | best | rounds |\n| --- | ---: | ---: | ---: |\n");
+    const auto row = [rounds](const char* way, const std::vector<double>& times) {
+        std::printf("| %s | %.2f ms | %.2f ms | %d |\n",
+                    way,
+                    Median(times),
+                    *std::min_element(times.begin(), times.end()),
+                    rounds);
+    };
+    row("the relay", relayTimes);
+    row("a relaunch of the application (a task)", relaunchTimes);
+    row("a second start (a file, its command line)", secondStartTimes);
+    std::printf("\nrelaunch / relay = **%.2f** by median (the median of the rounds' own ratios: %.2f).\n",
                 Median(relaunchTimes) / Median(relayTimes),
                 Median(ratios));
     return 0;
@@ -288,6 +292,8 @@ int Answer(int rounds, DWORD workMilliseconds) {
     const Handled* record = MapHandled();
     const std::wstring program = BesideThisProgram(L"click_to_task.exe");
     double processor[2] = {0, 0};
+    std::printf("| the callback takes | the start ends after it returns, median | best | worst | the start's "
+                "processor time, median | rounds |\n| --- | ---: | ---: | ---: | ---: | ---: |\n");
     for (int pass = 0; pass < 2; ++pass) {
         const DWORD work = pass == 0 ? 0 : workMilliseconds;
         Server server = StartServer(work, false);
@@ -297,7 +303,8 @@ int Answer(int rounds, DWORD workMilliseconds) {
             const Process process = Start(program, L"open \"C:\\Documents\\answer.txt\"");
             if (WaitForSingleObject(handled, 30000) != WAIT_OBJECT_0 ||
                 WaitForSingleObject(process.handle, 30000) != WAIT_OBJECT_0) {
-                std::printf("round %d: the start did not reach the callback, or did not end\n", round);
+                std::fprintf(
+                    stderr, "click_to_task: round %d: the start did not reach the callback, or did not end\n", round);
                 return 1;
             }
             const std::int64_t ended = Now();
@@ -318,18 +325,17 @@ int Answer(int rounds, DWORD workMilliseconds) {
         }
         StopServer(server);
         processor[pass] = Median(times);
-        std::printf("  a callback of %5lu ms: the start ends %6.2f ms after it returns (median; best %.2f, worst %.2f),"
-                    " its processor time %6.2f ms (median)\n",
+        std::printf("| %lu ms | %.2f ms | %.2f ms | %.2f ms | %.2f ms | %d |\n",
                     static_cast<unsigned long>(work),
                     Median(latencies),
                     *std::min_element(latencies.begin(), latencies.end()),
                     *std::max_element(latencies.begin(), latencies.end()),
-                    processor[pass]);
+                    processor[pass],
+                    rounds);
     }
-    std::printf("  the start's processor time grows by %.2f ms a second of waiting (%d rounds; the process times"
-                " Wine reports, without the Wine server's share)\n",
-                workMilliseconds != 0 ? (processor[1] - processor[0]) * 1000.0 / workMilliseconds : 0.0,
-                rounds);
+    std::printf("\n- the start's processor time grows by %.2f ms a second of waiting (the process times Wine reports,"
+                " without the Wine server's share)\n",
+                workMilliseconds != 0 ? (processor[1] - processor[0]) * 1000.0 / workMilliseconds : 0.0);
     // What one ask costs, asked back to back of a ticket the receiver does not know, and how many a start
     // makes while it waits (the intervals of <jumptask/sys/second_start_send.h>).
     Server server = StartServer(0, false);
@@ -349,7 +355,7 @@ int Answer(int rounds, DWORD workMilliseconds) {
         interval = std::min(interval * 2, jumptask::secondStartLongestAskMilliseconds);
     }
     std::printf(
-        "  one ask takes %.1f us back to back (%d asks); a start waiting %lu ms asks %d times: %.2f ms in all\n",
+        "- one ask takes %.1f µs back to back (%d asks); a start waiting %lu ms asks %d times: %.2f ms in all\n",
         perAsk * 1000.0,
         asks,
         static_cast<unsigned long>(workMilliseconds),
@@ -397,11 +403,10 @@ int Burst(std::uint32_t count, DWORD workMilliseconds) {
         }
         const LONG arrived = record->count;
         StopServer(server);
-        std::printf("  %-24s %u relays, %lu ms a task: %ld tasks handled; relays lived %.2f s median, %.2f s "
-                    "at most, %d of them the 20 s time-out\n",
-                    inlineWork ? "work inside WM_COPYDATA:" : "receiver object:",
-                    count,
+        std::printf("| %s | %lu ms | %u | %ld | %.2f s | %.2f s | %d |\n",
+                    inlineWork ? "work inside `WM_COPYDATA`" : "receiver object",
                     static_cast<unsigned long>(workMilliseconds),
+                    count,
                     static_cast<long>(arrived),
                     Median(lifetimes),
                     lifetimes.empty() ? 0.0 : *std::max_element(lifetimes.begin(), lifetimes.end()),

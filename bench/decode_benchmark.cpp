@@ -1,5 +1,6 @@
 // TextToInt64 against std::from_chars over the same digits, and GetArgument over long command lines.
-// Besides the usual table, prints the ratio of each pair measured in this run.
+// Google Benchmark's table goes to standard error; standard output gets Markdown tables of the figures,
+// with the ratio of each pair measured in this run, for scripts/bench.
 #include "decode/command_line.h"
 #include "decode/integer_text.h"
 
@@ -8,6 +9,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <iostream>
 #include <map>
 #include <string>
 #include <vector>
@@ -30,6 +32,9 @@ const std::vector<DigitCase> digitCases = {
     {"hexadecimal 8 digits", u"$1A2B3C4D", "1A2B3C4D", 16},
     {"hexadecimal 16 digits", u"$0123456789ABCDEF", "0123456789ABCDEF", 16},
 };
+
+// Command lines of these lengths in code units; 32767 is the longest Windows takes.
+constexpr int lineLengths[] = {1024, 8192, 32767};
 
 void ConvertWithTextToInt64(benchmark::State& state, const DigitCase& row) {
     for (auto _ : state) {
@@ -72,15 +77,20 @@ void ExtractArgumentOne(benchmark::State& state) {
         static_cast<double>(line.size()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-// The console table, then the ratios of the pairs.
-class RatioReporter : public benchmark::ConsoleReporter {
+// The console table (on standard error, as it goes), then on standard output the figures as Markdown
+// tables: each pair of converters and their ratio, and GetArgument per line length.
+class MarkdownReporter : public benchmark::ConsoleReporter {
 public:
-    RatioReporter() : ConsoleReporter(OO_Tabular) {}
+    MarkdownReporter() : ConsoleReporter(OO_Tabular) {}
 
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
                 nanoseconds[run.benchmark_name()] = run.GetAdjustedRealTime();
+                const auto perUnit = run.counters.find("per code unit");
+                if (perUnit != run.counters.end()) {
+                    perCodeUnit[run.benchmark_name()] = perUnit->second.value * 1e9;
+                }
             }
         }
         ConsoleReporter::ReportRuns(runs);
@@ -88,18 +98,24 @@ public:
 
     void Finalize() override {
         ConsoleReporter::Finalize();
-        std::printf("\nTextToInt64 / std::from_chars, time per conversion:\n");
+        std::printf("| text | TextToInt64 | std::from_chars | ratio |\n| --- | ---: | ---: | ---: |\n");
         for (const DigitCase& row : digitCases) {
             const double ours = nanoseconds[std::string{"TextToInt64/"} + row.name];
             const double theirs = nanoseconds[std::string{"from_chars/"} + row.name];
             if (theirs > 0) {
-                std::printf("  %-24s %6.2f ns / %6.2f ns = %.2f\n", row.name, ours, theirs, ours / theirs);
+                std::printf("| %s | %.2f ns | %.2f ns | %.2f |\n", row.name, ours, theirs, ours / theirs);
             }
+        }
+        std::printf("\n| command line | time | per code unit |\n| --- | ---: | ---: |\n");
+        for (const int units : lineLengths) {
+            const std::string name = "GetArgument/" + std::to_string(units);
+            std::printf("| %d code units | %.2f µs | %.2f ns |\n", units, nanoseconds[name] / 1000, perCodeUnit[name]);
         }
     }
 
 private:
     std::map<std::string, double> nanoseconds;
+    std::map<std::string, double> perCodeUnit;
 };
 
 } // namespace
@@ -109,10 +125,15 @@ int main(int count, char** arguments) {
         benchmark::RegisterBenchmark((std::string{"TextToInt64/"} + row.name).c_str(), ConvertWithTextToInt64, row);
         benchmark::RegisterBenchmark((std::string{"from_chars/"} + row.name).c_str(), ConvertWithFromChars, row);
     }
-    benchmark::RegisterBenchmark("GetArgument", ExtractArgumentOne)->Arg(1024)->Arg(8192)->Arg(32767);
+    auto* lines = benchmark::RegisterBenchmark("GetArgument", ExtractArgumentOne);
+    for (const int units : lineLengths) {
+        lines->Arg(units);
+    }
 
     benchmark::Initialize(&count, arguments);
-    RatioReporter reporter;
+    MarkdownReporter reporter;
+    reporter.SetOutputStream(&std::cerr);
+    reporter.SetErrorStream(&std::cerr);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

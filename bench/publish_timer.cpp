@@ -39,7 +39,7 @@ std::wstring Relay() {
 }
 
 void Report(const char* what, const std::vector<double>& times) {
-    std::printf("  %-44s median %8.3f ms   at most %8.3f ms   (%u runs)\n",
+    std::printf("| %s | %.3f ms | %.3f ms | %u |\n",
                 what,
                 Median(times),
                 *std::max_element(times.begin(), times.end()),
@@ -120,10 +120,11 @@ int wmain(int count, wchar_t** arguments) {
         }
         updating.push_back(Milliseconds(began, made));
     }
-    std::printf("the caller's thread, with a commit of %d ms:\n", commit);
-    Report("PublishJumpList on the caller's thread", whole);
+    std::printf("| on the application's thread, the commit taking %d ms | median | at most | runs |\n", commit);
+    std::printf("| --- | ---: | ---: | ---: |\n");
+    Report("`PublishJumpList` of the list (what making a receiver cost before)", whole);
     Report("making a receiver with the list", making);
     Report("making a receiver without a list", bare);
-    Report("Update while a publication runs", updating);
+    Report("`Update` while a publication runs", updating);
     return 0;
 }

@@ -10,8 +10,9 @@
 # ends the Wine server only when it can take that lock alone, so it never ends programs of another
 # run. A session's lock is held by a small helper process that ends with the script, however the script
 # ends, so that no other process of the run inherits it. Starts and ends are one at a time
-# (PREFIX.session.lock). A server started by a session is marked (PREFIX.session-server), so that the
-# last session out ends it even when the run that started it was interrupted.
+# (PREFIX.session.lock). A server started by a session is marked (PREFIX.session-server, which holds its
+# process id, for the benchmarks' count of its processor time), so that the last session out ends it
+# even when the run that started it was interrupted.
 #
 # An interrupt may come at any moment, the session lock held or not: the stop that the exit runs takes
 # the lock only when this shell does not hold it already (a second descriptor of the same lock would
@@ -60,7 +61,7 @@ trap 'exit 130' INT
 trap 'exit 143' TERM
 
 wine_session_start() {
-  local architecture=${2:-win32} hold
+  local architecture=${2:-win32} hold server
   wine_session_prefix=$(realpath -m "$1")
   "$wine_session_scripts/wine-run" --arch "$architecture" --prefix "$wine_session_prefix" --prepare
 
@@ -74,13 +75,17 @@ wine_session_start() {
   exec {hold}>&-
   wine_session_pause_point session-held
 
-  # The server and the services outlive this run: they get neither lock nor output.
-  if WINEPREFIX=$wine_session_prefix WINEARCH=$architecture wineserver -p {wine_session_mutex}>&- \
-    </dev/null >/dev/null 2>&1; then
-    : >"$wine_session_prefix.session-server"
-  fi
+  # The server and the services outlive this run: they get neither lock nor output. The server stays in
+  # the foreground of a session of its own, so that its process id is known; where another server
+  # serves the prefix already, it ends at once.
+  WINEPREFIX=$wine_session_prefix WINEARCH=$architecture setsid wineserver --foreground --persistent \
+    {wine_session_mutex}>&- </dev/null >/dev/null 2>&1 &
+  server=$!
   "$wine_session_scripts/wine-run" --arch "$architecture" --prefix "$wine_session_prefix" cmd /c exit \
     {wine_session_mutex}>&- </dev/null >/dev/null 2>&1 || true
+  if kill -0 "$server" 2>/dev/null; then
+    echo "$server" >"$wine_session_prefix.session-server"
+  fi
   wine_session_unlock
   wine_session_pause_point session-started
 }

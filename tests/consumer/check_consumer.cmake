@@ -18,8 +18,26 @@
 #     the quick start's own test, which is copied beside it (DRIVER).
 cmake_minimum_required(VERSION 3.25)
 string(REPLACE "|" ";" emulator "${EMULATOR}")
+# Each step within its bound, so that a hung program fails the test with its output rather than at
+# CTest's timeout without it: 120 seconds for a program of the consumer's run or a small build.
+# Embedded, the consumer's build is a clean build of the owner's library, its DLL and the 32-bit relay
+# (an i686 build of its own): 62 seconds in the 64-bit suite pinned to two cores at six tests at once,
+# and over 120 seconds in a clean clone's whole run on two cores beside other builds, so it gets ten
+# times the first. CTest's TIMEOUT for these tests (tests/CMakeLists.txt) stays above that bound, with
+# room for the other steps, which take seconds.
+set(step_seconds 120)
+if(MODE STREQUAL "subdirectory")
+  set(build_seconds 600)
+else()
+  set(build_seconds ${step_seconds})
+endif()
+function(run_within seconds)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output TIMEOUT ${seconds})
+  set(status ${status} PARENT_SCOPE)
+  set(output "${output}" PARENT_SCOPE)
+endfunction()
 function(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output TIMEOUT 120)
+  run_within(${step_seconds} ${ARGN})
   set(status ${status} PARENT_SCOPE)
   set(output "${output}" PARENT_SCOPE)
 endfunction()
@@ -62,7 +80,7 @@ run(${CMAKE_COMMAND} -S ${SOURCE}/tests/consumer -B ${BUILD} -G Ninja ${options}
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "the consumer does not configure:\n${output}")
 endif()
-run(${CMAKE_COMMAND} --build ${BUILD})
+run_within(${build_seconds} ${CMAKE_COMMAND} --build ${BUILD})
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "the consumer does not build:\n${output}")
 endif()

@@ -2,12 +2,10 @@
 // one process runs every case, since each start of Node under Wine costs seconds. With --hand-over it is
 // instead the second start of the application, handing its --jump-task to the first, then starting
 // again without a task, which hands its whole command line over.
-// With --bench ROUNDS it only measures: from just before a relay's start to its task in the 'task'
-// listener, each round's relay started once the previous task arrived.
 // With --listen COUNT it is the receiver for a timing tool that starts the relays itself: it prints
 // "argument -JMPTASK:0$<window>", then "callback received at <microseconds since 1970> task <n>" as each
 // of COUNT tasks reaches the 'task' listener (the system's clock, which every process shares).
-// Usage: node receive_test.js APP_USER_MODEL_ID [--hand-over | --bench ROUNDS | --listen COUNT]
+// Usage: node receive_test.js APP_USER_MODEL_ID [--hand-over | --listen COUNT]
 'use strict';
 const assert = require('node:assert/strict');
 const { execFile, spawn } = require('node:child_process');
@@ -41,30 +39,6 @@ if (process.argv.includes('--listen')) {
     console.log(`callback received at ${microseconds} task ${taskNumber}`);
     if (--left === 0) receiver.close();
   });
-  return;
-}
-
-if (process.argv.includes('--bench')) {
-  const rounds = Number(process.argv[process.argv.indexOf('--bench') + 1]);
-  const receiver = jumptask.createReceiver({ appUserModelId });
-  const times = [];
-  let started = 0;
-  let round = 0;
-  const next = () => {
-    started = performance.now();
-    spawn(jumptask.relayPath, [jumptask.formatArgument(round, receiver)], { stdio: 'ignore' });
-  };
-  receiver.on('task', (taskNumber) => {
-    times.push(performance.now() - started);
-    if (taskNumber !== round) throw new Error(`task ${taskNumber} in round ${round}`);
-    if (++round < rounds + 5) return next();
-    const measured = times.slice(5).sort((a, b) => a - b); // after a warm-up of five
-    const median = measured[Math.floor(measured.length / 2)];
-    console.log(`${process.arch}: relay start to task in the JavaScript callback, ${rounds} rounds: ` +
-      `median ${median.toFixed(2)} ms, best ${measured[0].toFixed(2)} ms`);
-    return receiver.close().catch(() => {});
-  });
-  next();
   return;
 }
 
