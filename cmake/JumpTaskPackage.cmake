@@ -1,6 +1,6 @@
 # The install tree: the owner's library as the CMake package jumptask-relay, its DLL, and the relay.
 #   include/jumptask/          the public headers, the C interface's jumptask.h among them
-#   lib/                       the owner's static library, and the DLL's import library
+#   lib/                       the owner's static library (and the decoding one it uses), and the DLL's import library
 #   lib/jumptask-owner.def     the DLL's exports, for MSVC's lib /def: decorated on x86, plain on x64
 #   lib/cmake/jumptask-relay/  the package: find_package(jumptask-relay CONFIG REQUIRED)
 #   bin/jumptask-owner.dll     the C interface, for C and other languages
@@ -12,7 +12,8 @@
 include(CMakePackageConfigHelpers)
 set(package_folder ${CMAKE_INSTALL_LIBDIR}/cmake/jumptask-relay)
 
-install(TARGETS jumptask_protocol jumptask_owner EXPORT jumptask-relay-targets
+# The decoding library goes too: the owner's static library reads the opener's command line with it.
+install(TARGETS jumptask_protocol jumptask_decode jumptask_owner EXPORT jumptask-relay-targets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 if(TARGET jumptask_owner_c)
   install(TARGETS jumptask_owner_c EXPORT jumptask-relay-targets

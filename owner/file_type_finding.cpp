@@ -2,6 +2,9 @@
 // so that every build of the explainer weighs as the library does.
 #include "jumptask/file_type_finding.h"
 
+#include "decode/opener_command.h"
+#include "jumptask/protocol.h"
+
 namespace jumptask {
 namespace {
 
@@ -53,6 +56,20 @@ TextView CommandProgram(TextView command) noexcept {
     return command.substr(start, end == TextView::npos ? TextView::npos : end - start);
 }
 
+bool StartsOpener(TextView command) noexcept {
+    const TextView program = CommandProgram(command);
+    const std::size_t separator = program.find_last_of(u"\\/");
+    return SameIgnoringCase(program.substr(separator == TextView::npos ? 0 : separator + 1), openerProgramName);
+}
+
+TextView OpenedApplication(TextView command) noexcept {
+    if (!StartsOpener(command)) {
+        return CommandProgram(command);
+    }
+    const OpenerCommand opener = ReadOpenerCommand(command);
+    return opener.fault == OpenerCommandFault::none ? opener.application : TextView{};
+}
+
 FileTypeFinding FindingOf(const FileTypeFound& found, TextView appUserModelId, TextView application) noexcept {
     if (!found.progId || found.progId->empty() || !found.progIdRegistered) {
         return FileTypeFinding::noProgId;
@@ -66,10 +83,30 @@ FileTypeFinding FindingOf(const FileTypeFound& found, TextView appUserModelId, T
     if (!found.openCommand || found.openCommand->empty()) {
         return FileTypeFinding::noOpenCommand;
     }
-    if (!application.empty() && !SameIgnoringCase(CommandProgram(*found.openCommand), application)) {
+    const TextView command = *found.openCommand;
+    // The file's path: anywhere in a plain command; through the opener only among the application's own
+    // arguments, after the marker (the opener hands nothing before it to the application).
+    TextView passed = command;
+    if (StartsOpener(command)) {
+        const OpenerCommand opener = ReadOpenerCommand(command);
+        if (opener.fault != OpenerCommandFault::none) {
+            return FileTypeFinding::openerCommand;
+        }
+        if (!SameIgnoringCase(opener.appUserModelId, appUserModelId)) {
+            return FileTypeFinding::openerOtherId;
+        }
+        if (found.openerExists == false) {
+            return FileTypeFinding::noOpener;
+        }
+        if (found.openedApplicationExists == false) {
+            return FileTypeFinding::noApplication;
+        }
+        passed = command.substr(opener.arguments);
+    }
+    if (!application.empty() && !SameIgnoringCase(OpenedApplication(command), application)) {
         return FileTypeFinding::otherProgram;
     }
-    if (!PassesPath(*found.openCommand)) {
+    if (!PassesPath(passed)) {
         return FileTypeFinding::dropsPath;
     }
     return FileTypeFinding::complete;

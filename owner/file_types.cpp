@@ -441,6 +441,13 @@ LSTATUS ClassesKeyExists(const std::wstring& key, bool& exists) {
     return ERROR_SUCCESS;
 }
 
+// Whether `path` names a file (not a folder) that is there now.
+bool FileThere(TextView path) {
+    const std::wstring wide{path.begin(), path.end()};
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    return !path.empty() && attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
 FileTypeCheck Check(const wchar_t* extension, const wchar_t* appUserModelId, const wchar_t* applicationPath) {
     FileTypeCheck check;
     if (!TakenExtension(extension) || !Fits(appUserModelId, longestAppUserModelId)) {
@@ -467,6 +474,11 @@ FileTypeCheck Check(const wchar_t* extension, const wchar_t* appUserModelId, con
              !read(ReadClassesText(progId + L"\\shell\\open\\command", nullptr, found.openCommand)))) {
             return check;
         }
+    }
+    // Through the opener, both programs must be there for a file to open while the application is closed.
+    if (found.openCommand && StartsOpener(*found.openCommand)) {
+        found.openerExists = FileThere(CommandProgram(*found.openCommand));
+        found.openedApplicationExists = FileThere(OpenedApplication(*found.openCommand));
     }
     const std::wstring_view id{appUserModelId};
     const std::wstring_view application{applicationPath == nullptr ? L"" : applicationPath};

@@ -900,13 +900,17 @@ var allCategoryKinds = []CategoryKind{CategoryKindCustom, CategoryKindRecent, Ca
 type FileTypeFinding uint32
 
 const (
-	FileTypeNoProgID            FileTypeFinding = 0 // no ProgID
-	FileTypeNoAppUserModelID    FileTypeFinding = 1 // no AppUserModelID
-	FileTypeOtherAppUserModelID FileTypeFinding = 2 // another AppUserModelID
-	FileTypeNoOpenCommand       FileTypeFinding = 3 // no open command
-	FileTypeOtherProgram        FileTypeFinding = 4 // another program
-	FileTypeDropsPath           FileTypeFinding = 5 // drops the path
-	FileTypeComplete            FileTypeFinding = 6 // complete
+	FileTypeNoProgID            FileTypeFinding = 0  // no ProgID
+	FileTypeNoAppUserModelID    FileTypeFinding = 1  // no AppUserModelID
+	FileTypeOtherAppUserModelID FileTypeFinding = 2  // another AppUserModelID
+	FileTypeNoOpenCommand       FileTypeFinding = 3  // no open command
+	FileTypeOtherProgram        FileTypeFinding = 4  // another program
+	FileTypeDropsPath           FileTypeFinding = 5  // drops the path
+	FileTypeComplete            FileTypeFinding = 6  // complete
+	FileTypeOpenerCommand       FileTypeFinding = 7  // not the opener's command
+	FileTypeOpenerOtherID       FileTypeFinding = 8  // the opener asks another AppUserModelID
+	FileTypeNoOpener            FileTypeFinding = 9  // no opener
+	FileTypeNoApplication       FileTypeFinding = 10 // no application
 )
 
 // String is the constant's name ("FileTypeNoProgID"); for a number no constant has, FileTypeFinding(N).
@@ -926,6 +930,14 @@ func (value FileTypeFinding) String() string {
 		return "FileTypeDropsPath"
 	case FileTypeComplete:
 		return "FileTypeComplete"
+	case FileTypeOpenerCommand:
+		return "FileTypeOpenerCommand"
+	case FileTypeOpenerOtherID:
+		return "FileTypeOpenerOtherID"
+	case FileTypeNoOpener:
+		return "FileTypeNoOpener"
+	case FileTypeNoApplication:
+		return "FileTypeNoApplication"
 	}
 	return "FileTypeFinding(" + strconv.FormatInt(int64(value), 10) + ")"
 }
@@ -947,12 +959,20 @@ func (value FileTypeFinding) Text() string {
 		return "drops the path"
 	case FileTypeComplete:
 		return "complete"
+	case FileTypeOpenerCommand:
+		return "not the opener's command"
+	case FileTypeOpenerOtherID:
+		return "the opener asks another AppUserModelID"
+	case FileTypeNoOpener:
+		return "no opener"
+	case FileTypeNoApplication:
+		return "no application"
 	}
 	return ""
 }
 
 // Every FileTypeFinding the header has, in its order.
-var allFileTypeFindings = []FileTypeFinding{FileTypeNoProgID, FileTypeNoAppUserModelID, FileTypeOtherAppUserModelID, FileTypeNoOpenCommand, FileTypeOtherProgram, FileTypeDropsPath, FileTypeComplete}
+var allFileTypeFindings = []FileTypeFinding{FileTypeNoProgID, FileTypeNoAppUserModelID, FileTypeOtherAppUserModelID, FileTypeNoOpenCommand, FileTypeOtherProgram, FileTypeDropsPath, FileTypeComplete, FileTypeOpenerCommand, FileTypeOpenerOtherID, FileTypeNoOpener, FileTypeNoApplication}
 
 // The plain numbers of jumptask.h.
 const (

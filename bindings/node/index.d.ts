@@ -308,7 +308,7 @@ export function unregisterFileType(fileType: FileType): number;
 /** What a file type's registration lacks for an application: the first piece missing, or 'complete'. */
 export type FileTypeFinding =
   | 'noProgId' | 'noAppUserModelId' | 'otherAppUserModelId' | 'noOpenCommand' | 'otherProgram' | 'dropsPath'
-  | 'complete';
+  | 'complete' | 'openerCommand' | 'openerOtherId' | 'noOpener' | 'noApplication';
 
 export interface FileTypeCheck {
   finding: FileTypeFinding;

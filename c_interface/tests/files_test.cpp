@@ -250,6 +250,34 @@ TEST_F(CFileTypeCheck, GivesTheFindingAndWhatWasFound) {
     EXPECT_EQ(Text(check.open_command), L"");
 }
 
+// Registered through the opener, the type is complete for its application; for another ID the
+// ProgID's own is weighed first; for another executable the opener starts the wrong one.
+TEST_F(CFileTypeCheck, FindsARegistrationThroughTheOpenerComplete) {
+    type.flags = JUMPTASK_FILE_TYPE_THROUGH_OPENER;
+    ASSERT_EQ(jumptask_register_file_type(&type, nullptr, &error), JUMPTASK_OK) << jumptask_step_name(error.step);
+    const struct {
+        const char* what;
+        const wchar_t* id;
+        const wchar_t* application;
+        uint32_t finding;
+    } rows[] = {
+        {"its own", L"JumpTaskRelay.Test.Check", program.c_str(), JUMPTASK_FILE_TYPE_FINDING_COMPLETE},
+        {"its own, no executable given", L"JumpTaskRelay.Test.Check", nullptr, JUMPTASK_FILE_TYPE_FINDING_COMPLETE},
+        {"another application's", L"Other.App", nullptr, JUMPTASK_FILE_TYPE_FINDING_OTHER_APP_USER_MODEL_ID},
+        {"another program",
+         L"JumpTaskRelay.Test.Check",
+         L"C:\\Other\\other.exe",
+         JUMPTASK_FILE_TYPE_FINDING_OTHER_PROGRAM},
+    };
+    for (const auto& row : rows) {
+        ASSERT_EQ(Check(row.id, 1024, row.application), JUMPTASK_OK)
+            << row.what << ": " << jumptask_step_name(error.step);
+        EXPECT_EQ(check.finding, row.finding) << row.what << ": " << check.finding;
+        EXPECT_EQ(Text(check.open_command).rfind(L"\"" + BesideThisProgram(L"jumptask-opener.exe") + L"\" ", 0), 0u)
+            << row.what;
+    }
+}
+
 // The texts go in only when they all fit; the finding and the flags whatever the room.
 TEST_F(CFileTypeCheck, WritesTheTextsOnlyWhenTheyAllFit) {
     ASSERT_EQ(jumptask_register_file_type(&type, nullptr, nullptr), JUMPTASK_OK);

@@ -168,8 +168,10 @@
 
 /* What a file type's registration lacks for an application: the first piece missing, in the order the
  * shell needs them (a ProgID whose key is there, its AppUserModelID, the application's own, an open
- * command, one that starts the application, one that passes the file), or complete: its files can show
- * in the application's Recent, Frequent and file items. */
+ * command; through the opener, a command line the opener reads, asking the application's ID, an opener
+ * and an application that are there; one that starts the application, one that passes the file), or
+ * complete: its files can show in the application's Recent, Frequent and file items. The findings
+ * through the opener came later: they follow complete, and every number keeps its value. */
 #define JUMPTASK_FILE_TYPE_FINDINGS(X)                                                                                 \
     X(noProgId, NO_PROG_ID, 0, "no ProgID")                                                                            \
     X(noAppUserModelId, NO_APP_USER_MODEL_ID, 1, "no AppUserModelID")                                                  \
@@ -177,6 +179,10 @@
     X(noOpenCommand, NO_OPEN_COMMAND, 3, "no open command")                                                            \
     X(otherProgram, OTHER_PROGRAM, 4, "another program")                                                               \
     X(dropsPath, DROPS_PATH, 5, "drops the path")                                                                      \
-    X(complete, COMPLETE, 6, "complete")
+    X(complete, COMPLETE, 6, "complete")                                                                               \
+    X(openerCommand, OPENER_COMMAND, 7, "not the opener's command")                                                    \
+    X(openerOtherId, OPENER_OTHER_ID, 8, "the opener asks another AppUserModelID")                                     \
+    X(noOpener, NO_OPENER, 9, "no opener")                                                                             \
+    X(noApplication, NO_APPLICATION, 10, "no application")
 
 #endif /* JUMPTASK_ENUMERATIONS_H */

@@ -19,9 +19,12 @@ namespace jumptask {
 // them: noProgId (the extension names no ProgID, or one whose key is not there), noAppUserModelId (the
 // ProgID has no AppUserModelID value: its files go under no application's list), otherAppUserModelId
 // (another application's), noOpenCommand (the ProgID has no shell\open\command: its files cannot be
-// opened from the list), otherProgram (the command starts another program than the application),
-// dropsPath (the command passes no "%1" or "%L": an item opens the program without its file); complete
-// when nothing is missing.
+// opened from the list); when the command starts the opener (StartsOpener): openerCommand (not a
+// command line the opener reads, <decode/opener_command.h>), openerOtherId (it asks the instance of
+// another AppUserModelID), noOpener (the opener is not there), noApplication (the application it names
+// is not there); otherProgram (the command, or the opener's, starts another program than the
+// application), dropsPath (the command passes no "%1" or "%L", through the opener none after its "--":
+// an item opens the program without its file); complete when nothing is missing.
 enum class FileTypeFinding : std::uint32_t { JUMPTASK_FILE_TYPE_FINDINGS(JUMPTASK_ENUMERATOR) };
 #undef JUMPTASK_ENUMERATOR
 
@@ -34,6 +37,10 @@ struct FileTypeFound {
     bool progIdRegistered = false;                // the ProgID's own key is there
     std::optional<std::u16string> appUserModelId; // the ProgID's AppUserModelID value
     std::optional<std::u16string> openCommand;    // the ProgID's shell\open\command default value
+    // When the open command starts the opener: whether the opener is there, and the application its
+    // command names; none where not looked at (then neither is taken as missing).
+    std::optional<bool> openerExists;
+    std::optional<bool> openedApplicationExists;
     friend bool operator==(const FileTypeFound&, const FileTypeFound&) = default;
 };
 
@@ -44,5 +51,13 @@ FileTypeFinding FindingOf(const FileTypeFound& found, TextView appUserModelId, T
 
 // The program an open command starts: its first argument, quoted or up to the first space.
 TextView CommandProgram(TextView command) noexcept;
+
+// Whether an open command starts the opener: its program's file name is jumptask-opener.exe
+// (<jumptask/protocol.h>), letter case aside.
+bool StartsOpener(TextView command) noexcept;
+
+// The application an open command starts in the end: through the opener the one its command line
+// names (empty when the opener cannot read it), otherwise CommandProgram.
+TextView OpenedApplication(TextView command) noexcept;
 
 } // namespace jumptask

@@ -860,7 +860,8 @@ JUMPTASK_API jumptask_result JUMPTASK_CALL jumptask_unregister_file_type(const j
 
 /* What a file type's registration lacks for an application, the first piece missing in the order the
  * shell needs them (FileTypeFinding, <jumptask/file_types.h>): JUMPTASK_FILE_TYPE_FINDING_NO_PROG_ID,
- * _NO_APP_USER_MODEL_ID, _OTHER_APP_USER_MODEL_ID, _NO_OPEN_COMMAND, _OTHER_PROGRAM, _DROPS_PATH; or
+ * _NO_APP_USER_MODEL_ID, _OTHER_APP_USER_MODEL_ID, _NO_OPEN_COMMAND; through the opener
+ * _OPENER_COMMAND, _OPENER_OTHER_ID, _NO_OPENER, _NO_APPLICATION; _OTHER_PROGRAM, _DROPS_PATH; or
  * _COMPLETE: files of the type can show in the application's Recent, Frequent and file items. */
 #define JUMPTASK_FILE_TYPE_FINDING_CONSTANT(name, NAME, value, text) JUMPTASK_FILE_TYPE_FINDING_##NAME = (value),
 enum { JUMPTASK_FILE_TYPE_FINDINGS(JUMPTASK_FILE_TYPE_FINDING_CONSTANT) };

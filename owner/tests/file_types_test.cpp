@@ -399,6 +399,40 @@ TEST_F(FileTypesTest, ThroughTheOpenerRefusesWhatItCouldNotReadBack) {
     DeleteFileW((std::wstring{here} + L"\\" + relativeOpener).c_str());
 }
 
+// What RegisterFileType writes through the opener, CheckFileType finds complete, in the user's own
+// classes; without its opener the type's files cannot open, and the check says so.
+TEST_F(FileTypesTest, ThroughTheOpenerChecksComplete) {
+    const std::wstring folder = BesideThisProgram(L"file-types-checked-opener");
+    CreateDirectoryW(folder.c_str(), nullptr);
+    const std::wstring opener = folder + L"\\jumptask-opener.exe";
+    ASSERT_TRUE(CopyFileW(BesideThisProgram(L"jumptask-opener.exe").c_str(), opener.c_str(), FALSE));
+    const std::wstring extension = L".jtopener" + std::to_wstring(GetCurrentProcessId());
+    const std::wstring progId = L"JumpTask.Test.Opener" + std::to_wstring(GetCurrentProcessId());
+    FileTypeRegistration through = registration;
+    through.extension = extension.c_str();
+    through.progId = progId.c_str();
+    through.throughOpener = true;
+    through.openerPath = opener.c_str();
+    const FileTypeResult registered = RegisterFileType(through);
+    ASSERT_TRUE(Succeeded(registered)) << StepName(registered.failure.step) << std::hex << " "
+                                       << registered.failure.error;
+
+    const FileTypeCheck check = CheckFileType(extension.c_str(), L"Example.App", application.c_str());
+    EXPECT_TRUE(Succeeded(check.failure)) << StepName(check.failure.step);
+    EXPECT_EQ(check.finding, FileTypeFinding::complete) << FileTypeFindingName(check.finding);
+    EXPECT_EQ(check.found.openerExists, true);
+    EXPECT_EQ(check.found.openedApplicationExists, true);
+    EXPECT_EQ(CheckFileType(extension.c_str(), L"Other.App", application.c_str()).finding,
+              FileTypeFinding::otherAppUserModelId);
+
+    ASSERT_TRUE(DeleteFileW(opener.c_str()));
+    const FileTypeCheck gone = CheckFileType(extension.c_str(), L"Example.App", application.c_str());
+    EXPECT_EQ(gone.finding, FileTypeFinding::noOpener) << FileTypeFindingName(gone.finding);
+    EXPECT_EQ(gone.found.openerExists, false);
+    EXPECT_TRUE(Succeeded(UnregisterFileType(through)));
+    RemoveDirectoryW(folder.c_str());
+}
+
 // The user's own classes, where RegisterFileType writes by default: registered and removed again.
 TEST_F(FileTypesTest, TheDefaultIsTheUsersClasses) {
     const FileTypeRegistration own{.extension = L".jtusertest",
