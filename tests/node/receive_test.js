@@ -372,6 +372,20 @@ test('a start-up\'s data the DLL cannot take is refused before any instance is l
   assert.throws(() => jumptask.handOverStartup(appUserModelId, { commandLine: 'app.exe', workingDirectory: 5 }), TypeError);
 });
 
+test("an application's start the DLL cannot take is refused before any instance is looked for", () => {
+  const refused = [
+    [null, TypeError],
+    [{}, TypeError],
+    [{ appUserModelId, list: 'tasks' }, TypeError],
+    [{ appUserModelId, list: { tasks: [{ title: 'A', taskNumber: 4294967296 }] } }, RangeError],
+    [{ appUserModelId, data: 'bytes' }, TypeError],
+    [{ appUserModelId, workingDirectory: 5 }, TypeError],
+    [{ appUserModelId, waitMilliseconds: -1 }, RangeError],
+    [{ appUserModelId, commandLine: 'app.exe', data: Buffer.alloc(65537) }, isJumpTaskError({ result: 'INVALID_ARGUMENT', step: 'checkArguments' })],
+  ];
+  for (const [index, [options, expected]] of refused.entries()) assert.throws(() => jumptask.startApplication(options), expected, `row ${index}`);
+});
+
 test('start-up tasks are read from command lines', () => {
   const lines = [
     ['app.exe --jump-task=5', { kind: 'task', taskNumber: 5 }],
