@@ -34,8 +34,13 @@ function(_jumptask_ship function program name target)
       add_dependencies(${target} ${maker})
     endif()
   endforeach()
+  # Copied under a name of this target's own, then renamed into place: programs built side by side into
+  # one folder each ship the program there, and two copies into one file at once can fail or leave it
+  # half written. A rename replaces the file whole.
+  set(shipped $<TARGET_FILE_DIR:${target}>/$<TARGET_FILE_NAME:${program}>)
   add_custom_command(TARGET ${target} POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:${program}> $<TARGET_FILE_DIR:${target}>
+    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${program}> ${shipped}.${target}.part
+    COMMAND ${CMAKE_COMMAND} -E rename ${shipped}.${target}.part ${shipped}
     VERBATIM)
   install(PROGRAMS $<TARGET_FILE:${program}> DESTINATION ${arg_DESTINATION})
 endfunction()

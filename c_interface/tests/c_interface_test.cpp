@@ -125,6 +125,14 @@ TEST(CInterface, PublishingRefusesBadRecordsAndNamesTheFailedStep) {
     EXPECT_EQ(std::wstring(error.path), missing);
     EXPECT_EQ(error.path_length, missing.size());
 
+    // A text of the longest length is read whole: a relay path of that length is looked for, not
+    // refused; one unit more is too long.
+    const std::wstring longest(JUMPTASK_LONGEST_TEXT, L'x');
+    jumptask_list longestPath = list;
+    longestPath.relay_path = longest.c_str();
+    EXPECT_EQ(jumptask_publish_list(&longestPath, JUMPTASK_FORM_RELAY, window, &result, &error), JUMPTASK_FAILED);
+    EXPECT_EQ(error.step, JUMPTASK_STEP_CHECK_RELAY_PATH);
+
     const std::wstring tooLong(JUMPTASK_LONGEST_TEXT + 1, L'x');
     jumptask_list wrongVersion = list;
     wrongVersion.version = JUMPTASK_LIST_VERSION + 1;

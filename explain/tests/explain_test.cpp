@@ -229,6 +229,12 @@ TEST(Explain, UsageErrorsNameWhatWasWrong) {
         {{u"--units", u"00G0"}, "", "argument 1: --units"},
         // Digits of other scripts are no hexadecimal digits: FULLWIDTH DIGIT ZERO, four times.
         {{u"--units", u"\uFF10\uFF10\uFF10\uFF10"}, "", "argument 1: --units"},
+        // Nor is a code unit whose low byte is one: U+0130 is no '0'.
+        {{u"--units",
+          u"\u0130"
+          u"041"},
+         "",
+         "argument 1: --units"},
         {{u"--units", u"0041", u"0G41"}, "", "argument 2: --units"},
         {{tooLong}, "", "argument 1 is longer than any command line can be (32767 code units)"},
         {{u"--stdin"}, "", "standard input holds no line to explain"},
@@ -995,6 +1001,16 @@ TEST(Explain, AFileTypesRegistrationAgainstItsFindings) {
          application,
          "complete",
          "files of type '.note' can show in the Recent, Frequent and file items of 'Company.Notes'"},
+        {"complete, blanks before the program",
+         Registration(u"Notes.note", true, u"Company.Notes", u"  \"C:\\Apps\\Notes\\notes.exe\" \"%1\""),
+         application,
+         "complete",
+         "can show"},
+        {"complete, the program's path in another letter case",
+         Registration(u"Notes.note", true, u"Company.Notes", u"\"C:\\ZAPPS\\notes.exe\" \"%1\""),
+         u"c:\\zapps\\NOTES.EXE",
+         "complete",
+         "can show"},
         {"complete, unquoted, the program not given",
          Registration(u"Notes.note", true, u"Company.Notes", u"C:\\Elsewhere\\notes.exe %L"),
          u"",
@@ -1128,6 +1144,35 @@ TEST(Explain, AFileTypesJsonReportAndABuildThatCannotLook) {
     const ExplainRun host = Explain({u"--file-type", u".note", u"--app-id", u"Company.Notes"});
     EXPECT_EQ(host.status, 1) << "a build that cannot look says nothing can show";
     EXPECT_NE(host.output.find("cannot read the registry"), std::string::npos) << host.output;
+}
+
+// The longest extension a registry key can name and the longest AppUserModelID are checked, not
+// refused.
+TEST(Explain, AFileTypeCheckTakesTheLongestExtensionAndId) {
+    const struct {
+        std::u16string extension;
+        std::u16string appId;
+    } rows[] = {
+        {u"." + std::u16string(64, u'e'), u"Company.Notes"},
+        {u".note", std::u16string(128, u'x')},
+    };
+    for (const auto& row : rows) {
+        registration = Registration(u"Notes.note", true, row.appId, u"\"C:\\Apps\\Notes\\notes.exe\" \"%1\"");
+        std::istringstream in;
+        std::ostringstream out;
+        std::ostringstream errors;
+        EXPECT_EQ(RunExplain({u"--file-type", row.extension, u"--app-id", row.appId},
+                             in,
+                             out,
+                             errors,
+                             UpperCaseAscii,
+                             NoWindowInspection,
+                             Registered),
+                  0)
+            << errors.str();
+        EXPECT_EQ(errors.str(), "");
+        EXPECT_NE(out.str().find("can show"), std::string::npos) << out.str();
+    }
 }
 
 // The file-type check's usage errors: each is refused with status 2 and a line saying why.

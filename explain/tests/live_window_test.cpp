@@ -163,7 +163,8 @@ TEST(InspectWindow, TellsEachKindOfWindowAndItsOwner) {
 }
 
 // A thread that made a window and then looks at no message for seconds is hung; the look says so
-// within its short wait, without waiting for the thread.
+// within its short wait, and once the platform takes the thread for hung, at once: it does not spend
+// its wait on a thread that will not answer.
 TEST(InspectWindow, TellsAHungThreadWithoutWaitingForIt) {
     HWND window = nullptr;
     const HANDLE made = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -177,18 +178,25 @@ TEST(InspectWindow, TellsAHungThreadWithoutWaitingForIt) {
     WaitForSingleObject(made, INFINITE);
     std::optional<bool> answers;
     double slowest = 0;
-    for (int wait = 0; wait < 100 && answers != false; ++wait) {
+    for (int wait = 0; wait < 100 && (answers != false || IsHungAppWindow(window) == FALSE); ++wait) {
         Sleep(100);
         const LARGE_INTEGER began = Now();
         answers = InspectWindow(ValueOf(window)).answers;
         slowest = std::max(slowest, SecondsSince(began));
     }
+    const bool platformTakesItForHung = IsHungAppWindow(window) != FALSE;
+    const LARGE_INTEGER began = Now();
+    const std::optional<bool> answersWhenHung = InspectWindow(ValueOf(window)).answers;
+    const double secondsWhenHung = SecondsSince(began);
     SetEvent(release);
     hung.join();
     CloseHandle(made);
     CloseHandle(release);
     EXPECT_EQ(answers, false) << "not taken for hung within ten seconds";
     EXPECT_LT(slowest, 1.0) << "the look waited for the hung thread";
+    ASSERT_TRUE(platformTakesItForHung) << "the platform did not take the thread for hung within ten seconds";
+    EXPECT_EQ(answersWhenHung, false);
+    EXPECT_LT(secondsWhenHung, windowAnswerMilliseconds / 2000.0) << "the look waited for a thread taken for hung";
 }
 
 // A thread that ran its message loop and stopped a second ago, long before the platform takes it for

@@ -22,7 +22,8 @@
 //     a start with COMMAND-LINE, waiting up to WAIT-MS (10000 unless given; 0 is passed on): logs each
 //     AllowSetForegroundWindow "foreground <process>" and each SendMessageTimeoutW "send <flags>
 //     <time-out>" it makes, "failure <step> <error>" when the start's failure names one, then
-//     "startup <action> <task>", and exits with 10 + the action.
+//     "startup <action> <task>" and "others running|none" (whether it found another instance), and
+//     exits with 10 + the action.
 #include "jumptask/owner.h"
 #include "stand_ins.h"
 #include "tests/support/imports.h"
@@ -191,6 +192,7 @@ int RunStart(const wchar_t* id, const wchar_t* commandLine, DWORD wait) {
         Log(std::string{"failure "} + StepName(startup.failure.step) + " " + error);
     }
     Log(std::string{"startup "} + names[static_cast<int>(startup.action)] + " " + std::to_string(startup.taskNumber));
+    Log(std::string{"others "} + (startup.otherInstanceRunning ? "running" : "none"));
     return 10 + static_cast<int>(startup.action);
 }
 

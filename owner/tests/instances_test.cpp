@@ -357,17 +357,30 @@ TEST_F(Instances, WithNoInstanceAStartRunsItsTask) {
 }
 
 // The start-up hand-over passes the right to come forward on to the instance it hands the task to,
-// as the relay does, and its send gives up at once on a hung receiver (SMTO_ABORTIFHUNG), waiting at
-// most the start's own time for a busy one.
+// as the relay does, and its send gives up at once on a hung receiver (SMTO_ABORTIFHUNG), waiting the
+// start's own time for a busy one, and at least a second: a send that times out leaves its message
+// behind, which the instance may take while the start runs the task too.
 TEST_F(Instances, AStartLetsTheInstanceItHandsToComeForward) {
     const auto running = Run(L"running", InstanceArguments(L"running"));
     ASSERT_FALSE(running->Window().empty());
-    const auto start = Run(L"click", StartArguments(L"click", L"app.exe --jump-task=4", L"3000"));
-    EXPECT_EQ(start->Exit(), 12u) << start->Line("startup ", 1).value_or("no startup line");
-    EXPECT_TRUE(running->Line("task 4", 10).has_value());
-    EXPECT_EQ(start->Lines("foreground "), std::vector<std::string>{"foreground " + std::to_string(running->Id())});
-    EXPECT_EQ(start->Lines("send "),
-              std::vector<std::string>{"send " + std::to_string(SMTO_BLOCK | SMTO_ABORTIFHUNG) + " 3000"});
+    const struct {
+        const wchar_t* wait;
+        const char* timeout;
+        const char* task;
+    } rows[] = {{L"3000", "3000", "4"}, {L"1", "1000", "5"}};
+    for (const auto& row : rows) {
+        const std::wstring tag = std::wstring{L"click"} + row.wait;
+        const std::string task = row.task;
+        const auto start = Run(
+            tag,
+            StartArguments(tag.c_str(), L"app.exe --jump-task=" + std::wstring(task.begin(), task.end()), row.wait));
+        EXPECT_EQ(start->Exit(), 12u) << start->Line("startup ", 1).value_or("no startup line");
+        EXPECT_TRUE(running->Line("task " + task, 10).has_value()) << "task " << task;
+        EXPECT_EQ(start->Lines("foreground "), std::vector<std::string>{"foreground " + std::to_string(running->Id())});
+        EXPECT_EQ(
+            start->Lines("send "),
+            std::vector<std::string>{"send " + std::to_string(SMTO_BLOCK | SMTO_ABORTIFHUNG) + " " + row.timeout});
+    }
     running->Close();
     EXPECT_EQ(running->Exit(), 0u);
 }
@@ -388,6 +401,7 @@ TEST_F(Instances, AStartRunsItsTaskAtOnceWhenTheInstanceDeclinesIt) {
     EXPECT_LT(seconds, 4.0) << "it waited for an instance that declined";
     std::printf("the start took %.2f s, its instance 8 s to close\n", seconds);
     EXPECT_EQ(start->Line("startup ", 1), "startup runTask 5");
+    EXPECT_EQ(start->Line("others ", 1), "others running") << "the closing instance had not ended";
     EXPECT_EQ(start->Lines("send ").size(), 1u) << "asked once";
     EXPECT_EQ(closing->Exit(), 0u);
     EXPECT_TRUE(closing->Lines("task ").empty());

@@ -762,6 +762,30 @@ TEST_F(SecondStarts, AForgedClosedSignCostsASecondInstanceAndNothingElse) {
     CloseHandle(forged);
 }
 
+// Another program made an object of the mark's name before any instance: an event, which no instance
+// can then make the mark over, or a mutex, which it opens. The mark is a hint only: a start still finds
+// the running instance and hands its command line over.
+TEST_F(SecondStarts, AnObjectOfTheMarksNameHidesNoInstance) {
+    const bool mutexes[] = {false, true};
+    const std::wstring baseId = id;
+    for (const bool mutex : mutexes) {
+        id = baseId + (mutex ? L".mutex" : L".event");
+        const std::wstring name = InstanceMarkName(id.c_str());
+        const HANDLE squatter =
+            mutex ? CreateMutexW(nullptr, FALSE, name.c_str()) : CreateEventW(nullptr, TRUE, FALSE, name.c_str());
+        ASSERT_NE(squatter, nullptr);
+        const std::wstring tag = mutex ? L"mutex" : L"event";
+        const auto first = Run(L"first-" + tag);
+        ASSERT_TRUE(first->Line("ready").has_value()) << "squatted by " << (mutex ? "a mutex" : "an event");
+        const auto second = Run(L"second-" + tag, L"accept 0", L"squatted.txt");
+        EXPECT_EQ(second->Exit(), 0u);
+        EXPECT_EQ(second->Line("startup ", 0), "startup handedOver " + std::to_string(first->Id()))
+            << "squatted by " << (mutex ? "a mutex" : "an event");
+        EXPECT_EQ(first->Line("second "), "second squatted.txt|@" + Here() + "#");
+        CloseHandle(squatter);
+    }
+}
+
 // A mark held by another program, with no process of the executable running: a start runs at once. And
 // a process of the executable that has ended, its handle still open here, is no instance to wait for.
 TEST_F(SecondStarts, NoInstanceRunningMeansNoWait) {

@@ -11,10 +11,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstddef>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace jumptask::testing {
 namespace {
@@ -268,6 +270,31 @@ TEST(HandOverStartupTask, RefusesAnIdThatIsNullEmptyOrTooLong) {
         EXPECT_EQ(InstanceMark{id}.Error(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
     }
     EXPECT_TRUE(Succeeded(HandOverStartupTask(std::wstring(128, L'a').c_str(), L"app.exe")));
+}
+
+// The bytes a start hands over: none, or up to longestSecondStartData of them. A size without bytes,
+// or more than that, is refused before anything is sent; the start runs as the first instance.
+TEST(HandOverStartup, RefusesBytesItCannotHandOver) {
+    const std::wstring id = L"JumpTaskRelay.Test.Startup.Bytes." + std::to_wstring(GetCurrentProcessId());
+    const std::vector<std::byte> bytes(longestSecondStartData + 1);
+    const struct {
+        const char* what;
+        const void* data;
+        std::size_t size;
+        HRESULT error;
+    } rows[] = {
+        {"none", nullptr, 0, S_OK},
+        {"a size without bytes", nullptr, 4, E_INVALIDARG},
+        {"the most there may be", bytes.data(), longestSecondStartData, S_OK},
+        {"one byte more", bytes.data(), longestSecondStartData + 1, E_INVALIDARG},
+    };
+    for (const auto& row : rows) {
+        const StartupResult startup =
+            HandOverStartup(id.c_str(), {.commandLine = L"app.exe", .data = row.data, .dataSize = row.size});
+        EXPECT_EQ(startup.failure.error, row.error) << row.what;
+        EXPECT_EQ(startup.failure.step, row.error == S_OK ? Step::none : Step::handOver) << row.what;
+        EXPECT_EQ(startup.action, StartupAction::run) << row.what;
+    }
 }
 
 void CountTask(std::uint32_t, void* context) noexcept {
