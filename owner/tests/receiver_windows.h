@@ -41,7 +41,7 @@ inline HWND DeliveryWindow() {
             }
             last = window;
         }
-        if (last == nullptr || IsWindow(last)) {
+        if (last == nullptr || IsWindow(last) != FALSE) {
             return nullptr;
         }
     }
