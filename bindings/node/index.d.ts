@@ -209,6 +209,7 @@ export interface ReceiverOptions {
   /** How long closing waits for another instance to take the list; default 5000. */
   handOverMilliseconds?: number;
   onTask?: (taskNumber: TaskNumber) => void;
+  onSecondStart?: (start: SecondStart) => void;
 }
 
 export interface ReceiverStatus {
@@ -267,6 +268,36 @@ export class Receiver extends EventEmitter {
 }
 
 export function createReceiver(options: ReceiverOptions): Receiver;
+
+/** startApplication's options: the receiver's, and how a start is handed over (as handOverStartup's). */
+export interface ApplicationOptions extends ReceiverOptions, HandOverStartupOptions {}
+
+/** A start a running instance took over: end this process. */
+export interface HandedOver {
+  handedOver: true;
+  action: 'handedOver';
+  secondStart: SecondStartup['secondStart'];
+  otherInstanceRunning: boolean;
+  /** The start's task, when it carried one. */
+  taskNumber?: TaskNumber;
+  otherProcess: number;
+}
+
+/** This process is the instance: its receiver, which holds the instance mark until it is closed. */
+export interface StartedApplication extends Receiver {
+  handedOver: false;
+  /** How the start went. */
+  startup: Omit<SecondStartup, 'problem' | 'release'>;
+  /** What could not be set up (the start's, 'setProcessAppId', the list, 'queueStartupTask'), or null: it receives all the same. */
+  problem: JumpTaskError | null;
+}
+
+/**
+ * The whole start of a single-instance application, first thing in the program: a start while an
+ * instance runs is handed over (end this process); otherwise the process's AppUserModelID is set and
+ * its receiver runs, the task of a click made while the application was closed its first 'task'.
+ */
+export function startApplication(options: ApplicationOptions): HandedOver | StartedApplication;
 
 /** "-JMPTASK:<task>$<window>": the relay's argument. */
 export function formatArgument(taskNumber: TaskNumber, window: Window | Receiver): string;

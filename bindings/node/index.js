@@ -12,6 +12,7 @@ const supported = process.platform === 'win32' && (process.arch === 'x64' || pro
 // The calls, the same on every platform.
 const functionNames = [
   'createReceiver',
+  'startApplication',
   'publishList',
   'planList',
   'deleteList',

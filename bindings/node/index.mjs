@@ -3,6 +3,7 @@ import jumptask from './index.js';
 
 export const {
   createReceiver,
+  startApplication,
   Receiver,
   publishList,
   planList,

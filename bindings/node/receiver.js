@@ -5,7 +5,7 @@ const { EventEmitter } = require('node:events');
 const { internals } = require('./windows.js');
 
 const { koffi, call, native, tables, nameOf, versions, resultCodes, receivedRecord, errorRecord, text, size } = internals;
-const { newError, check, JumpTaskError, textOf, millisecondsOf, listOf } = internals;
+const { newError, check, JumpTaskError, textOf, millisecondsOf, listOf, startupOptionsOf, secondStartupOf } = internals;
 
 // A second start the queue gave, copied out of the DLL's record: its arguments (argument 0 the program),
 // working directory and bytes. Read through a record of the same layout whose texts are strings.
@@ -42,6 +42,31 @@ function optionalListOf(list, appUserModelId) {
   return listOf({ ...list, appUserModelId });
 }
 
+// The DLL's receiver options of { appUserModelId, list, handOverMilliseconds }.
+function receiverOptionsOf(options) {
+  if (!receivedRecord) throw new Error(`jumptask: ${internals.dllPath} has no task queue (jumptask_receiver_wait)`);
+  if (options === null || typeof options !== 'object') throw new TypeError('jumptask: options must be an object');
+  const appUserModelId = textOf(options.appUserModelId, 'options.appUserModelId', false);
+  return {
+    version: versions.RECEIVER_OPTIONS,
+    app_user_model_id: appUserModelId,
+    list: optionalListOf(options.list, appUserModelId),
+    // A queue receiver: the DLL's thread receives, the pool's threads wait; second starts come with
+    // the tasks.
+    delivery: tables.DELIVERIES.byName.queue,
+    task_callback: null,
+    publication_callback: null,
+    second_start_callback: null,
+    context: 0,
+    queued: native.numbers.QUEUE_SECOND_STARTS,
+    hand_over_milliseconds: millisecondsOf(options.handOverMilliseconds, 'options.handOverMilliseconds'),
+  };
+}
+
+// The key under which startApplication gives the constructor the receiver the DLL made: a symbol of
+// this file's, so that no caller hands the constructor an address of its own.
+const startedHandle = Symbol('started receiver');
+
 /**
  * Receives the relay's tasks for this process (one receiver per process). Its waits run on a worker
  * thread of Node's pool, so the event loop goes on; each task is emitted as 'task' (taskNumber) on the
@@ -58,33 +83,22 @@ class Receiver extends EventEmitter {
   #running = 0;
   #waitEnded = false;
 
-  constructor(options) {
+  constructor(options, started = undefined) {
     super();
-    if (!receivedRecord) throw new Error(`jumptask: ${internals.dllPath} has no task queue (jumptask_receiver_wait)`);
-    if (options === null || typeof options !== 'object') throw new TypeError('jumptask: options must be an object');
-    const appUserModelId = textOf(options.appUserModelId, 'options.appUserModelId', false);
-    const record = {
-      version: versions.RECEIVER_OPTIONS,
-      app_user_model_id: appUserModelId,
-      list: optionalListOf(options.list, appUserModelId),
-      // A queue receiver: the DLL's thread receives, the pool's threads wait; second starts come with
-      // the tasks.
-      delivery: tables.DELIVERIES.byName.queue,
-      task_callback: null,
-      publication_callback: null,
-      second_start_callback: null,
-      context: 0,
-      queued: native.numbers.QUEUE_SECOND_STARTS,
-      hand_over_milliseconds: millisecondsOf(options.handOverMilliseconds, 'options.handOverMilliseconds'),
-    };
-    const receiver = [null];
-    const error = newError();
-    check(call.jumptask_receiver_create(record, receiver, error), error);
-    this.#handle = receiver[0];
-    this.#appUserModelId = appUserModelId;
+    const record = receiverOptionsOf(options);
+    let handle = started?.[startedHandle];
+    if (!handle) {
+      const receiver = [null];
+      const error = newError();
+      check(call.jumptask_receiver_create(record, receiver, error), error);
+      handle = receiver[0];
+    }
+    this.#handle = handle;
+    this.#appUserModelId = record.app_user_model_id;
     /** The window the list's relay items name (its handle's value: give it to formatArgument or publishList). */
     this.window = call.jumptask_receiver_window(this.#handle);
     if (typeof options.onTask === 'function') this.on('task', options.onTask);
+    if (typeof options.onSecondStart === 'function') this.on('secondStart', options.onSecondStart);
     this.#finished = new Promise((resolve) => {
       this.once('finished', resolve);
     });
@@ -235,4 +249,29 @@ function createReceiver(options) {
   return new Receiver(options);
 }
 
-module.exports = { Receiver, createReceiver };
+/**
+ * The whole start of a single-instance application, first thing in the program. A start while an
+ * instance runs hands it its task or its whole command line (as handOverStartup) and gives
+ * { handedOver: true, ... }: end this process. Otherwise this process is the instance: it sets the
+ * process's AppUserModelID and gives its running Receiver (handedOver false), which holds the
+ * instance mark until it is closed and whose first 'task' is that of a click made while the
+ * application was closed. receiver.problem is what could not be set up (a JumpTaskError, else null):
+ * the receiver receives all the same. Throws the refusals of createReceiver and handOverStartup.
+ */
+function startApplication(options) {
+  const record = receiverOptionsOf(options);
+  const given = startupOptionsOf(options);
+  const startup = { version: versions.STARTUP };
+  const made = [null];
+  const error = newError();
+  const result = call.jumptask_start_application(record, given, startup, made, error);
+  if (result === resultCodes.HANDED_OVER) return { handedOver: true, ...secondStartupOf(startup) };
+  if (!made[0]) check(result, error);
+  const receiver = new Receiver(options, { [startedHandle]: made[0] });
+  receiver.handedOver = false;
+  receiver.startup = secondStartupOf(startup);
+  receiver.problem = result === resultCodes.OK ? null : new JumpTaskError(error);
+  return receiver;
+}
+
+module.exports = { Receiver, createReceiver, startApplication };

@@ -351,7 +351,6 @@ const signatures = {
     [text, koffi.pointer(startupOptionsRecord), koffi.inout(koffi.pointer(startupRecord)), errorOut],
   ],
   jumptask_instance_release: ['void', [handle]],
-  // Declared for the check below; the package does not offer it yet (docs/bindings.md).
   jumptask_start_application: [
     'int32_t',
     [
@@ -784,8 +783,25 @@ function bytesOf(value, what) {
  * still says what to do. Keep the result for the life of the process (release() gives up the mark).
  */
 function handOverStartup(appUserModelId, options = {}) {
+  const record = startupOptionsOf(options);
+  const startup = { version: versions.STARTUP };
+  const error = newError();
+  check(call.jumptask_hand_over_startup(textOf(appUserModelId, 'appUserModelId', false), record, startup, error), error);
+  let mark = startup.mark;
+  return {
+    ...secondStartupOf(startup),
+    problem: problemOf(error),
+    release() {
+      if (mark) call.jumptask_instance_release(mark);
+      mark = null;
+    },
+  };
+}
+
+// The options of a whole start handed over: { commandLine, workingDirectory, data, waitMilliseconds }.
+function startupOptionsOf(options) {
   const data = bytesOf(options.data, 'options.data');
-  const record = {
+  return {
     version: versions.STARTUP_OPTIONS,
     command_line: textOf(options.commandLine, 'options.commandLine'),
     working_directory: textOf(options.workingDirectory, 'options.workingDirectory'),
@@ -793,19 +809,14 @@ function handOverStartup(appUserModelId, options = {}) {
     data_size: data ? data.length : 0,
     wait_milliseconds: millisecondsOf(options.waitMilliseconds, 'options.waitMilliseconds'),
   };
-  const startup = { version: versions.STARTUP };
-  const error = newError();
-  check(call.jumptask_hand_over_startup(textOf(appUserModelId, 'appUserModelId', false), record, startup, error), error);
-  let mark = startup.mark;
+}
+
+// How a whole start went, read from the DLL's start-up record.
+function secondStartupOf(startup) {
   const result = {
     action: nameOf('STARTUP_ACTIONS', startup.action),
     secondStart: nameOf('SECOND_STARTS', startup.second_start_outcome),
     otherInstanceRunning: startup.other_instance_running !== 0,
-    problem: problemOf(error),
-    release() {
-      if (mark) call.jumptask_instance_release(mark);
-      mark = null;
-    },
   };
   // A task start's number only: a whole start handed over carried none (its taskNumber would read 0).
   const carriedTask = result.action === 'runTask' || (result.action === 'handedOver' && result.secondStart === 'notTried');
@@ -913,6 +924,7 @@ const internals = {
   koffi, call, native, tables, nameOf, valueOf, place, versions, resultCodes, records, receivedRecord, errorRecord,
   text, size,
   newError, check, JumpTaskError, textOf, millisecondsOf, listOf, relayPath, dllPath,
+  startupOptionsOf, secondStartupOf, problemOf,
   setReceiverClass(value) {
     receiverClass = value;
   },

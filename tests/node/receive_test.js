@@ -127,7 +127,9 @@ test('while the receiver waits for tasks a 10 ms interval keeps ticking', async 
   clearInterval(interval);
   const expected = Math.floor(elapsed / 10);
   console.log(`# ${ticks} ticks of ${expected} expected over ${Math.round(elapsed)} ms`);
-  assert.ok(ticks >= 0.9 * expected, `${ticks} ticks of ${expected}`);
+  // A wait on this thread would stop the interval outright (a tick or none); half the ticks is the
+  // bound, as a machine busy with other builds delays timers here by more than a tenth.
+  assert.ok(ticks >= 0.5 * expected, `${ticks} ticks of ${expected}`);
 });
 
 test('three tasks through the relay arrive in order', async () => {
@@ -346,6 +348,20 @@ test('a start-up\'s data the DLL cannot take is refused before any instance is l
   assert.throws(() => jumptask.handOverStartup(appUserModelId, { commandLine: 'app.exe', workingDirectory: 5 }), TypeError);
 });
 
+test("an application's start the DLL cannot take is refused before any instance is looked for", () => {
+  const refused = [
+    [null, TypeError],
+    [{}, TypeError],
+    [{ appUserModelId, list: 'tasks' }, TypeError],
+    [{ appUserModelId, list: { tasks: [{ title: 'A', taskNumber: 4294967296 }] } }, RangeError],
+    [{ appUserModelId, data: 'bytes' }, TypeError],
+    [{ appUserModelId, workingDirectory: 5 }, TypeError],
+    [{ appUserModelId, waitMilliseconds: -1 }, RangeError],
+    [{ appUserModelId, commandLine: 'app.exe', data: Buffer.alloc(65537) }, isJumpTaskError({ result: 'INVALID_ARGUMENT', step: 'checkArguments' })],
+  ];
+  for (const [index, [options, expected]] of refused.entries()) assert.throws(() => jumptask.startApplication(options), expected, `row ${index}`);
+});
+
 test('start-up tasks are read from command lines', () => {
   const lines = [
     ['app.exe --jump-task=5', { kind: 'task', taskNumber: 5 }],
@@ -359,15 +375,16 @@ test('start-up tasks are read from command lines', () => {
 });
 
 // The README's program, as pasted: started by a click while the application was closed, it runs that
-// task; a later start with a task hands it over (the running one prints it) and ends, printing nothing.
-test("the README's program takes a click's task at its start, and a later start's task while it runs", async () => {
+// task; each later start hands its task or its file over (the running one prints it) and ends, printing
+// nothing.
+test("the README's program runs a closed application's click, and takes later starts' tasks and files", async () => {
   const readme = fs.readFileSync(path.join(path.dirname(require.resolve('jumptask/package.json')), 'README.md'), 'utf8');
   const program = /```js\n([^`]*)```/.exec(readme)[1];
   assert.ok(program.split('\n').length - 1 <= 15, `the README's program has more than 15 lines:\n${program}`);
   const file = path.join(__dirname, 'readme_program.js');
   fs.writeFileSync(file, program);
-  const start = (task) => {
-    const child = spawn(process.execPath, [file, `--jump-task=${task}`], { stdio: ['ignore', 'pipe', 'inherit'] });
+  const start = (argument) => {
+    const child = spawn(process.execPath, [file, argument], { stdio: ['ignore', 'pipe', 'inherit'] });
     const started = { child, output: '', ended: new Promise((resolve) => child.on('exit', resolve)) };
     child.stdout.on('data', (chunk) => (started.output += chunk));
     return started;
@@ -376,15 +393,25 @@ test("the README's program takes a click's task at its start, and a later start'
     for (const limit = Date.now() + 30000; !started.output.includes(text) && Date.now() < limit; ) await delay(100);
     return started.output;
   };
-  const instance = start(1);
+  const instance = start('--jump-task=1');
   try {
-    assert.equal(await printed(instance, '\n'), 'started for task 1\n');
-    const later = start(2);
-    const status = await Promise.race([later.ended, delay(60000).then(() => 'still running')]);
-    if (status === 'still running') later.child.kill();
-    assert.equal(status, 0, 'the later start did not hand its task over and end');
-    assert.equal(later.output, '');
-    assert.equal(await printed(instance, 'task 2\n'), 'started for task 1\ntask 2\n');
+    assert.equal(await printed(instance, '\n'), 'task 1\n', "the closed application's click");
+    // Each later start, and what the instance prints for it after what it printed before.
+    const laterStarts = [
+      ['--jump-task=2', 'task 2\n'],
+      ['C:\\notes\\notes 1.txt', 'open C:\\notes\\notes 1.txt\n'],
+      ['--jump-task=0', 'task 0\n'],
+    ];
+    let expected = 'task 1\n';
+    for (const [argument, line] of laterStarts) {
+      const later = start(argument);
+      const status = await Promise.race([later.ended, delay(60000).then(() => 'still running')]);
+      if (status === 'still running') later.child.kill();
+      assert.equal(status, 0, `the start with ${argument} was not handed over and did not end`);
+      assert.equal(later.output, '', argument);
+      expected += line;
+      assert.equal(await printed(instance, expected), expected, argument);
+    }
   } finally {
     instance.child.kill();
     await instance.ended;

@@ -23,6 +23,7 @@ test('the package is installed from the tarball, without koffi (which only Windo
 
 const calls = [
   ['createReceiver', () => jumptask.createReceiver({ appUserModelId: 'Example.App' })],
+  ['startApplication', () => jumptask.startApplication({ appUserModelId: 'Example.App' })],
   ['new Receiver', () => new jumptask.Receiver({ appUserModelId: 'Example.App' })],
   ['publishList', () => jumptask.publishList({ tasks: [{ title: 'A', taskNumber: 1 }] }, { window: 0x1a4 })],
   ['deleteList', () => jumptask.deleteList('Example.App')],
