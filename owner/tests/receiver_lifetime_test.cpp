@@ -5,6 +5,7 @@
 #include "jumptask/owner.h"
 #include "receiver_windows.h"
 #include "stand_ins.h"
+#include "tests/support/freed_memory.h"
 #include "tests/support/launch.h"
 
 #include <gtest/gtest.h>
@@ -18,96 +19,6 @@
 #include <thread>
 #include <utility>
 #include <vector>
-
-namespace {
-
-// A block's size, in front of it; kept freed blocks, for the test to check.
-struct alignas(16) Header {
-    std::size_t size;
-};
-constexpr unsigned char freedPattern = 0xDD;
-constexpr std::size_t mostKept = 1 << 16;
-std::atomic<bool> keeping{false};
-Header* kept[mostKept];
-std::atomic<std::size_t> keptCount{0};
-
-void* Allocate(std::size_t size) noexcept {
-    auto* header = static_cast<Header*>(std::malloc(sizeof(Header) + (size == 0 ? 1 : size)));
-    if (header == nullptr) {
-        return nullptr;
-    }
-    header->size = size;
-    return header + 1;
-}
-
-void Free(void* block) noexcept {
-    if (block == nullptr) {
-        return;
-    }
-    Header* header = static_cast<Header*>(block) - 1;
-    if (keeping) {
-        const std::size_t slot = keptCount++;
-        if (slot < mostKept) {
-            std::memset(block, freedPattern, header->size);
-            kept[slot] = header;
-            return;
-        }
-    }
-    std::free(header);
-}
-
-// Ends keeping: true when no kept block was written to after it was freed. Frees them.
-bool KeptUntouched() {
-    keeping = false;
-    bool untouched = true;
-    const std::size_t count = std::min<std::size_t>(keptCount, mostKept);
-    for (std::size_t slot = 0; slot < count; ++slot) {
-        const auto* bytes = reinterpret_cast<const unsigned char*>(kept[slot] + 1);
-        for (std::size_t index = 0; index < kept[slot]->size; ++index) {
-            untouched = untouched && bytes[index] == freedPattern;
-        }
-        std::free(kept[slot]);
-    }
-    keptCount = 0;
-    return untouched;
-}
-
-} // namespace
-
-void* operator new(std::size_t size) {
-    void* block = Allocate(size);
-    if (block == nullptr) {
-        throw std::bad_alloc{};
-    }
-    return block;
-}
-void* operator new[](std::size_t size) {
-    return operator new(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    return Allocate(size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    return Allocate(size);
-}
-void operator delete(void* block) noexcept {
-    Free(block);
-}
-void operator delete[](void* block) noexcept {
-    Free(block);
-}
-void operator delete(void* block, std::size_t) noexcept {
-    Free(block);
-}
-void operator delete[](void* block, std::size_t) noexcept {
-    Free(block);
-}
-void operator delete(void* block, const std::nothrow_t&) noexcept {
-    Free(block);
-}
-void operator delete[](void* block, const std::nothrow_t&) noexcept {
-    Free(block);
-}
 
 namespace jumptask::testing {
 namespace {
@@ -173,7 +84,7 @@ TEST(ReceiverLifetime, DestroyedInsideItsCallbackTouchesNothingFreed) {
             SendTask(window, task);
         }
         calls.destroyOnTask = &receiver;
-        keeping = true;
+        KeepFreedMemory();
         if (byClose) {
             const CloseResult closed = receiver->Close();
             EXPECT_EQ(closed.handOver, ListHandOver::nothingToPublish) << what;
@@ -181,7 +92,7 @@ TEST(ReceiverLifetime, DestroyedInsideItsCallbackTouchesNothingFreed) {
         }
         PumpUntil([&] { return receiver == nullptr; }, 5);
         PumpUntil([] { return false; }, 0.2);
-        EXPECT_TRUE(KeptUntouched()) << what << ": freed memory was written to";
+        EXPECT_TRUE(KeptFreedMemoryUntouched()) << what << ": freed memory was written to";
         EXPECT_EQ(receiver, nullptr) << what;
         EXPECT_EQ(calls.tasks, (std::vector<std::uint32_t>{1, 2, 3})) << what;
         EXPECT_FALSE(IsWindow(window)) << what;
@@ -207,12 +118,12 @@ TEST(ReceiverLifetime, APublicationThatEndsAfterTheReceiverIsFreedTouchesNothing
     for (int wait = 0; wait < 500 && testing::CallsSoFar("BeginList") < 1; ++wait) {
         Sleep(10);
     }
-    keeping = true;
+    KeepFreedMemory();
     receiver.reset();
     Sleep(1500); // the commit ends, and the publishing thread with it
     PumpUntil([] { return false; }, 0.2);
     EXPECT_EQ(testing::CallsSoFar("CommitList"), 1u) << "the publication did not end";
-    EXPECT_TRUE(KeptUntouched()) << "freed memory was written to";
+    EXPECT_TRUE(KeptFreedMemoryUntouched()) << "freed memory was written to";
     EXPECT_EQ(calls.notices, 0) << "a notice after the receiver was freed";
 }
 
@@ -226,7 +137,7 @@ TEST(ReceiverLifetime, DestroyedOnAnotherThreadEndsOnItsOwn) {
     const HWND window = receiver->Window();
     const HWND delivery = DeliveryWindow();
     SendTask(window, 1);
-    keeping = true;
+    KeepFreedMemory();
     std::atomic<bool> destroyed{false};
     std::thread other{[&] {
         receiver.reset();
@@ -241,7 +152,7 @@ TEST(ReceiverLifetime, DestroyedOnAnotherThreadEndsOnItsOwn) {
     PostMessageW(delivery, WM_APP + 3, 0, 0);
     PumpUntil([&] { return IsWindow(delivery) == FALSE; }, 5);
     PumpUntil([] { return false; }, 0.2);
-    EXPECT_TRUE(KeptUntouched()) << "freed memory was written to";
+    EXPECT_TRUE(KeptFreedMemoryUntouched()) << "freed memory was written to";
     EXPECT_FALSE(IsWindow(delivery)) << "the delivery window outlived the receiver";
     EXPECT_FALSE(IsWindow(window));
     EXPECT_EQ(calls.tasks, (std::vector<std::uint32_t>{1})) << "the task taken before was not run";
