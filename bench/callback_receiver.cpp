@@ -30,6 +30,7 @@ int wmain() {
         return 2;
     }
     const jumptask::JumpTaskReceiver receiver{jumptask::ReceiverOptions{.appUserModelId = appUserModelId,
+                                                                        .delivery = jumptask::Delivery::callback,
                                                                         .taskCallback = Signal,
                                                                         .secondStartCallback = SignalStart,
                                                                         .context = event}};

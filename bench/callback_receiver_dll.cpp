@@ -34,6 +34,7 @@ int wmain() {
         std::fprintf(stderr, "callback_receiver_dll: JUMPTASK_BENCH_APP_ID and JUMPTASK_BENCH_EVENT name no event\n");
         return 2;
     }
+    options.delivery = JUMPTASK_DELIVERY_CALLBACK;
     options.task_callback = Signal;
     options.second_start_callback = SignalStart;
     options.context = reinterpret_cast<std::uintptr_t>(event);
