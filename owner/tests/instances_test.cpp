@@ -255,7 +255,7 @@ TEST_F(Instances, AClosingInstanceHandsTheListToTheOneStillRunning) {
     EXPECT_EQ(first.Exit(), 0u);
     // The second republished its own list, for its own receiver.
     ASSERT_TRUE(second.Line("commit ").has_value());
-    for (int wait = 0; wait < 300 && second.Lines("commit ").size() < 2; ++wait) {
+    for (int wait = 0; wait < 1500 && second.Lines("commit ").size() < 2; ++wait) { // 30 s: two loaded cores
         Sleep(20);
     }
     const std::vector<std::string> commits = second.Lines("commit ");
