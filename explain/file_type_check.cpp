@@ -1,7 +1,6 @@
 #include "file_type_check.h"
 
 #include "decode/opener_command.h"
-#include "jumptask/protocol.h"
 #include "text_encoding.h"
 
 #include <string_view>
@@ -16,70 +15,24 @@ template <typename... Pieces> std::string Join(const Pieces&... pieces) {
     return out;
 }
 
-// Registry names and paths compare without regard to ASCII letter case, as Windows compares them.
-bool SameIgnoringCase(std::u16string_view left, std::u16string_view right) {
-    if (left.size() != right.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < left.size(); ++i) {
-        const auto fold = [](char16_t unit) {
-            return unit >= u'A' && unit <= u'Z' ? static_cast<char16_t>(unit - u'A' + u'a') : unit;
-        };
-        if (fold(left[i]) != fold(right[i])) {
-            return false;
-        }
-    }
-    return true;
+std::string_view FindingName(std::optional<FileTypeFinding> finding) {
+    return finding ? FileTypeFindingName(*finding) : "not looked";
 }
 
-bool PassesPath(const std::u16string& command) {
-    return command.find(u"%1") != std::u16string::npos || command.find(u"%L") != std::u16string::npos ||
-           command.find(u"%l") != std::u16string::npos;
-}
-
-std::string_view FindingName(FileTypeFinding finding) {
-    switch (finding) {
-    case FileTypeFinding::notLooked:
-        return "not looked";
-    case FileTypeFinding::noProgId:
-        return "no ProgID";
-    case FileTypeFinding::noAppUserModelId:
-        return "no AppUserModelID";
-    case FileTypeFinding::otherAppUserModelId:
-        return "another AppUserModelID";
-    case FileTypeFinding::noOpenCommand:
-        return "no open command";
-    case FileTypeFinding::openerCommand:
-        return "not the opener's command";
-    case FileTypeFinding::openerOtherId:
-        return "the opener asks another AppUserModelID";
-    case FileTypeFinding::noOpener:
-        return "no opener";
-    case FileTypeFinding::noApplication:
-        return "no application";
-    case FileTypeFinding::otherProgram:
-        return "another program";
-    case FileTypeFinding::dropsPath:
-        return "drops the path";
-    case FileTypeFinding::complete:
-        return "complete";
-    }
-    return "";
-}
-
-std::string Quoted(const std::u16string& text) {
+std::string Quoted(TextView text) {
     return Join("'", Visible(text), "'");
 }
 
 // What a person is told, and what to do.
-std::string FindingText(FileTypeFinding finding,
+std::string FindingText(std::optional<FileTypeFinding> finding,
                         const FileTypeCheck& check,
                         const std::u16string& extension,
                         const std::u16string& appUserModelId) {
-    const std::string progId = check.progId ? Quoted(*check.progId) : "";
-    switch (finding) {
-    case FileTypeFinding::notLooked:
+    if (!finding) {
         return "this build cannot read the registry; run the Windows build";
+    }
+    const std::string progId = check.progId ? Quoted(*check.progId) : "";
+    switch (*finding) {
     case FileTypeFinding::noProgId:
         return check.progId ? Join("the extension names the ProgID ", progId, ", which is not registered")
                             : std::string{"the extension names no ProgID: nothing opens its files, and the shell keeps "
@@ -164,82 +117,25 @@ std::string OpenerJson(const FileTypeCheck& check) {
 
 } // namespace
 
-std::u16string CommandProgram(const std::u16string& command) {
-    std::size_t start = 0;
-    while (start < command.size() && command[start] == u' ') {
-        ++start;
-    }
-    if (start < command.size() && command[start] == u'"') {
-        const std::size_t end = command.find(u'"', start + 1);
-        return command.substr(start + 1, end == std::u16string::npos ? std::u16string::npos : end - start - 1);
-    }
-    const std::size_t end = command.find(u' ', start);
-    return command.substr(start, end == std::u16string::npos ? std::u16string::npos : end - start);
-}
-
-bool StartsOpener(const std::u16string& command) {
-    const std::u16string program = CommandProgram(command);
-    const std::size_t separator = program.find_last_of(u"\\/");
-    const std::u16string_view name =
-        std::u16string_view{program}.substr(separator == std::u16string::npos ? 0 : separator + 1);
-    return SameIgnoringCase(name, openerProgramName);
-}
-
-std::u16string OpenedApplication(const std::u16string& command) {
-    return StartsOpener(command) ? std::u16string{ReadOpenerCommand(command).application} : CommandProgram(command);
-}
-
-FileTypeFinding
+std::optional<FileTypeFinding>
 FindingOf(const FileTypeCheck& check, const std::u16string& appUserModelId, const std::u16string& application) {
     if (!check.looked) {
-        return FileTypeFinding::notLooked;
+        return std::nullopt;
     }
-    if (!check.progId || check.progId->empty() || !check.progIdExists) {
-        return FileTypeFinding::noProgId;
-    }
-    if (!check.appUserModelId || check.appUserModelId->empty()) {
-        return FileTypeFinding::noAppUserModelId;
-    }
-    if (!SameIgnoringCase(*check.appUserModelId, appUserModelId)) {
-        return FileTypeFinding::otherAppUserModelId;
-    }
-    if (!check.openCommand || check.openCommand->empty()) {
-        return FileTypeFinding::noOpenCommand;
-    }
-    const std::u16string& command = *check.openCommand;
-    // The file's path: anywhere in a plain command; after the marker, among the application's own
-    // arguments, in the opener's (the opener reads nothing before it as the application's).
-    std::u16string passed = command;
-    if (StartsOpener(command)) {
-        const OpenerCommand opener = ReadOpenerCommand(command);
-        if (opener.fault != OpenerCommandFault::none) {
-            return FileTypeFinding::openerCommand;
-        }
-        if (!SameIgnoringCase(opener.appUserModelId, appUserModelId)) {
-            return FileTypeFinding::openerOtherId;
-        }
-        if (check.openerExists == false) {
-            return FileTypeFinding::noOpener;
-        }
-        if (check.openedApplicationExists == false) {
-            return FileTypeFinding::noApplication;
-        }
-        passed = command.substr(opener.arguments);
-    }
-    if (!application.empty() && !SameIgnoringCase(OpenedApplication(command), application)) {
-        return FileTypeFinding::otherProgram;
-    }
-    if (!PassesPath(passed)) {
-        return FileTypeFinding::dropsPath;
-    }
-    return FileTypeFinding::complete;
+    const FileTypeFound found{.progId = check.progId,
+                              .progIdRegistered = check.progIdExists,
+                              .appUserModelId = check.appUserModelId,
+                              .openCommand = check.openCommand,
+                              .openerExists = check.openerExists,
+                              .openedApplicationExists = check.openedApplicationExists};
+    return FindingOf(found, appUserModelId, application);
 }
 
 std::string FileTypeJson(const FileTypeCheck& check,
                          const std::u16string& extension,
                          const std::u16string& appUserModelId,
                          const std::u16string& application) {
-    const FileTypeFinding finding = FindingOf(check, appUserModelId, application);
+    const std::optional<FileTypeFinding> finding = FindingOf(check, appUserModelId, application);
     std::string out = Join("{\"file_type\":",
                            JsonString(extension),
                            ",\"app_id\":",
@@ -275,7 +171,7 @@ std::string FileTypeReadable(const FileTypeCheck& check,
                              const std::u16string& extension,
                              const std::u16string& appUserModelId,
                              const std::u16string& application) {
-    const FileTypeFinding finding = FindingOf(check, appUserModelId, application);
+    const std::optional<FileTypeFinding> finding = FindingOf(check, appUserModelId, application);
     const std::string none = "none";
     std::string out = Join("file type:      ", Quoted(extension), " for ", Quoted(appUserModelId), "\n");
     if (check.looked) {

@@ -5,6 +5,8 @@
 // not, which piece is missing. The Windows build reads the registry (ReadFileType,
 // file_type_windows.cpp); the host build cannot, and says so.
 
+#include "jumptask/file_type_finding.h"
+
 #include <optional>
 #include <string>
 
@@ -23,9 +25,6 @@ struct FileTypeCheck {
     std::optional<bool> openedApplicationExists = {};
 };
 
-// Whether `command` starts the opener: its program's file name is jumptask-opener.exe, letter case aside.
-bool StartsOpener(const std::u16string& command);
-
 // Reads the registration of `extension` (with its dot) now.
 using FileTypeReader = FileTypeCheck (*)(const std::u16string& extension);
 
@@ -34,32 +33,12 @@ inline FileTypeCheck NoFileTypeReading(const std::u16string&) {
     return {};
 }
 
-// The first piece missing, in the order the shell needs them.
-enum class FileTypeFinding {
-    notLooked,
-    noProgId,            // the extension names no ProgID, or one whose key is not there
-    noAppUserModelId,    // the ProgID has no AppUserModelID value
-    otherAppUserModelId, // its AppUserModelID is another application's
-    noOpenCommand,       // the ProgID has no open command
-    // Through the opener:
-    openerCommand, // the opener's command is not one it reads (ReadOpenerCommand's fault)
-    openerOtherId, // the opener asks the instance of another AppUserModelID than the application's
-    noOpener,      // the opener is not there
-    noApplication, // the application the opener's command names is not there
-    otherProgram,  // the open command (or the opener's) starts another program than the application given
-    dropsPath,     // the open command does not pass the file's path (%1 or %L; after the opener's --)
-    complete,
-};
-
+// The first piece missing, weighed as the library weighs it (<jumptask/file_type_finding.h>: the
+// findings, StartsOpener, CommandProgram, OpenedApplication); none when the registry was not read.
 // `appUserModelId` is the application's; `application` its executable's path, or empty when it was
 // not given (then the open command's program is not compared).
-FileTypeFinding
+std::optional<FileTypeFinding>
 FindingOf(const FileTypeCheck& check, const std::u16string& appUserModelId, const std::u16string& application);
-
-// The program an open command starts: its first argument, quoted or not. Through the opener, the
-// application it names (OpenedApplication) starts in the end.
-std::u16string CommandProgram(const std::u16string& command);
-std::u16string OpenedApplication(const std::u16string& command);
 
 // One JSON object on one line, without the line end; a few lines for a person, each with its line end.
 std::string FileTypeJson(const FileTypeCheck& check,

@@ -28,7 +28,7 @@ std::optional<std::u16string> ReadText(const std::wstring& subKey, const wchar_t
 }
 
 // Whether `path` names a file (not a folder) that is there now.
-bool FileExists(const std::u16string& path) {
+bool FileExists(TextView path) {
     const std::wstring wide{path.begin(), path.end()};
     const DWORD attributes = GetFileAttributesW(wide.c_str());
     return !path.empty() && attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
